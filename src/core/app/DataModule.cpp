@@ -1,0 +1,163 @@
+#include "app/DataModule.h"
+
+#include "app/IniFile.h"
+#include "db/Statement.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace app {
+
+QString homeFolder()
+{
+    QString home = qEnvironmentVariable("QUIRAL_HOME");
+    if (home.isEmpty()) {
+        home = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        if (home.isEmpty())
+            home = QDir::homePath() + QStringLiteral("/.local/share");
+        home += QStringLiteral("/Quiral");
+    }
+    QDir().mkpath(home);
+    return QDir(home).absolutePath();
+}
+
+QString NormalizarPasta(const QString &folder)
+{
+    const QString f = folder.trimmed();
+    if (f.endsWith(u'/') || f.endsWith(u'\\'))
+        return f;
+    const bool windowsStyle = f.contains(u'\\') && !f.contains(u'/');
+    return f + (windowsStyle ? u'\\' : u'/');
+}
+
+QString DatabaseSettings::connectionString() const
+{
+    return server.isEmpty() ? filePath() : server + u':' + filePath();
+}
+
+db::ConnectionParams DatabaseSettings::params() const
+{
+    db::ConnectionParams p;
+    p.database = connectionString();
+    // The embedded engine opens the file itself and asks for no password.
+    if (!server.isEmpty())
+        p.password = password;
+    return p;
+}
+
+DatabaseSettings DatabaseSettings::read(const QString &home)
+{
+    IniFile ini(home + QStringLiteral("/Quiral.INI"));
+    DatabaseSettings s;
+    s.home = home;
+    s.folderConfigured = ini.contains(QStringLiteral("IB"), QStringLiteral("BANCO"))
+                         && !ini.value(QStringLiteral("IB"), QStringLiteral("BANCO")).isEmpty();
+    s.folder = NormalizarPasta(s.folderConfigured ? ini.value(QStringLiteral("IB"), QStringLiteral("BANCO")) : home);
+    s.server = ini.value(QStringLiteral("IB"), QStringLiteral("SERVIDOR")).trimmed();
+    s.password = qEnvironmentVariable("QUIRAL_DB_PASSWORD");
+    if (s.password.isEmpty())
+        s.password = ini.value(QStringLiteral("IB"), QStringLiteral("SENHA_SERVIDOR"));
+    if (s.password.isEmpty())
+        s.password = kDefaultServerPassword;
+    return s;
+}
+
+DmPrincipal::DmPrincipal(QString home, Notifier &notifier) : m_home(std::move(home)), m_notifier(notifier)
+{
+    // The embedded engine keeps its lock files in a shared folder that a
+    // server installation makes its own; an operator who cannot write there
+    // gets a folder of the home instead (set before the engine first loads).
+    const QFileInfo shared(QStringLiteral("/tmp/firebird"));
+    if (qEnvironmentVariableIsEmpty("FIREBIRD_LOCK") && shared.exists() && !shared.isWritable()) {
+        const QString own = m_home + QStringLiteral("/.firebird");
+        QDir().mkpath(own);
+        qputenv("FIREBIRD_LOCK", own.toLocal8Bit());
+    }
+}
+
+QString DmPrincipal::quiralIni() const { return m_home + QStringLiteral("/Quiral.INI"); }
+QString DmPrincipal::qoxIni() const { return m_home + QStringLiteral("/QOX.INI"); }
+
+void DmPrincipal::DefinirCaminhoBanco(const QString &folder)
+{
+    m_connection.detach();
+    DatabaseSettings s = settings();
+    s.folder = NormalizarPasta(folder);
+    m_params = s.params();
+}
+
+bool DmPrincipal::ConectarBanco()
+{
+    m_lastError.clear();
+    if (m_connection.isConnected() && !m_connection.ping())
+        m_connection.detach();
+    if (m_connection.isConnected())
+        return true;
+    try {
+        m_connection.attach(m_params);
+        return true;
+    } catch (const db::DbError &e) {
+        m_lastError = e.text();
+        return false;
+    }
+}
+
+bool DmPrincipal::DesconectarBanco()
+{
+    m_connection.detach();
+    return true;
+}
+
+void DmPrincipal::CriarArquivoBanco(const QString &folder)
+{
+    DefinirCaminhoBanco(folder);
+    QDir().mkpath(NormalizarPasta(folder));
+    m_connection.create(m_params);
+}
+
+void DmPrincipal::GravarPastaBanco(const QString &folder)
+{
+    IniFile ini(quiralIni());
+    ini.setValue(QStringLiteral("IB"), QStringLiteral("BANCO"), NormalizarPasta(folder));
+    ini.save(ini.contains(QStringLiteral("IB"), QStringLiteral("SENHA_SERVIDOR")));
+}
+
+bool DmPrincipal::TabelaExiste(const QString &table)
+{
+    try {
+        db::Statement s(m_connection, QStringLiteral("select RDB$Relation_Name\n"
+                                                     "from   rdb$Relation_Fields\n"
+                                                     "Where  RDB$Relation_Name = :vTABELA"));
+        s.bind(QStringLiteral("vTABELA"), table.toUpper()).execute();
+        return s.next();
+    } catch (const db::DbError &e) {
+        MsgErro(m_notifier, QStringLiteral("Erro ao verificar se a tabela ") + table + QStringLiteral(" existe ") + e.text());
+        return false;
+    }
+}
+
+bool DmPrincipal::ColunaExiste(const QString &table, const QString &column)
+{
+    db::Statement s(m_connection, QStringLiteral("select RDB$FIELD_Name\n"
+                                                 "from   rdb$Relation_Fields\n"
+                                                 "Where  RDB$Relation_Name = :vTABELA\n"
+                                                 "AND    RDB$FIELD_Name    = :vCOLUNA"));
+    s.bind({{QStringLiteral("vTABELA"), table.toUpper()}, {QStringLiteral("vCOLUNA"), column.toUpper()}}).execute();
+    return s.next();
+}
+
+bool DmPrincipal::IndiceExiste(const QString &index)
+{
+    db::Statement s(m_connection,
+                    QStringLiteral("SELECT rel.rdb$relation_name, ind.rdb$index_name\n"
+                                   "FROM rdb$relations rel\n"
+                                   "  JOIN rdb$indices ind ON rel.rdb$relation_name = ind.rdb$relation_name\n"
+                                   "WHERE rel.rdb$view_blr IS NULL\n"
+                                   "  AND (rel.rdb$system_flag IS NULL OR rel.rdb$system_flag = 0)\n"
+                                   "  AND ind.rdb$index_name = :vINDICE"));
+    s.bind(QStringLiteral("vINDICE"), index.toUpper()).execute();
+    return s.next();
+}
+
+}  // namespace app

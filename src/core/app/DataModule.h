@@ -1,0 +1,85 @@
+#pragma once
+
+#include "app/Notifier.h"
+#include "db/Connection.h"
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace app {
+
+inline const QString kVersaoPrograma = QStringLiteral("Versão 02.35");
+inline const QString kArquivoBanco = QStringLiteral("Quiral.GDB");
+inline const QString kDefaultServerPassword = QStringLiteral("masterkey");
+
+// The installation's home: QUIRAL_HOME when set, else the per-user data
+// folder. Holds Quiral.INI, QOX.INI and, unless configured elsewhere, the
+// database. Created when missing.
+QString homeFolder();
+
+// A folder with its trailing separator ('\' kept for folders written the
+// Windows way, '/' otherwise).
+QString NormalizarPasta(const QString &folder);
+
+// Where the database is and how to reach it, from Quiral.INI [IB]:
+// BANCO (folder), SERVIDOR (host; empty means the embedded engine) and
+// SENHA_SERVIDOR (server password; QUIRAL_DB_PASSWORD wins over it).
+struct DatabaseSettings {
+    QString home;
+    QString folder;              // normalised, with trailing separator
+    bool folderConfigured = false;
+    QString server;
+    QString password;
+
+    QString filePath() const { return folder + kArquivoBanco; }
+    QString connectionString() const;
+    db::ConnectionParams params() const;
+
+    static DatabaseSettings read(const QString &home);
+};
+
+// The data module: the one connection every query and window goes through,
+// and the small services around it.
+class DmPrincipal {
+public:
+    DmPrincipal(QString home, Notifier &notifier);
+
+    db::Connection &connection() { return m_connection; }
+    Notifier &notifier() { return m_notifier; }
+    const QString &home() const { return m_home; }
+    QString quiralIni() const;
+    QString qoxIni() const;
+    DatabaseSettings settings() const { return DatabaseSettings::read(m_home); }
+
+    // Points the connection at folder + "Quiral.GDB" (through the configured
+    // server, if any); closes the current connection.
+    void DefinirCaminhoBanco(const QString &folder);
+    // Opens the connection (dropping a dead one first); false on any error,
+    // whose engine text stays in lastError().
+    bool ConectarBanco();
+    bool DesconectarBanco();
+    const QString &lastError() const { return m_lastError; }
+    const db::ConnectionParams &params() const { return m_params; }
+
+    // Creates folder + "Quiral.GDB" and leaves the connection on it (schema
+    // not yet created). Throws db::DbError.
+    void CriarArquivoBanco(const QString &folder);
+    // Records the database folder in Quiral.INI.
+    void GravarPastaBanco(const QString &folder);
+
+    // Catalog tests. TabelaExiste shows the Part's error and answers false
+    // when the catalog cannot be read.
+    bool TabelaExiste(const QString &table);
+    bool ColunaExiste(const QString &table, const QString &column);
+    bool IndiceExiste(const QString &index);
+
+private:
+    QString m_home;
+    Notifier &m_notifier;
+    db::Connection m_connection;
+    db::ConnectionParams m_params;
+    QString m_lastError;
+};
+
+}  // namespace app

@@ -1,0 +1,31 @@
+#include "app/Rights.h"
+
+#include "db/Statement.h"
+
+namespace app {
+
+QList<Direito> LerDireitos(db::Connection &c, const QString &usuario)
+{
+    QList<Direito> out;
+    db::Statement s(c, QStringLiteral("SELECT * FROM Acesso\nWHERE Username =:Parametro0"));
+    s.bind(QStringLiteral("Parametro0"), usuario.trimmed()).execute();
+    while (s.next()) {
+        if (s.text("USERNAME").trimmed() != usuario.trimmed())
+            continue;
+        out.append({s.text("MODULO").trimmed(), s.text("ROTINA").trimmed(), s.text("FUNCAO").trimmed()});
+    }
+    return out;
+}
+
+bool DireitoLibera(const QList<Direito> &direitos, const QString &componente, int tag)
+{
+    for (const Direito &d : direitos) {
+        if (d.modulo == QLatin1String("TUDO") && tag == 0)
+            return true;
+        if (componente == d.modulo || componente == d.modulo + d.rotina + d.funcao)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace app

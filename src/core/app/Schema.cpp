@@ -1,0 +1,408 @@
+#include "app/Schema.h"
+
+#include "app/DataModule.h"
+#include "app/Operators.h"
+#include "app/SchemaDdl.h"
+#include "db/Statement.h"
+
+namespace app {
+namespace {
+
+const QString kAguarde = QStringLiteral("Aguarde, atualizando indice ...");
+
+struct AplicacRow {
+    const char *modulo, *rotina, *funcao, *descricao;
+};
+
+// The grantable rights; a blank part is stored as a single space.
+constexpr AplicacRow kAplicac[] = {
+    {"TUDO", " ", " ", "Todas as Opcoes do Sistema"},
+    {"APA", " ", " ", "JAVU"},
+    {"APA", "CAD", " ", "Producao de JAVU"},
+    {"REL", " ", " ", "Relatorios"},
+    {"REL", "ESP", " ", "Espelho das JAVUs"},
+    {"EXP", " ", " ", "Exportacao"},
+    {"EXP", "APA", " ", "Exportacao JAVU para o XUF/JYV"},
+    {"IMP", " ", " ", "Importacao"},
+    {"IMP", "REM", " ", "Importacao de Remessa"},
+    {"IMP", "AUT", " ", "Importacao do modulo autorizador"},
+    {"OPE", " ", " ", "Operacao"},
+    {"OPE", "GES", " ", "Perfil do usuario"},
+    {"OPE", "USU", " ", "Usuarios"},
+    {"OPE", "SEN", " ", "Alterar senha"},
+    {"OPE", "CMP", " ", "Alterar competencia"},
+    {"OPE", "XUF", " ", "Importar tabelas nacionais do XUF"},
+    {"OPE", "BKP", " ", "Backup/Restore da base"},
+    {"OPE", "BCO", " ", "Banco de dados"},
+    {"OPE", "CON", " ", "Consistencia"},
+};
+
+void seedConfig(db::Connection &c)
+{
+    db::Statement ins(c, QStringLiteral("INSERT INTO S_CONFIG (SERVICO, FLAG) VALUES (:vSERVICO, :vFLAG)"));
+    for (const char *servico : {"AD", "PSI", "COR_AD", "COR_PSI"})
+        ins.bind({{QStringLiteral("vSERVICO"), servico}, {QStringLiteral("vFLAG"), "N"}}).execute();
+}
+
+}  // namespace
+
+Schema::Schema(DmPrincipal &dm, Progress *progress) : m_dm(dm), m_progress(progress) {}
+
+void Schema::CriarEstrutura(const std::optional<QString> &competenciaInicial)
+{
+    db::Connection &c = m_dm.connection();
+    c.startTransaction();
+    for (const QString &sql : ddl::criacao())
+        c.execute(sql);
+    c.commit();
+
+    db::Work work(c);
+    seedConfig(c);
+    c.execute(QStringLiteral("INSERT INTO SYSUAF (USERNAME, SENHA) VALUES (:vUSERNAME, :vSENHA)"),
+              {{QStringLiteral("vUSERNAME"), kUsuarioMestre}, {QStringLiteral("vSENHA"), CifrarSenha(kSenhaMestrePadrao)}});
+    c.execute(QStringLiteral("INSERT INTO ACESSO (USERNAME, MODULO, ROTINA, FUNCAO) VALUES (:vUSERNAME, 'TUDO', ' ', ' ')"),
+              {{QStringLiteral("vUSERNAME"), kUsuarioMestre}});
+    db::Statement aplicac(c, QStringLiteral("INSERT INTO APLICAC (MODULO, ROTINA, FUNCAO, DESCRICAO) "
+                                            "VALUES (:vMODULO, :vROTINA, :vFUNCAO, :vDESCRICAO)"));
+    for (const AplicacRow &r : kAplicac)
+        aplicac.bind({{QStringLiteral("vMODULO"), r.modulo},
+                      {QStringLiteral("vROTINA"), r.rotina},
+                      {QStringLiteral("vFUNCAO"), r.funcao},
+                      {QStringLiteral("vDESCRICAO"), r.descricao}})
+            .execute();
+    if (competenciaInicial && !competenciaInicial->isEmpty())
+        c.execute(QStringLiteral("INSERT INTO S_CTR (CTR_MVM, CTR_TAB) VALUES (:vCTR_MVM, '0101')"),
+                  {{QStringLiteral("vCTR_MVM"), *competenciaInicial}});
+    work.commit();
+    if (competenciaInicial && !competenciaInicial->isEmpty())
+        MsgAviso(m_dm.notifier(), QStringLiteral("ATENÇÃO : Lembre-se de alterar a competência/Gestor e importar o "
+                                                 "BDXUF, do mês, disponível do site do XUF\n"));
+}
+
+void Schema::addColumn(const QString &table, const QString &column, const QString &type)
+{
+    if (!m_dm.ColunaExiste(table, column))
+        m_dm.connection().execute(QStringLiteral("alter table %1 ADD %2 %3").arg(table, column, type));
+}
+
+void Schema::createIndex(const QString &index, const QString &definition)
+{
+    if (m_dm.IndiceExiste(index))
+        return;
+    m_dm.connection().execute(QStringLiteral("CREATE INDEX %1 ON %2").arg(index, definition));
+    m_dm.connection().commit();
+}
+
+bool Schema::ReestruturarBanco()
+{
+    db::Connection &c = m_dm.connection();
+    auto waitText = [this](const QString &text) {
+        if (m_progress)
+            m_progress->setText(text);
+    };
+    try {
+        c.startTransaction();
+
+        if (!m_dm.TabelaExiste(QStringLiteral("S_EQESF_PROFS"))) {
+            for (const char *sql : ddl::kEqesfProfs)
+                c.execute(QString::fromLatin1(sql));
+            c.commit();
+        }
+
+        if (m_dm.TabelaExiste(QStringLiteral("S_ERROS_QOX_AD")))
+            addColumn(QStringLiteral("S_ERROS_QOX_AD"), QStringLiteral("FL_ORIGEM"), QStringLiteral("CHAR(1)"));
+
+        if (m_dm.TabelaExiste(QStringLiteral("S_EQESF"))) {
+            addColumn(QStringLiteral("S_EQESF"), QStringLiteral("ESF_DT_VIGENCIA_INICIAL"), QStringLiteral("CHAR(8)"));
+            addColumn(QStringLiteral("S_EQESF"), QStringLiteral("ESF_DT_VIGENCIA_FINAL"), QStringLiteral("CHAR(8)"));
+        }
+
+        if (m_dm.TabelaExiste(QStringLiteral("S_QOX_AD"))) {
+            const QString t = QStringLiteral("S_QOX_AD");
+            addColumn(t, QStringLiteral("FL_SITUACAO_RUA"), QStringLiteral("CHAR(1)"));
+            addColumn(t, QStringLiteral("FL_USUARIO_DROGA"), QStringLiteral("VARCHAR(4)"));
+            addColumn(t, QStringLiteral("NO_AUTORIZACAO"), QStringLiteral("VARCHAR(13)"));
+            addColumn(t, QStringLiteral("DS_BAIRRO"), QStringLiteral("VARCHAR(30)"));
+            addColumn(t, QStringLiteral("CO_CDN_IT_LOGRADOURO"), QStringLiteral("VARCHAR(3)"));
+            addColumn(t, QStringLiteral("DS_EMAIL"), QStringLiteral("VARCHAR(40)"));
+            addColumn(t, QStringLiteral("DS_SIS_ORIGEM"), QStringLiteral("VARCHAR(4)"));
+            addColumn(t, QStringLiteral("DT_CONSULTA_CNS"), QStringLiteral("DATE"));
+            addColumn(t, QStringLiteral("TP_INSTRUMENTO"), QStringLiteral("VARCHAR(3)"));
+            c.commit();
+            // Records from before the instrument existed are all home care.
+            c.execute(QStringLiteral("UPDATE S_QOX_AD SET TP_INSTRUMENTO = 'AD' WHERE TP_INSTRUMENTO IS NULL"));
+            c.commit();
+        }
+
+        if (m_dm.TabelaExiste(QStringLiteral("S_QOX_AD_ACOES"))) {
+            const QString t = QStringLiteral("S_QOX_AD_ACOES");
+            addColumn(t, QStringLiteral("CO_AUTORIZACAO"), QStringLiteral("VARCHAR(13)"));
+            addColumn(t, QStringLiteral("DS_SIS_ORIGEM"), QStringLiteral("VARCHAR(3)"));
+            addColumn(t, QStringLiteral("FL_LOCAL_REALIZACAO"), QStringLiteral("CHAR(1)"));
+            addColumn(t, QStringLiteral("TP_INSTRUMENTO"), QStringLiteral("VARCHAR(3)"));
+            c.commit();
+            c.execute(QStringLiteral("UPDATE S_QOX_AD_ACOES SET TP_INSTRUMENTO = 'AD' WHERE TP_INSTRUMENTO IS NULL"));
+            c.commit();
+            if (m_dm.TabelaExiste(QStringLiteral("S_QOX_AD")))
+                createIndex(QStringLiteral("S_QOX_AD02"), QStringLiteral("S_QOX_AD(NO_AUTORIZACAO)"));
+        }
+
+        if (!m_dm.TabelaExiste(QStringLiteral("S_CONFIG"))) {
+            for (const char *sql : ddl::kConfig)
+                c.execute(QString::fromLatin1(sql));
+            c.commit();
+            seedConfig(c);
+            c.commit();
+        }
+
+        if (m_dm.TabelaExiste(QStringLiteral("S_FXJAVU"))) {
+            if (m_dm.IndiceExiste(QStringLiteral("S_FXJAVU01"))) {
+                waitText(kAguarde);
+                c.execute(QStringLiteral("DROP INDEX S_FXJAVU01"));
+                c.commit();
+                waitText(QString());
+            }
+            if (!m_dm.IndiceExiste(QStringLiteral("S_FXJAVU02"))) {
+                waitText(kAguarde);
+                createIndex(QStringLiteral("S_FXJAVU02"), QStringLiteral("S_FXJAVU(FX_INI)"));
+                waitText(QString());
+            }
+        } else {
+            c.execute(QStringLiteral("CREATE TABLE S_FXJAVU (FX_INI CHAR(12) NOT NULL, FX_FIM CHAR(12) NOT NULL)"));
+            c.commit();
+            createIndex(QStringLiteral("S_FXJAVU02"), QStringLiteral("S_FXJAVU(FX_INI)"));
+        }
+
+        if (m_dm.TabelaExiste(QStringLiteral("S_PA"))) {
+            addColumn(QStringLiteral("S_PA"), QStringLiteral("PA_EXIGE_AUTORIZACAO"), QStringLiteral("CHAR(1)"));
+            addColumn(QStringLiteral("S_PA"), QStringLiteral("PA_TEMPO_PERMANENCIA"), QStringLiteral("CHAR(3)"));
+            c.commit();
+            createIndex(QStringLiteral("S_PA02"), QStringLiteral("S_PA(PA_CMP)"));
+        }
+
+        if (m_dm.TabelaExiste(QStringLiteral("CADCNS"))) {
+            const QString t = QStringLiteral("CADCNS");
+            addColumn(t, QStringLiteral("DS_BAIRRO"), QStringLiteral("VARCHAR(30)"));
+            addColumn(t, QStringLiteral("CO_CDN_IT_LOGRADOURO"), QStringLiteral("VARCHAR(3)"));
+            addColumn(t, QStringLiteral("DS_EMAIL"), QStringLiteral("VARCHAR(40)"));
+            addColumn(t, QStringLiteral("FL_SITUACAO_RUA"), QStringLiteral("CHAR(1)"));
+            addColumn(t, QStringLiteral("DT_CONSULTA_CNS"), QStringLiteral("DATE"));
+        }
+
+        if (m_dm.TabelaExiste(QStringLiteral("S_CTR")))
+            addColumn(QStringLiteral("S_CTR"), QStringLiteral("CTR_IBGE"), QStringLiteral("VARCHAR(6)"));
+
+        c.commit();
+        return true;
+    } catch (const db::DbError &e) {
+        waitText(QString());
+        try {
+            c.rollback();
+        } catch (const db::DbError &) {
+        }
+        m_dm.notifier().show({QString(), QStringLiteral("Erro ao Reestruturar banco \n") + e.text(), Icon::None,
+                              Buttons::Ok, false});
+        return false;
+    }
+}
+
+int Schema::LerVersaoBanco()
+{
+    db::Statement s(m_dm.connection(), QStringLiteral("SELECT DISTINCT CTR_TAB \nFROM S_CTR\n"
+                                                      "WHERE CTR_TAB IS NOT NULL\nORDER BY CTR_TAB DESC"));
+    s.execute();
+    if (!s.next())
+        return 0;
+    return s.text(0).trimmed().toInt();
+}
+
+void Schema::CriarTabelaCadautor()
+{
+    if (m_dm.TabelaExiste(QStringLiteral("CADAUTOR")))
+        return;
+    db::Connection &c = m_dm.connection();
+    c.execute(QString::fromLatin1(ddl::kCadautor[0]));
+    c.commit();
+    createIndex(QStringLiteral("CADAUTOR01"), QStringLiteral("CADAUTOR (CADAUTOR_CNS)"));
+    createIndex(QStringLiteral("CADAUTOR02"), QStringLiteral("CADAUTOR (CADAUTOR_NOME)"));
+    createIndex(QStringLiteral("CADAUTOR03"), QStringLiteral("CADAUTOR (CADAUTOR_CPF)"));
+}
+
+void Schema::gravarVersao(const QString &versao)
+{
+    db::Connection &c = m_dm.connection();
+    db::Statement up(c, QStringLiteral("UPDATE S_CTR SET CTR_TAB=:vCTR_TAB"));
+    up.bind(QStringLiteral("vCTR_TAB"), versao).execute();
+    // A database whose initial month was never given has no control row yet;
+    // keep the version anyway so the steps do not run again at every start.
+    if (up.affectedRows() == 0)
+        c.execute(QStringLiteral("INSERT INTO S_CTR (CTR_TAB) VALUES (:vCTR_TAB)"), {{QStringLiteral("vCTR_TAB"), versao}});
+    c.commit();
+}
+
+void Schema::announce(const QString &versao, bool dialog)
+{
+    if (dialog)
+        m_dm.notifier().show({QStringLiteral("Informação"),
+                              QStringLiteral("OK. BANCO DE DADOS ATUALIZADO COM SUCESSO - ") + versao,
+                              Icon::Information, Buttons::Ok, false});
+    else
+        m_dm.notifier().show({QStringLiteral("SUCESSO"), QStringLiteral("BANCO DE DADOS ATUALIZADO COM SUCESSO!"),
+                              Icon::Information, Buttons::Ok, false});
+}
+
+void Schema::AtualizarVersao0102()
+{
+    db::Connection &c = m_dm.connection();
+    c.startTransaction();
+    addColumn(QStringLiteral("S_EQESF"), QStringLiteral("CO_INE"), QStringLiteral("VARCHAR(10)"));
+    c.commit();
+    addColumn(QStringLiteral("S_QOX_AD_ACOES"), QStringLiteral("CO_INE"), QStringLiteral("VARCHAR(10)"));
+    c.commit();
+    gravarVersao(QStringLiteral("0102"));
+    announce(QStringLiteral("0102"), true);
+}
+
+namespace {
+
+// Declared length (in characters) of a column, or -1 when it does not exist.
+int columnLength(db::Connection &c, const QString &table, const QString &column)
+{
+    db::Statement s(c, QStringLiteral("SELECT F.RDB$CHARACTER_LENGTH, F.RDB$FIELD_TYPE FROM RDB$RELATION_FIELDS R "
+                                      "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE "
+                                      "WHERE R.RDB$RELATION_NAME = :vTABELA AND R.RDB$FIELD_NAME = :vCOLUNA"));
+    s.bind({{QStringLiteral("vTABELA"), table}, {QStringLiteral("vCOLUNA"), column}}).execute();
+    return s.next() ? int(s.integer(0)) : -1;
+}
+
+bool isVarchar(db::Connection &c, const QString &table, const QString &column)
+{
+    db::Statement s(c, QStringLiteral("SELECT F.RDB$FIELD_TYPE FROM RDB$RELATION_FIELDS R "
+                                      "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE "
+                                      "WHERE R.RDB$RELATION_NAME = :vTABELA AND R.RDB$FIELD_NAME = :vCOLUNA"));
+    s.bind({{QStringLiteral("vTABELA"), table}, {QStringLiteral("vCOLUNA"), column}}).execute();
+    return s.next() && s.integer(0) == 37;
+}
+
+int columnPosition(db::Connection &c, const QString &table, const QString &column)
+{
+    db::Statement s(c, QStringLiteral("SELECT RDB$FIELD_POSITION FROM RDB$RELATION_FIELDS "
+                                      "WHERE RDB$RELATION_NAME = :vTABELA AND RDB$FIELD_NAME = :vCOLUNA"));
+    s.bind({{QStringLiteral("vTABELA"), table}, {QStringLiteral("vCOLUNA"), column}}).execute();
+    return s.next() ? int(s.integer(0)) : -1;
+}
+
+bool hasDefault(db::Connection &c, const QString &table, const QString &column)
+{
+    db::Statement s(c, QStringLiteral("SELECT RDB$DEFAULT_SOURCE FROM RDB$RELATION_FIELDS "
+                                      "WHERE RDB$RELATION_NAME = :vTABELA AND RDB$FIELD_NAME = :vCOLUNA"));
+    s.bind({{QStringLiteral("vTABELA"), table}, {QStringLiteral("vCOLUNA"), column}}).execute();
+    return s.next() && !s.isNull(0);
+}
+
+bool constraintExists(db::Connection &c, const QString &name)
+{
+    db::Statement s(c, QStringLiteral("SELECT 1 FROM RDB$RELATION_CONSTRAINTS WHERE RDB$CONSTRAINT_NAME = :vNOME"));
+    s.bind(QStringLiteral("vNOME"), name).execute();
+    return s.next();
+}
+
+}  // namespace
+
+void Schema::AtualizarVersao0103()
+{
+    db::Connection &c = m_dm.connection();
+    c.startTransaction();
+    if (columnLength(c, QStringLiteral("S_ERROS_QOX_AD"), QStringLiteral("DS_DESCRICAO")) < 300) {
+        c.execute(QStringLiteral("ALTER TABLE S_ERROS_QOX_AD ALTER DS_DESCRICAO TYPE VARCHAR(300)"));
+        c.commit();
+    }
+    gravarVersao(QStringLiteral("0103"));
+    announce(QStringLiteral("0103"), false);
+}
+
+void Schema::AtualizarVersao0104()
+{
+    db::Connection &c = m_dm.connection();
+    c.startTransaction();
+    addColumn(QStringLiteral("S_QOX_AD"), QStringLiteral("CO_CPF_PACIENTE"), QStringLiteral("CHAR(11)"));
+    addColumn(QStringLiteral("S_QOX_AD_ACOES"), QStringLiteral("CO_CPF_PACIENTE"), QStringLiteral("CHAR(11)"));
+    addColumn(QStringLiteral("S_ERROS_QOX_AD"), QStringLiteral("CO_CPF_PACIENTE"), QStringLiteral("CHAR(11)"));
+    addColumn(QStringLiteral("CADCNS"), QStringLiteral("CPF"), QStringLiteral("CHAR(11)"));
+    gravarVersao(QStringLiteral("0104"));
+    announce(QStringLiteral("0104"), false);
+}
+
+void Schema::AtualizarVersao0105()
+{
+    // S_CDN.CDN_IT grows from CHAR(8) to VARCHAR(10) through a copy column.
+    // Each sub-step checks the catalog, so a run cut short resumes where it stopped.
+    db::Connection &c = m_dm.connection();
+    const QString t = QStringLiteral("S_CDN");
+    const QString novo = QStringLiteral("CDN_IT_NOVO"), it = QStringLiteral("CDN_IT");
+    c.startTransaction();
+    const bool done = !m_dm.ColunaExiste(t, novo) && isVarchar(c, t, it) && columnLength(c, t, it) == 10;
+    if (!done) {
+        if (!m_dm.ColunaExiste(t, novo)) {
+            // A NOT NULL column can only join a filled table with a default.
+            c.execute(QStringLiteral("ALTER TABLE S_CDN ADD CDN_IT_NOVO VARCHAR(10) DEFAULT '' NOT NULL"));
+            c.commit();
+        }
+        if (m_dm.ColunaExiste(t, it)) {
+            c.execute(QStringLiteral("UPDATE S_CDN SET CDN_IT_NOVO = TRIM(CDN_IT)"));
+            c.commit();
+            if (constraintExists(c, QStringLiteral("S_CDN01"))) {
+                c.execute(QStringLiteral("ALTER TABLE S_CDN DROP CONSTRAINT S_CDN01"));
+                c.commit();
+            }
+            c.execute(QStringLiteral("ALTER TABLE S_CDN DROP CDN_IT"));
+            c.commit();
+        }
+        if (hasDefault(c, t, novo)) {
+            c.execute(QStringLiteral("ALTER TABLE S_CDN ALTER CDN_IT_NOVO DROP DEFAULT"));
+            c.commit();
+        }
+        c.execute(QStringLiteral("ALTER TABLE S_CDN ALTER COLUMN CDN_IT_NOVO TO CDN_IT"));
+        c.commit();
+    }
+    if (!constraintExists(c, QStringLiteral("S_CDN01"))) {
+        c.execute(QStringLiteral("ALTER TABLE S_CDN ADD CONSTRAINT S_CDN01 PRIMARY KEY(CDN_TB,CDN_IT)"));
+        c.commit();
+    }
+    if (columnPosition(c, t, it) != 1) {
+        c.execute(QStringLiteral("ALTER TABLE S_CDN ALTER CDN_IT POSITION 2"));
+        c.commit();
+    }
+    gravarVersao(QStringLiteral("0105"));
+    announce(QStringLiteral("0105"), false);
+}
+
+bool Schema::AtualizarBancoDeDados()
+{
+    db::Connection &c = m_dm.connection();
+    try {
+        CriarTabelaCadautor();
+        // Read again: a restore may have brought another version since start.
+        const int versao = LerVersaoBanco();
+        if (versao <= 101)
+            AtualizarVersao0102();
+        if (versao <= 102)
+            AtualizarVersao0103();
+        if (versao <= 103)
+            AtualizarVersao0104();
+        if (versao <= 104)
+            AtualizarVersao0105();
+        return true;
+    } catch (const db::DbError &) {
+        try {
+            c.rollback();
+        } catch (const db::DbError &) {
+        }
+        m_dm.notifier().show({QStringLiteral("ATENÇÃO"),
+                              QStringLiteral("ATENÇÃO: ERRO AO ATUALIZAR BANCO DE DADOS!\nFAVOR REFAZER O PROCESSO."),
+                              Icon::Warning, Buttons::OkCancel, false});
+        return false;
+    }
+}
+
+}  // namespace app

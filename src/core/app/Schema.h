@@ -1,0 +1,52 @@
+#pragma once
+
+#include "app/Notifier.h"
+
+#include <QString>
+#include <optional>
+
+namespace app {
+
+class DmPrincipal;
+
+// The newest schema version this program knows.
+constexpr int kVersaoEsquema = 105;
+
+// Creates and upgrades the database. Every upgrade action tests the catalog
+// for its own object first, so an upgrade cut short finishes at the next start.
+class Schema {
+public:
+    Schema(DmPrincipal &dm, Progress *progress = nullptr);
+
+    // The creation script on a new, empty database. With an initial month the
+    // control row is written too. Seeds are committed. Throws db::DbError.
+    void CriarEstrutura(const std::optional<QString> &competenciaInicial);
+
+    // Catalog-guarded upgrades; shows "Erro ao Reestruturar banco" and answers
+    // false when one fails (start-up goes on).
+    bool ReestruturarBanco();
+
+    // The numbered steps after the version read from S_CTR now; false, after
+    // the warning, when one fails.
+    bool AtualizarBancoDeDados();
+
+    // Highest CTR_TAB as a number; 0 when S_CTR has none.
+    int LerVersaoBanco();
+
+    void CriarTabelaCadautor();
+    void AtualizarVersao0102();
+    void AtualizarVersao0103();
+    void AtualizarVersao0104();
+    void AtualizarVersao0105();
+
+private:
+    void addColumn(const QString &table, const QString &column, const QString &type);
+    void createIndex(const QString &index, const QString &definition);
+    void gravarVersao(const QString &versao);
+    void announce(const QString &versao, bool dialog);
+
+    DmPrincipal &m_dm;
+    Progress *m_progress;
+};
+
+}  // namespace app

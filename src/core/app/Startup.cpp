@@ -1,0 +1,97 @@
+#include "app/Startup.h"
+
+#include "app/DataModule.h"
+#include "app/Schema.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace app {
+namespace {
+
+QString versaoTexto(int v) { return QStringLiteral("%1").arg(v, 4, 10, QLatin1Char('0')); }
+
+}  // namespace
+
+void CriarBanco(DmPrincipal &dm, const QString &folder, const std::optional<QString> &competenciaInicial,
+                Progress *progress)
+{
+    dm.CriarArquivoBanco(folder);
+    try {
+        Schema(dm, progress).CriarEstrutura(competenciaInicial);
+    } catch (const db::DbError &) {
+        // A half-made database would be taken for a good one next time.
+        dm.DesconectarBanco();
+        QFile::remove(NormalizarPasta(folder) + kArquivoBanco);
+        throw;
+    }
+}
+
+StartupResult IniciarBanco(DmPrincipal &dm, Session &session, const StartupHooks &hooks, Progress *progress)
+{
+    StartupResult result;
+    Notifier &n = dm.notifier();
+    const DatabaseSettings settings = dm.settings();
+
+    dm.DefinirCaminhoBanco(settings.folder);
+    if (!dm.ConectarBanco()) {
+        const QString engineText = dm.lastError();
+        // Only a home that never named a database folder gets one made for it;
+        // a configured database that cannot be opened is reported, never replaced.
+        const bool canCreate = !settings.folderConfigured && settings.server.isEmpty()
+                               && !QFileInfo::exists(settings.filePath());
+        if (!canCreate) {
+            result.outcome = StartupOutcome::ChooseDatabase;
+            result.message = QStringLiteral("Não foi possível conectar ao banco de dados ") + settings.connectionString()
+                             + QStringLiteral("\n") + engineText;
+            MsgErro(n, result.message);
+            return result;
+        }
+        try {
+            CriarBanco(dm, settings.folder, hooks.askInitialMonth ? hooks.askInitialMonth() : std::nullopt, progress);
+        } catch (const db::DbError &e) {
+            result.message = QStringLiteral("Erro ao criar o Arquivo ") + settings.folder + QStringLiteral("\n") + e.text();
+            MsgErro(n, result.message);
+            return result;
+        }
+        try {
+            dm.GravarPastaBanco(settings.folder);
+        } catch (const std::exception &e) {
+            result.message = QString::fromUtf8(e.what());
+            MsgErro(n, result.message);
+            return result;
+        }
+        result.created = true;
+    }
+
+    Schema schema(dm, progress);
+    try {
+        session.VersaoBanco = schema.LerVersaoBanco();
+    } catch (const db::DbError &e) {
+        result.message = QStringLiteral("Erro ao ler a versão do banco de dados\n") + e.text();
+        MsgErro(n, result.message);
+        return result;
+    }
+    if (session.VersaoBanco > kVersaoEsquema) {
+        result.message = QStringLiteral("O BANCO DE DADOS ESTÁ NA VERSÃO %1, MAIS NOVA QUE A DESTE PROGRAMA (%2).\n"
+                                        "ATUALIZE O PROGRAMA ANTES DE USAR ESTE BANCO.")
+                             .arg(versaoTexto(session.VersaoBanco), versaoTexto(kVersaoEsquema));
+        MostrarErro(n, result.message);
+        dm.DesconectarBanco();
+        return result;
+    }
+    if (session.VersaoBanco == 0 && hooks.newInstallation)
+        hooks.newInstallation();
+
+    // Nothing is usable before the schema is whole: a failed upgrade of
+    // either kind ends the start.
+    if (!schema.ReestruturarBanco() || !schema.AtualizarBancoDeDados()) {
+        result.message = QStringLiteral("ERRO AO ATUALIZAR O BANCO DE DADOS!\nO PROGRAMA SERÁ FINALIZADO.");
+        MostrarErro(n, result.message);
+        return result;
+    }
+    result.outcome = StartupOutcome::Ready;
+    return result;
+}
+
+}  // namespace app

@@ -1,0 +1,293 @@
+#include "db/Connection.h"
+
+#include "db/FbSupport.h"
+#include "db/Statement.h"
+#include "domain/Win1252.h"
+
+#include <firebird/Interface.h>
+#include <ibase.h>
+
+using namespace Firebird;
+
+namespace db {
+namespace detail {
+
+void raise(IStatus *status)
+{
+    QVector<qint64> codes;
+    const intptr_t *v = status->getErrors();
+    for (const intptr_t *p = v; p && *p != isc_arg_end;) {
+        const intptr_t tag = *p++;
+        if (tag == isc_arg_gds)
+            codes.append(qint64(*p));
+        if (tag == isc_arg_cstring)
+            p += 2;
+        else
+            ++p;
+    }
+    char buffer[2048];
+    Connection::util()->formatStatus(buffer, sizeof buffer, status);
+    const int sqlCode = v ? int(isc_sqlcode(v)) : 0;
+    throw DbError(win1252::decode(QByteArray(buffer)).trimmed(), codes, sqlCode);
+}
+
+void raise(const FbException &e) { raise(e.getStatus()); }
+
+ScopedStatus::ScopedStatus() : m_status(Connection::master()->getStatus()), m_wrapper(m_status) {}
+ScopedStatus::~ScopedStatus() { m_status->dispose(); }
+
+}  // namespace detail
+
+using detail::ScopedStatus;
+
+IMaster *Connection::master()
+{
+    static IMaster *m = fb_get_master_interface();
+    return m;
+}
+
+IUtil *Connection::util() { return master()->getUtilInterface(); }
+
+Connection::Connection() = default;
+
+Connection::~Connection()
+{
+    detach();
+    for (Statement *s : m_statements)
+        s->m_connection = nullptr;
+}
+
+QByteArray Connection::dpb(const ConnectionParams &params, bool creating) const
+{
+    ScopedStatus st;
+    IXpbBuilder *b = util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
+    try {
+        b->insertString(&st, isc_dpb_user_name, params.user.toUtf8().constData());
+        if (!params.password.isEmpty())
+            b->insertString(&st, isc_dpb_password, params.password.toUtf8().constData());
+        b->insertString(&st, isc_dpb_lc_ctype, "WIN1252");
+        b->insertInt(&st, isc_dpb_sql_dialect, 3);
+        if (creating) {
+            b->insertInt(&st, isc_dpb_page_size, 4096);
+            b->insertString(&st, isc_dpb_set_db_charset, "WIN1252");
+        }
+        QByteArray out(reinterpret_cast<const char *>(b->getBuffer(&st)), int(b->getBufferLength(&st)));
+        b->dispose();
+        return out;
+    } catch (const FbException &e) {
+        b->dispose();
+        detail::raise(e);
+    }
+}
+
+void Connection::attach(const ConnectionParams &params)
+{
+    detach();
+    m_params = params;
+    const QByteArray p = dpb(params, false);
+    ScopedStatus st;
+    IProvider *provider = master()->getDispatcher();
+    try {
+        m_attachment = provider->attachDatabase(&st, params.database.toLocal8Bit().constData(),
+                                                unsigned(p.size()),
+                                                reinterpret_cast<const unsigned char *>(p.constData()));
+        provider->release();
+    } catch (const FbException &e) {
+        provider->release();
+        detail::raise(e);
+    }
+}
+
+void Connection::create(const ConnectionParams &params)
+{
+    detach();
+    m_params = params;
+    const QByteArray p = dpb(params, true);
+    ScopedStatus st;
+    IProvider *provider = master()->getDispatcher();
+    try {
+        m_attachment = provider->createDatabase(&st, params.database.toLocal8Bit().constData(),
+                                                unsigned(p.size()),
+                                                reinterpret_cast<const unsigned char *>(p.constData()));
+        provider->release();
+    } catch (const FbException &e) {
+        provider->release();
+        detail::raise(e);
+    }
+}
+
+void Connection::releaseStatements()
+{
+    for (Statement *s : std::set<Statement *>(m_statements))
+        s->release();
+}
+
+void Connection::detach() noexcept
+{
+    if (!m_attachment)
+        return;
+    releaseStatements();
+    ScopedStatus st;
+    if (m_transaction) {
+        try {
+            m_transaction->rollback(&st);
+        } catch (const FbException &) {
+            m_transaction->release();
+        }
+        m_transaction = nullptr;
+        ++m_serial;
+    }
+    try {
+        m_attachment->detach(&st);
+    } catch (const FbException &) {
+        m_attachment->release();
+    }
+    m_attachment = nullptr;
+}
+
+bool Connection::ping() noexcept
+{
+    if (!m_attachment)
+        return false;
+    ScopedStatus st;
+    try {
+        m_attachment->ping(&st);
+        return true;
+    } catch (const FbException &) {
+        return false;
+    }
+}
+
+IAttachment *Connection::attachmentHandle() const
+{
+    if (!m_attachment)
+        throw DbError(QStringLiteral("Sem conexão com o banco de dados."));
+    return m_attachment;
+}
+
+void Connection::startTransaction()
+{
+    if (m_transaction)
+        return;
+    IAttachment *att = attachmentHandle();
+    ScopedStatus st;
+    IXpbBuilder *b = util()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0);
+    try {
+        b->insertTag(&st, isc_tpb_write);
+        b->insertTag(&st, isc_tpb_read_committed);
+        b->insertTag(&st, isc_tpb_rec_version);
+        b->insertTag(&st, isc_tpb_nowait);
+        m_transaction = att->startTransaction(&st, b->getBufferLength(&st), b->getBuffer(&st));
+        b->dispose();
+    } catch (const FbException &e) {
+        b->dispose();
+        detail::raise(e);
+    }
+}
+
+ITransaction *Connection::transactionHandle()
+{
+    startTransaction();
+    return m_transaction;
+}
+
+void Connection::closeCursors()
+{
+    for (Statement *s : m_statements)
+        s->close();
+}
+
+void Connection::commit()
+{
+    if (!m_transaction)
+        return;
+    closeCursors();
+    ScopedStatus st;
+    try {
+        m_transaction->commit(&st);
+        m_transaction = nullptr;
+        ++m_serial;
+    } catch (const FbException &e) {
+        detail::raise(e);
+    }
+}
+
+void Connection::rollback()
+{
+    if (!m_transaction)
+        return;
+    closeCursors();
+    ScopedStatus st;
+    ITransaction *t = m_transaction;
+    m_transaction = nullptr;
+    ++m_serial;
+    try {
+        t->rollback(&st);
+    } catch (const FbException &e) {
+        t->release();
+        detail::raise(e);
+    }
+}
+
+void Connection::execute(const QString &sql, std::initializer_list<Param> params)
+{
+    Statement s(*this, sql);
+    s.bind(params);
+    s.execute();
+}
+
+Value Connection::scalar(const QString &sql, std::initializer_list<Param> params)
+{
+    Statement s(*this, sql);
+    s.bind(params);
+    s.execute();
+    if (!s.next())
+        return {};
+    return s.value(0);
+}
+
+Work::Work(Connection &connection) : m_connection(connection)
+{
+    if (connection.m_workDepth == 0) {
+        connection.startTransaction();
+        m_owns = true;
+    } else {
+        static quint64 counter = 0;
+        m_savepoint = QStringLiteral("QX_WORK_%1").arg(++counter);
+        connection.execute(QStringLiteral("SAVEPOINT ") + m_savepoint);
+    }
+    ++connection.m_workDepth;
+}
+
+Work::~Work() { rollback(); }
+
+void Work::commit()
+{
+    if (m_done)
+        return;
+    if (m_owns)
+        m_connection.commit();
+    else if (m_connection.inTransaction())
+        m_connection.execute(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
+    m_done = true;
+    --m_connection.m_workDepth;
+}
+
+void Work::rollback() noexcept
+{
+    if (m_done)
+        return;
+    m_done = true;
+    --m_connection.m_workDepth;
+    try {
+        if (m_owns)
+            m_connection.rollback();
+        else if (m_connection.inTransaction())
+            m_connection.execute(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_savepoint);
+    } catch (const DbError &) {
+        // The connection is gone or the transaction was ended under us;
+        // nothing of ours is left to undo.
+    }
+}
+
+}  // namespace db

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "db/Connection.h"
+#include "db/Value.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <vector>
+
+namespace Firebird {
+class IStatement;
+class IResultSet;
+class IMessageMetadata;
+}  // namespace Firebird
+
+namespace db {
+
+// SQL with ":name" parameters rewritten to positional markers. Names are
+// case-insensitive; one name may appear several times.
+struct ParsedSql {
+    QString sql;
+    QStringList names;  // name of each positional marker, upper case
+};
+ParsedSql parseNamedParameters(const QString &sql);
+
+// A statement prepared once on first use and executed as often as needed in
+// the connection's main transaction. Values stay bound between executions.
+class Statement {
+public:
+    Statement(Connection &connection, const QString &sql);
+    ~Statement();
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    Statement &bind(const QString &name, const Value &value);
+    Statement &bind(const QString &name, const QString &text) { return bind(name, Value(text)); }
+    Statement &bind(const QString &name, const char *text) { return bind(name, Value(QString::fromUtf8(text))); }
+    Statement &bind(const QString &name, int v) { return bind(name, Value(qint64(v))); }
+    Statement &bind(const QString &name, qint64 v) { return bind(name, Value(v)); }
+    Statement &bindNull(const QString &name) { return bind(name, Value()); }
+    Statement &bind(std::initializer_list<Param> params);
+
+    // Runs the statement; a select opens its cursor, read with next().
+    void execute();
+    // Rows changed by the last insert, update or delete.
+    quint64 affectedRows();
+    bool next();
+    void close();
+    bool isSelect();
+
+    int columnCount() const { return int(m_columns.size()); }
+    QString columnName(int i) const;
+    int column(const QString &name) const;  // -1 when absent
+
+    bool isNull(int col) const;
+    // Text of a column; CHAR values lose their trailing blanks.
+    QString text(int col) const;
+    QString rawText(int col) const;
+    qint64 integer(int col) const;
+    double number(int col) const;
+    QDate date(int col) const;
+    Value value(int col) const;
+
+    bool isNull(const QString &name) const { return isNull(need(name)); }
+    QString text(const QString &name) const { return text(need(name)); }
+    QString rawText(const QString &name) const { return rawText(need(name)); }
+    qint64 integer(const QString &name) const { return integer(need(name)); }
+    double number(const QString &name) const { return number(need(name)); }
+    QDate date(const QString &name) const { return date(need(name)); }
+    Value value(const QString &name) const { return value(need(name)); }
+
+    const QString &sql() const { return m_sql; }
+
+private:
+    friend class Connection;
+    enum class Kind { Text, Int, Double, Date };
+    struct InSlot {
+        Kind kind = Kind::Text;
+        unsigned capacity = 0;
+        bool bound = false;
+        Value value;
+    };
+    struct OutColumn {
+        QString name;
+        unsigned type = 0, subType = 0, length = 0, offset = 0, nullOffset = 0;
+        int scale = 0;
+    };
+
+    void prepare();
+    void layoutInput();
+    void writeInput();
+    int need(const QString &name) const;
+    const unsigned char *field(int col) const;
+    void release() noexcept;  // connection going away
+
+    Connection *m_connection;
+    QString m_sql;
+    ParsedSql m_parsed;
+    Firebird::IStatement *m_statement = nullptr;
+    Firebird::IResultSet *m_cursor = nullptr;
+    Firebird::IMessageMetadata *m_declaredIn = nullptr;
+    Firebird::IMessageMetadata *m_in = nullptr;
+    Firebird::IMessageMetadata *m_out = nullptr;
+    unsigned m_type = 0;
+    std::vector<InSlot> m_slots;
+    std::vector<unsigned> m_inOffsets, m_inNullOffsets;
+    std::vector<unsigned char> m_inBuffer, m_outBuffer;
+    bool m_inDirty = true;
+    std::vector<OutColumn> m_columns;
+    QHash<QString, int> m_columnIndex;
+    quint64 m_cursorSerial = 0;
+    bool m_hasRow = false;
+};
+
+}  // namespace db

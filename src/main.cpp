@@ -1,0 +1,61 @@
+#include "app/DesktopNotifier.h"
+#include "app/FrmPrincipal.h"
+
+#include "app/DataModule.h"
+#include "app/Session.h"
+#include "db/Error.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <exception>
+
+namespace {
+
+void mostrarFalha(const QString &texto)
+{
+    QMessageBox::critical(QApplication::activeWindow(), QStringLiteral("Erro"), texto);
+}
+
+// A failure that escapes a window's handler reaches the operator as one error
+// box with the engine's text; the window goes on.
+class QuiralApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const db::DbError &e) {
+            mostrarFalha(e.text());
+        } catch (const std::exception &e) {
+            mostrarFalha(QString::fromLocal8Bit(e.what()));
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+int main(int argc, char *argv[])
+{
+    QuiralApplication a(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quiral"));
+
+    try {
+        DesktopNotifier notifier;
+        app::DmPrincipal dm(app::homeFolder(), notifier);
+        app::Session session;
+
+        // The window starts the database work itself once it has appeared,
+        // and quits the application when start-up fails.
+        TFrmPrincipal principal(dm, session);
+        principal.showMaximized();
+        return a.exec();
+    } catch (const db::DbError &e) {
+        mostrarFalha(e.text());
+    } catch (const std::exception &e) {
+        mostrarFalha(QString::fromLocal8Bit(e.what()));
+    }
+    return 1;
+}

@@ -1,0 +1,133 @@
+#include "app/FrmCadBancoDados.h"
+#include "ui_FrmCadBancoDados.h"
+
+#include "app/DataModule.h"
+#include "app/FrmAjuda.h"
+#include "app/Schema.h"
+#include "app/Startup.h"
+#include "db/Error.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <optional>
+#include <stdexcept>
+
+TFrmCadBancoDados::TFrmCadBancoDados(app::DmPrincipal &dm, QWidget *parent)
+    : QDialog(parent), m_dm(dm), ui(std::make_unique<Ui::TFrmCadBancoDados>())
+{
+    ui->setupUi(this);
+    setFixedSize(521, 459);
+
+    m_pastas = new QFileSystemModel(this);
+    m_pastas->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
+    m_pastas->setRootPath(QDir::rootPath());
+    ui->DirectoryListBox1->setModel(m_pastas);
+    for (int col = 1; col < m_pastas->columnCount(); ++col)
+        ui->DirectoryListBox1->hideColumn(col);
+    connect(ui->DirectoryListBox1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current) {
+                if (!current.isValid())
+                    return;
+                m_pasta = m_pastas->filePath(current);
+                listarArquivos();
+            });
+
+    // The tree fills in the background; keep the chosen folder in sight as it does.
+    connect(m_pastas, &QFileSystemModel::directoryLoaded, this,
+            [this] { ui->DirectoryListBox1->scrollTo(ui->DirectoryListBox1->currentIndex()); });
+
+    connect(ui->OK_BitBtn, &QPushButton::clicked, this, &TFrmCadBancoDados::OK_BitBtnClick);
+    connect(ui->Novo_BitBtn, &QPushButton::clicked, this, &TFrmCadBancoDados::Novo_BitBtnClick);
+    connect(ui->Cancela_BitBtn, &QPushButton::clicked, this, &TFrmCadBancoDados::Cancela_BitBtnClick);
+    connect(ui->Ajuda_BitBtn, &QPushButton::clicked, this, &TFrmCadBancoDados::Ajuda_BitBtnClick);
+    connect(ui->BtnFechar, &QPushButton::clicked, this, &QDialog::reject);
+
+    selecionarPasta(m_dm.settings().folder);
+}
+
+TFrmCadBancoDados::~TFrmCadBancoDados() = default;
+
+void TFrmCadBancoDados::selecionarPasta(const QString &folder)
+{
+    QString pasta = QDir::cleanPath(QDir::fromNativeSeparators(folder));
+    const QModelIndex index = m_pastas->index(pasta);
+    if (index.isValid()) {
+        ui->DirectoryListBox1->setCurrentIndex(index);
+        ui->DirectoryListBox1->scrollTo(index);
+    }
+    m_pasta = pasta;
+    listarArquivos();
+}
+
+void TFrmCadBancoDados::listarArquivos()
+{
+    ui->FileListBox1->clear();
+    const QStringList arquivos = QDir(m_pasta).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QString &nome : arquivos)
+        if (nome.compare(app::kArquivoBanco, Qt::CaseInsensitive) == 0)
+            ui->FileListBox1->addItem(nome);
+    // "Novo" only where there is no database yet.
+    ui->Novo_BitBtn->setEnabled(ui->FileListBox1->count() == 0);
+    ui->OK_BitBtn->setEnabled(true);
+}
+
+void TFrmCadBancoDados::OK_BitBtnClick()
+{
+    const QString pasta = m_pasta;
+    m_dm.DefinirCaminhoBanco(pasta);
+    if (m_dm.ConectarBanco()) {
+        // Remember the folder only once it is known to hold a working database.
+        try {
+            m_dm.GravarPastaBanco(pasta);
+            app::Informar(m_dm.notifier(), QStringLiteral("Conexão correta!"));
+        } catch (const std::exception &e) {
+            app::MostrarErro(m_dm.notifier(), QString::fromLocal8Bit(e.what()));
+        }
+    } else {
+        app::MostrarErro(m_dm.notifier(),
+                         QStringLiteral("ERRO ao conectar com o arquivo, tenha certeza de informar a pasta correta! "
+                                        "veja se o Firebird esta sendo executado!")
+                             + QLatin1Char('\n') + m_dm.lastError());
+    }
+    accept();
+}
+
+void TFrmCadBancoDados::Novo_BitBtnClick()
+{
+    const QString pasta = m_pasta;
+    const QString arquivo = app::NormalizarPasta(pasta) + app::kArquivoBanco;
+    ui->Novo_BitBtn->setEnabled(false);
+    ui->OK_BitBtn->setEnabled(false);
+
+    if (QFileInfo::exists(arquivo) || ui->FileListBox1->count() > 0) {
+        app::MostrarErro(m_dm.notifier(), QStringLiteral("Arquivo Quiral.GDB já existe!"));
+        return;
+    }
+    try {
+        app::CriarBanco(m_dm, pasta, std::nullopt);
+        app::Schema schema(m_dm);
+        // The new database gets every upgrade now, so it is complete when chosen.
+        schema.ReestruturarBanco();
+        schema.AtualizarBancoDeDados();
+    } catch (const db::DbError &e) {
+        app::MostrarErro(m_dm.notifier(), QStringLiteral("Erro ao criar o Arquivo ") + arquivo + QLatin1Char('\n') + e.text());
+    } catch (const std::exception &e) {
+        app::MostrarErro(m_dm.notifier(), QStringLiteral("Erro ao criar o Arquivo ") + arquivo + QLatin1Char('\n')
+                                              + QString::fromLocal8Bit(e.what()));
+    }
+    listarArquivos();
+    ui->OK_BitBtn->setEnabled(true);
+}
+
+void TFrmCadBancoDados::Cancela_BitBtnClick()
+{
+    app::Informar(m_dm.notifier(), QStringLiteral("O Sistema será encerrado!"));
+    done(EncerrarPrograma);
+}
+
+void TFrmCadBancoDados::Ajuda_BitBtnClick()
+{
+    TFrmAjuda ajuda(this);
+    ajuda.exec();
+}

@@ -1,0 +1,59 @@
+#include "app/FrmConfiguracoes.h"
+#include "ui_FrmConfiguracoes.h"
+
+#include "app/Configuration.h"
+#include "app/DataModule.h"
+#include "app/Session.h"
+#include "db/Error.h"
+
+TFrmConfiguracoes::TFrmConfiguracoes(app::DmPrincipal &dm, app::Session &session, QWidget *parent)
+    : QDialog(parent), m_dm(dm), m_session(session), ui(std::make_unique<Ui::TFrmConfiguracoes>())
+{
+    ui->setupUi(this);
+    connect(ui->BtnOk, &QPushButton::clicked, this, &TFrmConfiguracoes::BtnOkClick);
+    connect(ui->BtnCancelar, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TFrmConfiguracoes::~TFrmConfiguracoes() = default;
+
+void TFrmConfiguracoes::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_carregado) {
+        m_carregado = true;
+        carregar();
+    }
+}
+
+void TFrmConfiguracoes::carregar()
+{
+    try {
+        const app::Instrumentos inst = app::LerConfiguracao(m_dm.connection());
+        ui->CkeckAD->setChecked(inst.ad.value_or(false));
+        ui->CkeckPSI->setChecked(inst.psi.value_or(false));
+    } catch (const db::DbError &e) {
+        app::MsgErro(m_dm.notifier(), e.text());
+    }
+}
+
+void TFrmConfiguracoes::BtnOkClick()
+{
+    const bool ad = ui->CkeckAD->isChecked();
+    const bool psi = ui->CkeckPSI->isChecked();
+    if (!ad && !psi) {
+        app::MostrarMensagem(m_dm.notifier(), QStringLiteral("SELECIONE PELO MENOS UMA OPÇÃO!"),
+                             QStringLiteral("AVISO"), 1);
+        return;
+    }
+    try {
+        app::GravarConfiguracao(m_dm.connection(), ad, psi);
+    } catch (const db::DbError &e) {
+        app::MostrarErro(m_dm.notifier(),
+                         QStringLiteral("Erro ao atualizar a tabela S_CONFIG ") + QLatin1Char('\n') + e.text());
+        return;
+    }
+    m_session.ServicoAdAtivo = ad;
+    m_session.ServicoPsiAtivo = psi;
+    emit configuracaoGravada(ad, psi);
+    accept();
+}

@@ -1,0 +1,331 @@
+#include "app/FrmPrincipal.h"
+#include "ui_FrmPrincipal.h"
+
+#include "app/FrmAjuda.h"
+#include "app/FrmCadBancoDados.h"
+#include "app/FrmConfiguracoes.h"
+#include "app/FrmSobre.h"
+#include "app/MenuPrincipal.h"
+
+#include "app/Configuration.h"
+#include "app/Control.h"
+#include "app/DataModule.h"
+#include "app/Operators.h"
+#include "app/Rights.h"
+#include "app/Session.h"
+#include "app/Startup.h"
+#include "db/Error.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStyle>
+#include <QTimer>
+
+TFrmPrincipal::TFrmPrincipal(app::DmPrincipal &dm, app::Session &session, QWidget *parent)
+    : QMainWindow(parent), m_dm(dm), m_session(session), ui(std::make_unique<Ui::TFrmPrincipal>())
+{
+    ui->setupUi(this);
+    m_progress = std::make_unique<LabelProgress>(ui->Label1);
+    ui->Label1->hide();
+    ui->Label2->hide();
+    ui->Versao_Label->setText(app::kVersaoPrograma);
+
+    m_timer1 = new QTimer(this);
+    m_timer1->setObjectName(QStringLiteral("Timer1"));
+    m_timer1->setInterval(3000);
+    connect(m_timer1, &QTimer::timeout, this, &TFrmPrincipal::Timer1Timer);
+
+    const QStyle *s = style();
+    const QList<QPair<QToolButton *, QStyle::StandardPixmap>> icones = {
+        {ui->SpeedButton1, QStyle::SP_FileDialogDetailedView}, {ui->SpeedButton6, QStyle::SP_FileDialogDetailedView},
+        {ui->SpeedButton2, QStyle::SP_ArrowUp}, {ui->SpeedButton7, QStyle::SP_ArrowUp},
+        {ui->SpeedButton3, QStyle::SP_ArrowDown}, {ui->SpeedButton8, QStyle::SP_ArrowDown},
+        {ui->SpeedButton4, QStyle::SP_DialogApplyButton}, {ui->SpeedButton9, QStyle::SP_DialogApplyButton},
+        {ui->SpeedButton5, QStyle::SP_DialogCloseButton}, {ui->SpeedButton10, QStyle::SP_DialogCloseButton},
+    };
+    for (const auto &[botao, icone] : icones)
+        botao->setIcon(s->standardIcon(icone));
+
+    criarMenu();
+    ligarAcoes();
+}
+
+TFrmPrincipal::~TFrmPrincipal() = default;
+
+void TFrmPrincipal::criarMenu()
+{
+    QMenuBar *barra = ui->MainAD;
+    QHash<QString, QMenu *> submenus;
+    for (const ItemMenu &item : ItensMenuPrincipal()) {
+        QMenu *pai = submenus.value(item.pai);
+        QAction *acao = nullptr;
+        if (item.submenu) {
+            QMenu *menu = pai ? pai->addMenu(item.titulo) : barra->addMenu(item.titulo);
+            menu->setObjectName(item.nome);
+            submenus.insert(item.nome, menu);
+            acao = menu->menuAction();
+        } else if (item.separador()) {
+            acao = pai ? pai->addSeparator() : barra->addSeparator();
+        } else {
+            acao = pai ? pai->addAction(item.titulo) : barra->addAction(item.titulo);
+        }
+        acao->setObjectName(item.nome);
+        if (!item.separador()) {
+            acao->setText(item.titulo);
+            acao->setStatusTip(item.dica);
+            acao->setToolTip(item.dica);
+        }
+        acao->setProperty("tag", item.tag);
+        acao->setEnabled(item.habilitado);
+        acao->setVisible(item.visivel);
+        m_acoes.insert(item.nome, acao);
+    }
+}
+
+void TFrmPrincipal::ligarAcoes()
+{
+    auto ligar = [this](const char *nome, auto &&slot) {
+        connect(m_acoes.value(QString::fromLatin1(nome)), &QAction::triggered, this, slot);
+    };
+    ligar("ServiodeAtenoDomiciliar21", [this] { DefinirInstrumento(QStringLiteral("AD")); });
+    ligar("AtendimentoPsicossocial1", [this] { DefinirInstrumento(QStringLiteral("PSI")); });
+    ligar("Configuraes1", [this] { abrirConfiguracoes(); });
+    ligar("LEIAME1", [this] { abrirAjuda(); });
+    ligar("SobreoSistema1", [this] { abrirSobre(); });
+    ligar("OPEBCO", [this] { abrirBancoDados(); });
+    ligar("Sair", [this] { close(); });
+
+    // The toolbar runs the same actions; access rights do not apply to it.
+    connect(ui->SpeedButton1, &QToolButton::clicked, this, [this] { DefinirInstrumento(QStringLiteral("AD")); });
+    connect(ui->SpeedButton6, &QToolButton::clicked, this, [this] { DefinirInstrumento(QStringLiteral("PSI")); });
+    connect(ui->SpeedButton5, &QToolButton::clicked, this, &QWidget::close);
+    connect(ui->SpeedButton10, &QToolButton::clicked, this, &QWidget::close);
+}
+
+QAction *TFrmPrincipal::menuAction(const QString &name) const
+{
+    return m_acoes.value(name);
+}
+
+bool TFrmPrincipal::abaVisivel(const QString &tab) const
+{
+    QWidget *pagina = tab == QLatin1String("TabPSI") ? ui->TabPSI : ui->TabAD;
+    return ui->PageControl1->isTabVisible(ui->PageControl1->indexOf(pagina));
+}
+
+void TFrmPrincipal::setAbaVisivel(QWidget *tab, bool visible)
+{
+    ui->PageControl1->setTabVisible(ui->PageControl1->indexOf(tab), visible);
+}
+
+void TFrmPrincipal::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_iniciado)
+        return;
+    // Start once the window has appeared, so the operator sees it behind the
+    // start-up messages.
+    QTimer::singleShot(0, this, [this] {
+        if (m_iniciado)
+            return;
+        if (!iniciar()) {
+            close();
+            QCoreApplication::quit();
+        }
+    });
+}
+
+void TFrmPrincipal::closeEvent(QCloseEvent *event)
+{
+    m_timer1->stop();
+    m_dm.DesconectarBanco();
+    event->accept();
+}
+
+bool TFrmPrincipal::iniciar()
+{
+    m_iniciado = true;
+    ui->Versao_Label->setText(app::kVersaoPrograma);
+
+    // Login and the first processing month get their windows later; until
+    // then a new database starts without them.
+    const app::StartupHooks hooks;
+    try {
+        for (;;) {
+            const app::StartupResult r = app::IniciarBanco(m_dm, m_session, hooks, m_progress.get());
+            if (r.outcome == app::StartupOutcome::Ready)
+                break;
+            if (r.outcome == app::StartupOutcome::End)
+                return false;
+            // The configured database cannot be opened (already reported):
+            // let the operator point at another folder and try again.
+            TFrmCadBancoDados pasta(m_dm, this);
+            if (pasta.exec() == TFrmCadBancoDados::EncerrarPrograma)
+                return false;
+            if (!m_dm.ConectarBanco())
+                return false;
+        }
+
+        Muda_Label_CMP();
+
+        m_session.OperadorAtual = app::kUsuarioMestre;
+        ui->LM_USERNAME->setText(m_session.OperadorAtual);
+
+        aplicarDireitos();
+    } catch (const db::DbError &e) {
+        app::MsgErro(m_dm.notifier(), e.text());
+        return false;
+    }
+    m_progress->setText({});
+
+    DefinirInstrumento(QStringLiteral("AD"));
+    CarregarConfiguracao();
+    try {
+        AtualizarMenuImports();
+        TratarMensagemKIXUF();
+        app::SemearOrigemDestinoPsi(m_dm.connection(), m_session.CompetenciaMovimento);
+    } catch (const db::DbError &e) {
+        app::MsgErro(m_dm.notifier(), e.text());
+    }
+    return true;
+}
+
+void TFrmPrincipal::aplicarDireitos()
+{
+    const QList<app::Direito> direitos = app::LerDireitos(m_dm.connection(), ui->LM_USERNAME->text());
+    // Rights only switch items on.
+    for (auto it = m_acoes.cbegin(); it != m_acoes.cend(); ++it) {
+        if (app::DireitoLibera(direitos, it.key(), it.value()->property("tag").toInt())) {
+            it.value()->setEnabled(true);
+            it.value()->setVisible(true);
+        }
+    }
+}
+
+void TFrmPrincipal::Muda_Label_CMP()
+{
+    const app::PainelStatus p = app::LerPainelStatus(m_dm.connection());
+    m_session.CompetenciaMovimento = p.competencia;
+    m_session.IbgeGestor = p.ibge;
+    ui->AnoMes_Label->setText(p.anoMes);
+    ui->Condic_Label->setText(p.condicao);
+    ui->Estado_Sistema_Label->setText(p.estado);
+    ui->Sigla_Label->setText(p.sigla);
+    setWindowTitle(p.titulo);
+    TratarMensagemKIXUF();
+}
+
+void TFrmPrincipal::TratarMensagemKIXUF()
+{
+    m_timer1->stop();
+    ui->Label2->hide();
+    if (app::KitDesatualizado(ui->Sigla_Label->text(), m_session.CompetenciaMovimento))
+        m_timer1->start();
+}
+
+void TFrmPrincipal::Timer1Timer()
+{
+    // A short blink; the label comes back unless the reminder was stopped meanwhile.
+    ui->Label2->hide();
+    QTimer::singleShot(100, this, [this] {
+        if (m_timer1->isActive())
+            ui->Label2->show();
+    });
+}
+
+void TFrmPrincipal::AtualizarMenuImports()
+{
+    const app::ImportacoesFeitas feitas =
+        app::VerificarImportacoes(m_dm.connection(), m_session.CompetenciaMovimento);
+    const QList<QPair<const char *, bool>> marcas = {
+        {"OPEXUF", feitas.kit}, {"ImportarTabeladeCEP1", feitas.cep}, {"ImportarEquipe1", feitas.equipes}};
+    for (const auto &[nome, feita] : marcas) {
+        QAction *acao = m_acoes.value(QString::fromLatin1(nome));
+        acao->setCheckable(true);
+        acao->setChecked(false);
+        acao->setChecked(feita);
+    }
+}
+
+void TFrmPrincipal::DefinirInstrumento(const QString &instrumento)
+{
+    m_session.InstrumentoAtual = instrumento;
+    if (!m_dm.TabelaExiste(QStringLiteral("S_CONFIG")))
+        return;
+    try {
+        const std::optional<bool> ligado = app::LerFlagInstrumento(m_dm.connection(), instrumento);
+        if (ligado)
+            setAbaVisivel(instrumento == QLatin1String("PSI") ? ui->TabPSI : ui->TabAD, *ligado);
+    } catch (const db::DbError &e) {
+        app::MsgErro(m_dm.notifier(), e.text());
+    }
+}
+
+void TFrmPrincipal::CarregarConfiguracao()
+{
+    try {
+        const app::Instrumentos inst = app::LerConfiguracao(m_dm.connection());
+        if (inst.ad) {
+            m_session.ServicoAdAtivo = *inst.ad;
+            if (!*inst.ad) {
+                setAbaVisivel(ui->TabAD, false);
+                m_acoes.value(QStringLiteral("ServiodeAtenoDomiciliar21"))->setVisible(false);
+            }
+        }
+        if (inst.psi) {
+            m_session.ServicoPsiAtivo = *inst.psi;
+            if (!*inst.psi) {
+                setAbaVisivel(ui->TabPSI, false);
+                m_acoes.value(QStringLiteral("AtendimentoPsicossocial1"))->setVisible(false);
+            }
+        }
+        // A new installation has no instrument on yet: the operator chooses now.
+        if (!inst.algumLigado)
+            abrirConfiguracoes();
+    } catch (const db::DbError &) {
+        // The tabs keep their state; the operator can still reconfigure from the menu.
+    }
+}
+
+void TFrmPrincipal::AplicarConfiguracao(bool ad, bool psi)
+{
+    setAbaVisivel(ui->TabAD, ad);
+    m_acoes.value(QStringLiteral("ServiodeAtenoDomiciliar21"))->setVisible(ad);
+    if (ad)
+        DefinirInstrumento(QStringLiteral("AD"));
+    setAbaVisivel(ui->TabPSI, psi);
+    m_acoes.value(QStringLiteral("AtendimentoPsicossocial1"))->setVisible(psi);
+    if (psi)
+        DefinirInstrumento(QStringLiteral("PSI"));
+}
+
+void TFrmPrincipal::abrirConfiguracoes()
+{
+    TFrmConfiguracoes janela(m_dm, m_session, this);
+    connect(&janela, &TFrmConfiguracoes::configuracaoGravada, this, &TFrmPrincipal::AplicarConfiguracao);
+    janela.exec();
+}
+
+void TFrmPrincipal::abrirAjuda()
+{
+    TFrmAjuda janela(this);
+    janela.exec();
+}
+
+void TFrmPrincipal::abrirSobre()
+{
+    TFrmSobre janela(this);
+    janela.exec();
+}
+
+void TFrmPrincipal::abrirBancoDados()
+{
+    TFrmCadBancoDados janela(m_dm, this);
+    const int resultado = janela.exec();
+    // A working connection to the chosen folder ends the program, so the
+    // next start runs its whole sequence on that database.
+    if (resultado == TFrmCadBancoDados::EncerrarPrograma || m_dm.ConectarBanco())
+        close();
+}

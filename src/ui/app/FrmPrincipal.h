@@ -1,0 +1,78 @@
+#pragma once
+
+#include "app/LabelProgress.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <memory>
+
+class QAction;
+class QTimer;
+
+namespace app {
+class DmPrincipal;
+struct Session;
+}  // namespace app
+
+namespace Ui {
+class TFrmPrincipal;
+}
+
+// The main window: menus, toolbar, status panel, and the start-up sequence
+// that connects the database before anything becomes usable.
+class TFrmPrincipal : public QMainWindow {
+    Q_OBJECT
+
+public:
+    TFrmPrincipal(app::DmPrincipal &dm, app::Session &session, QWidget *parent = nullptr);
+    ~TFrmPrincipal() override;
+
+    // The start-up sequence; false means the program must end (the reason
+    // was already shown, or the operator chose to end). Runs once, when the
+    // window is first shown.
+    bool iniciar();
+
+    // Menu item (or submenu's action) by component name; nullptr when unknown.
+    QAction *menuAction(const QString &name) const;
+    // Whether the toolbar tab "TabAD" or "TabPSI" is shown.
+    bool abaVisivel(const QString &tab) const;
+
+    // Re-reads the control row into the status panel and the caption.
+    void Muda_Label_CMP();
+    // Starts or stops the reminder that the imported kit is not the processing month's.
+    void TratarMensagemKIXUF();
+    // Check marks of the imports already done for the processing month.
+    void AtualizarMenuImports();
+    // Applies S_CONFIG: hides the tab and menu item of each switched-off instrument.
+    void CarregarConfiguracao();
+    // Sets the current instrument and shows its tab by its S_CONFIG switch.
+    void DefinirInstrumento(const QString &instrumento);
+
+public slots:
+    // After the configuration window saved the switches.
+    void AplicarConfiguracao(bool ad, bool psi);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void criarMenu();
+    void ligarAcoes();
+    void aplicarDireitos();
+    void setAbaVisivel(QWidget *tab, bool visible);
+    void Timer1Timer();
+
+    void abrirConfiguracoes();
+    void abrirAjuda();
+    void abrirSobre();
+    void abrirBancoDados();
+
+    app::DmPrincipal &m_dm;
+    app::Session &m_session;
+    std::unique_ptr<Ui::TFrmPrincipal> ui;
+    QTimer *m_timer1 = nullptr;
+    std::unique_ptr<LabelProgress> m_progress;
+    QHash<QString, QAction *> m_acoes;
+    bool m_iniciado = false;
+};

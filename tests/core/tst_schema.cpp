@@ -1,0 +1,295 @@
+#include "TestHome.h"
+#include "app/Schema.h"
+#include "app/Startup.h"
+#include "db/Statement.h"
+
+#include <QFile>
+#include <QTest>
+
+namespace {
+
+QStringList expectedShape()
+{
+    QFile f(qEnvironmentVariable("QUIRAL_TEST_DATA") + QStringLiteral("/schema-0105.txt"));
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("missing schema-0105.txt");
+    QStringList lines = QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    lines.sort();
+    return lines;
+}
+
+// Lines of `actual` not in `expected` and the reverse, for a readable failure.
+QString diff(const QStringList &actual, const QStringList &expected)
+{
+    QStringList out;
+    for (const QString &l : actual)
+        if (!expected.contains(l))
+            out << "+ " + l;
+    for (const QString &l : expected)
+        if (!actual.contains(l))
+            out << "- " + l;
+    return out.join(u'\n');
+}
+
+#define COMPARE_SHAPE(actual, expected)                                                   \
+    do {                                                                                  \
+        const QStringList a_ = (actual), e_ = (expected);                                 \
+        QVERIFY2(a_ == e_, qPrintable(diff(a_, e_)));                                     \
+    } while (0)
+
+qint64 count(db::Connection &c, const QString &sql) { return std::get<qint64>(c.scalar(sql)); }
+
+QString text(db::Connection &c, const QString &sql)
+{
+    const db::Value v = c.scalar(sql);
+    return std::holds_alternative<QString>(v) ? std::get<QString>(v) : QString();
+}
+
+// Turns a current database back into what a 0101-era installation held:
+// without the objects later versions added, and with some data in the
+// tables the upgrades rewrite.
+void makeLegacy(TestHome &home)
+{
+    db::Connection &c = home.db();
+    const char *const drops[] = {
+        "DROP TABLE S_EQESF_PROFS", "DROP TABLE CADAUTOR", "DROP TABLE S_CONFIG",
+        "DROP INDEX S_QOX_AD02", "DROP INDEX S_PA02", "DROP INDEX S_FXJAVU02",
+        "ALTER TABLE S_ERROS_QOX_AD DROP FL_ORIGEM", "ALTER TABLE S_ERROS_QOX_AD DROP CO_CPF_PACIENTE",
+        "ALTER TABLE S_EQESF DROP ESF_DT_VIGENCIA_INICIAL", "ALTER TABLE S_EQESF DROP ESF_DT_VIGENCIA_FINAL",
+        "ALTER TABLE S_EQESF DROP CO_INE",
+        "ALTER TABLE S_QOX_AD DROP FL_SITUACAO_RUA", "ALTER TABLE S_QOX_AD DROP FL_USUARIO_DROGA",
+        "ALTER TABLE S_QOX_AD DROP NO_AUTORIZACAO", "ALTER TABLE S_QOX_AD DROP DS_BAIRRO",
+        "ALTER TABLE S_QOX_AD DROP CO_CDN_IT_LOGRADOURO", "ALTER TABLE S_QOX_AD DROP DS_EMAIL",
+        "ALTER TABLE S_QOX_AD DROP DS_SIS_ORIGEM", "ALTER TABLE S_QOX_AD DROP DT_CONSULTA_CNS",
+        "ALTER TABLE S_QOX_AD DROP TP_INSTRUMENTO", "ALTER TABLE S_QOX_AD DROP CO_CPF_PACIENTE",
+        "ALTER TABLE S_QOX_AD_ACOES DROP CO_AUTORIZACAO", "ALTER TABLE S_QOX_AD_ACOES DROP FL_LOCAL_REALIZACAO",
+        "ALTER TABLE S_QOX_AD_ACOES DROP TP_INSTRUMENTO", "ALTER TABLE S_QOX_AD_ACOES DROP CO_INE",
+        "ALTER TABLE S_QOX_AD_ACOES DROP CO_CPF_PACIENTE",
+        "ALTER TABLE S_PA DROP PA_EXIGE_AUTORIZACAO", "ALTER TABLE S_PA DROP PA_TEMPO_PERMANENCIA",
+        "ALTER TABLE CADCNS DROP DS_BAIRRO", "ALTER TABLE CADCNS DROP CO_CDN_IT_LOGRADOURO",
+        "ALTER TABLE CADCNS DROP DS_EMAIL", "ALTER TABLE CADCNS DROP FL_SITUACAO_RUA",
+        "ALTER TABLE CADCNS DROP DT_CONSULTA_CNS", "ALTER TABLE CADCNS DROP CPF",
+        "ALTER TABLE S_CTR DROP CTR_IBGE",
+        "ALTER TABLE S_ERROS_QOX_AD DROP DS_DESCRICAO", "ALTER TABLE S_ERROS_QOX_AD ADD DS_DESCRICAO VARCHAR(100)",
+    };
+    for (const char *sql : drops) {
+        c.execute(QString::fromLatin1(sql));
+        c.commit();
+    }
+    // S_CDN goes back to its CHAR(8) item code.
+    c.execute("CREATE INDEX S_FXJAVU01 ON S_FXJAVU (FX_INI, FX_FIM)");
+    c.execute("ALTER TABLE S_CDN DROP CONSTRAINT S_CDN01");
+    c.commit();
+    c.execute("ALTER TABLE S_CDN DROP CDN_IT");
+    c.commit();
+    c.execute("ALTER TABLE S_CDN ADD CDN_IT CHAR(8) DEFAULT '' NOT NULL");
+    c.commit();
+    c.execute("ALTER TABLE S_CDN ALTER CDN_IT DROP DEFAULT");
+    c.execute("ALTER TABLE S_CDN ALTER CDN_IT POSITION 2");
+    c.commit();
+    c.execute("ALTER TABLE S_CDN ADD CONSTRAINT S_CDN01 PRIMARY KEY (CDN_TB, CDN_IT)");
+    c.execute("UPDATE S_CTR SET CTR_TAB = '0101'");
+    c.commit();
+    c.execute("INSERT INTO S_CDN (CDN_TB, CDN_IT, CDN_DSCR) VALUES ('55', '202312', '202312 KIT')");
+    c.execute("INSERT INTO S_CDN (CDN_TB, CDN_IT, CDN_DSCR) VALUES ('28', '01', 'ORIGEM')");
+    c.execute("INSERT INTO S_QOX_AD (NU_ATENDIMENTO, DT_COMPETENCIA, CO_QUEX_EXECUTANTE, CO_CNS_PACIENTE, DT_INICIO, "
+              "DT_MOVIMENTO) VALUES ('1', '202312', '1234567', '700000000000000', '20231201', '202312')");
+    c.execute("INSERT INTO S_QOX_AD_ACOES (NU_ATENDIMENTO, DT_COMPETENCIA, CO_QUEX_EXECUTANTE, CO_CNS_PACIENTE, "
+              "DT_INICIO, CO_ACAO) VALUES ('1', '202312', '1234567', '700000000000000', '20231201', '0301050074')");
+    c.commit();
+}
+
+bool upgrade(TestHome &home)
+{
+    app::Schema schema(*home.dm);
+    return schema.ReestruturarBanco() && schema.AtualizarBancoDeDados();
+}
+
+}  // namespace
+
+class TstSchema : public QObject {
+    Q_OBJECT
+
+private slots:
+    void newDatabaseHasTheCurrentShape();
+    void seedsOfANewDatabase();
+    void legacyDatabaseUpgradesToTheSameShape();
+    void secondStartChangesNothing();
+    void interruptedCdnWideningResumes_data();
+    void interruptedCdnWideningResumes();
+    void interruptedCpfStepFinishes();
+    void versionStepsUpdateEveryControlRow();
+    void newerDatabaseIsRefusedUntouched();
+    void failingStepIsReported();
+};
+
+void TstSchema::newDatabaseHasTheCurrentShape()
+{
+    TestHome home;
+    // QUIRAL_DUMP_SHAPE=file writes the shape out, to review a deliberate change.
+    if (const QString dump = qEnvironmentVariable("QUIRAL_DUMP_SHAPE"); !dump.isEmpty()) {
+        QFile f(dump);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(home.schemaShape().join(u'\n').toUtf8() + '\n');
+    }
+    COMPARE_SHAPE(home.schemaShape(), expectedShape());
+    QCOMPARE(text(home.db(), "SELECT CTR_TAB FROM S_CTR"), QStringLiteral("0105"));
+}
+
+void TstSchema::seedsOfANewDatabase()
+{
+    TestHome home(TestHome::Database::None);
+    app::CriarBanco(*home.dm, home.path(), QStringLiteral("202401"));
+    db::Connection &c = home.db();
+    QVERIFY(!c.inTransaction());  // everything the creation wrote is committed
+    QCOMPARE(count(c, "SELECT COUNT(*) FROM APLICAC"), 19);
+    QCOMPARE(count(c, "SELECT COUNT(*) FROM S_CONFIG WHERE FLAG = 'N'"), 4);
+    QCOMPARE(text(c, "SELECT MODULO FROM ACESSO"), QStringLiteral("TUDO"));
+    QCOMPARE(text(c, "SELECT CTR_MVM || CTR_TAB FROM S_CTR"), QStringLiteral("2024010101"));
+    QCOMPARE(text(c, "SELECT ROTINA FROM APLICAC WHERE MODULO = 'OPE' AND ROTINA = 'USU'"), QStringLiteral("USU"));
+    QVERIFY(home.notifier.contains("Lembre-se de alterar a competência/Gestor"));
+
+    home.notifier.messages.clear();
+    QVERIFY(upgrade(home));
+    // Step 0102 speaks with its own number; the three later steps with the common text.
+    QCOMPARE(home.notifier.texts(), (QStringList{"OK. BANCO DE DADOS ATUALIZADO COM SUCESSO - 0102",
+                                                  "BANCO DE DADOS ATUALIZADO COM SUCESSO!",
+                                                  "BANCO DE DADOS ATUALIZADO COM SUCESSO!",
+                                                  "BANCO DE DADOS ATUALIZADO COM SUCESSO!"}));
+}
+
+void TstSchema::legacyDatabaseUpgradesToTheSameShape()
+{
+    TestHome home;
+    makeLegacy(home);
+    QVERIFY(home.schemaShape() != expectedShape());
+    QVERIFY(upgrade(home));
+    QStringList shape = home.schemaShape();
+    // Added to an older database, the action's origin system is one character narrower.
+    shape.replaceInStrings("S_QOX_AD_ACOES.DS_SIS_ORIGEM VARCHAR(3)", "S_QOX_AD_ACOES.DS_SIS_ORIGEM VARCHAR(4)");
+    COMPARE_SHAPE(shape, expectedShape());
+
+    db::Connection &c = home.db();
+    QCOMPARE(text(c, "SELECT TP_INSTRUMENTO FROM S_QOX_AD"), QStringLiteral("AD"));
+    QCOMPARE(text(c, "SELECT TP_INSTRUMENTO FROM S_QOX_AD_ACOES"), QStringLiteral("AD"));
+    // Item codes were copied without the blank padding of the old CHAR column.
+    QCOMPARE(text(c, "SELECT '[' || CDN_IT || ']' FROM S_CDN WHERE CDN_TB = '28'"), QStringLiteral("[01]"));
+    QCOMPARE(count(c, "SELECT COUNT(*) FROM S_CONFIG"), 4);
+    QCOMPARE(text(c, "SELECT CTR_TAB FROM S_CTR"), QStringLiteral("0105"));
+}
+
+void TstSchema::secondStartChangesNothing()
+{
+    TestHome home;
+    home.db().execute("INSERT INTO S_QOX_AD (NU_ATENDIMENTO, DT_COMPETENCIA, CO_QUEX_EXECUTANTE, CO_CNS_PACIENTE, "
+                      "DT_INICIO, DT_MOVIMENTO, TP_INSTRUMENTO) VALUES ('1', '202401', '1234567', "
+                      "'700000000000000', '20240101', '202401', 'PSI')");
+    home.db().commit();
+    const QStringList before = home.schemaShape();
+    app::StartupResult r = app::IniciarBanco(*home.dm, home.session, {});
+    QCOMPARE(int(r.outcome), int(app::StartupOutcome::Ready));
+    QVERIFY(!r.created);
+    QCOMPARE(home.notifier.texts(), QStringList());
+    COMPARE_SHAPE(home.schemaShape(), before);
+    QCOMPARE(home.session.VersaoBanco, 105);
+    QCOMPARE(text(home.db(), "SELECT TP_INSTRUMENTO FROM S_QOX_AD"), QStringLiteral("PSI"));
+}
+
+void TstSchema::interruptedCdnWideningResumes_data()
+{
+    // How far the widening of S_CDN.CDN_IT got before the program stopped.
+    QTest::addColumn<int>("done");
+    QTest::newRow("copy column added") << 1;
+    QTest::newRow("values copied") << 2;
+    QTest::newRow("key dropped") << 3;
+    QTest::newRow("old column dropped") << 4;
+    QTest::newRow("renamed") << 5;
+    QTest::newRow("key restored") << 6;
+}
+
+void TstSchema::interruptedCdnWideningResumes()
+{
+    QFETCH(int, done);
+    TestHome home;
+    makeLegacy(home);
+    home.db().execute("UPDATE S_CTR SET CTR_TAB = '0104'");
+    home.db().commit();
+    const QStringList steps = {
+        "ALTER TABLE S_CDN ADD CDN_IT_NOVO VARCHAR(10) DEFAULT '' NOT NULL",
+        "UPDATE S_CDN SET CDN_IT_NOVO = TRIM(CDN_IT)",
+        "ALTER TABLE S_CDN DROP CONSTRAINT S_CDN01",
+        "ALTER TABLE S_CDN DROP CDN_IT",
+        "ALTER TABLE S_CDN ALTER COLUMN CDN_IT_NOVO TO CDN_IT",
+        "ALTER TABLE S_CDN ADD CONSTRAINT S_CDN01 PRIMARY KEY(CDN_TB,CDN_IT)",
+    };
+    for (int i = 0; i < done; ++i) {
+        home.db().execute(steps[i]);
+        home.db().commit();
+    }
+    QVERIFY(upgrade(home));
+    const QStringList shape = home.schemaShape().filter(QRegularExpression("S_CDN[.0( ]"));
+    COMPARE_SHAPE(shape, expectedShape().filter(QRegularExpression("S_CDN[.0( ]")));
+    QCOMPARE(text(home.db(), "SELECT '[' || CDN_IT || ']' FROM S_CDN WHERE CDN_TB = '28'"), QStringLiteral("[01]"));
+    QCOMPARE(text(home.db(), "SELECT CTR_TAB FROM S_CTR"), QStringLiteral("0105"));
+}
+
+void TstSchema::interruptedCpfStepFinishes()
+{
+    TestHome home;
+    db::Connection &c = home.db();
+    for (const char *sql : {"ALTER TABLE S_QOX_AD_ACOES DROP CO_CPF_PACIENTE", "ALTER TABLE S_ERROS_QOX_AD DROP CO_CPF_PACIENTE",
+                            "ALTER TABLE CADCNS DROP CPF", "UPDATE S_CTR SET CTR_TAB = '0103'"}) {
+        c.execute(QString::fromLatin1(sql));
+        c.commit();
+    }
+    QVERIFY(upgrade(home));
+    COMPARE_SHAPE(home.schemaShape(), expectedShape());
+}
+
+void TstSchema::versionStepsUpdateEveryControlRow()
+{
+    TestHome home;
+    db::Connection &c = home.db();
+    c.execute("INSERT INTO S_CTR (CTR_MVM, CTR_TAB) VALUES ('202401', '0103')");
+    c.execute("UPDATE S_CTR SET CTR_TAB = '0103'");
+    c.commit();
+    QVERIFY(upgrade(home));
+    QCOMPARE(count(c, "SELECT COUNT(*) FROM S_CTR WHERE CTR_TAB = '0105'"), 2);
+}
+
+void TstSchema::newerDatabaseIsRefusedUntouched()
+{
+    TestHome home;
+    db::Connection &c = home.db();
+    c.execute("DROP TABLE S_EQESF_PROFS");
+    c.commit();
+    c.execute("UPDATE S_CTR SET CTR_TAB = '0107'");
+    c.commit();
+    const QStringList before = home.schemaShape();
+    const app::StartupResult r = app::IniciarBanco(*home.dm, home.session, {});
+    QCOMPARE(int(r.outcome), int(app::StartupOutcome::End));
+    QVERIFY(r.message.contains("0107"));
+    QVERIFY(home.notifier.contains("MAIS NOVA QUE A DESTE PROGRAMA"));
+    home.dm->DefinirCaminhoBanco(home.path());
+    QVERIFY(home.dm->ConectarBanco());
+    COMPARE_SHAPE(home.schemaShape(), before);
+    QCOMPARE(text(home.db(), "SELECT CTR_TAB FROM S_CTR"), QStringLiteral("0107"));
+}
+
+void TstSchema::failingStepIsReported()
+{
+    TestHome home;
+    db::Connection &c = home.db();
+    // A table the step must alter is gone: the step fails, the version stays.
+    c.execute("DROP TABLE S_ERROS_QOX_AD");
+    c.execute("UPDATE S_CTR SET CTR_TAB = '0102'");
+    c.commit();
+    const app::StartupResult r = app::IniciarBanco(*home.dm, home.session, {});
+    QCOMPARE(int(r.outcome), int(app::StartupOutcome::End));
+    QVERIFY(home.notifier.contains("ATENÇÃO: ERRO AO ATUALIZAR BANCO DE DADOS!\nFAVOR REFAZER O PROCESSO."));
+    QVERIFY(home.notifier.contains("ERRO AO ATUALIZAR O BANCO DE DADOS!\nO PROGRAMA SERÁ FINALIZADO."));
+    QCOMPARE(text(home.db(), "SELECT CTR_TAB FROM S_CTR"), QStringLiteral("0102"));
+}
+
+QTEST_GUILESS_MAIN(TstSchema)
+#include "tst_schema.moc"

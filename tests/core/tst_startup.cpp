@@ -1,0 +1,302 @@
+#include "TestHome.h"
+#include "app/Configuration.h"
+#include "app/Control.h"
+#include "app/IniFile.h"
+#include "app/Operators.h"
+#include "app/Rights.h"
+#include "app/Startup.h"
+#include "db/Statement.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+class TstStartup : public QObject {
+    Q_OBJECT
+
+private slots:
+    void newInstallationCreatesDatabaseAndIni();
+    void existingDatabaseIsOpened();
+    void unreachableConfiguredDatabaseIsReportedNotReplaced();
+    void settingsFromIni_data();
+    void settingsFromIni();
+    void serverPasswordPrecedence();
+    void iniKeepsOtherLinesAndUsesCrlf();
+    void formattedMonth_data();
+    void formattedMonth();
+    void statusPanelAndKitReminder();
+    void importMarks();
+    void psiOriginSeeds_data();
+    void psiOriginSeeds();
+    void configurationSave();
+    void rightsUnlockMenuItems_data();
+    void rightsUnlockMenuItems();
+    void passwordScramblingStaysPrintable();
+};
+
+void TstStartup::newInstallationCreatesDatabaseAndIni()
+{
+    TestHome home(TestHome::Database::None);
+    app::StartupHooks hooks;
+    bool managerShown = false;
+    hooks.askInitialMonth = [] { return std::optional<QString>(QStringLiteral("202403")); };
+    hooks.newInstallation = [&] { managerShown = true; };
+    const app::StartupResult r = app::IniciarBanco(*home.dm, home.session, hooks);
+    QCOMPARE(int(r.outcome), int(app::StartupOutcome::Ready));
+    QVERIFY(r.created);
+    QVERIFY(QFileInfo::exists(home.path() + "/Quiral.GDB"));
+    app::IniFile ini(home.path() + "/Quiral.INI");
+    QCOMPARE(ini.value("IB", "BANCO"), home.path() + "/");
+    // The month was given, so the control row exists: not a "new installation" any more.
+    QVERIFY(!managerShown);
+    QCOMPARE(app::LerControle(home.db()).mvm, QStringLiteral("202403"));
+    QCOMPARE(app::LerControle(home.db()).tab, QStringLiteral("0105"));
+}
+
+void TstStartup::existingDatabaseIsOpened()
+{
+    TestHome home;
+    home.dm->DesconectarBanco();
+    const app::StartupResult r = app::IniciarBanco(*home.dm, home.session, {});
+    QCOMPARE(int(r.outcome), int(app::StartupOutcome::Ready));
+    QVERIFY(!r.created);
+    QVERIFY(home.db().isConnected());
+}
+
+void TstStartup::unreachableConfiguredDatabaseIsReportedNotReplaced()
+{
+    TestHome home(TestHome::Database::None);
+    const QString elsewhere = home.path() + "/sumiu";
+    home.setIni("BANCO", elsewhere);
+    const app::StartupResult r = app::IniciarBanco(*home.dm, home.session, {});
+    QCOMPARE(int(r.outcome), int(app::StartupOutcome::ChooseDatabase));
+    QVERIFY(!r.created);
+    QVERIFY(!QFileInfo::exists(elsewhere + "/Quiral.GDB"));
+    QVERIFY(!QFileInfo::exists(home.path() + "/Quiral.GDB"));
+    // The engine's own words reach the operator.
+    QCOMPARE(home.notifier.messages.size(), 1);
+    QVERIFY(home.notifier.messages[0].text.contains("I/O error"));
+    QVERIFY(home.notifier.messages[0].text.contains(elsewhere));
+}
+
+void TstStartup::settingsFromIni_data()
+{
+    QTest::addColumn<QString>("banco");
+    QTest::addColumn<QString>("servidor");
+    QTest::addColumn<QString>("connection");
+    QTest::newRow("no trailing slash") << "/dados" << "" << "/dados/Quiral.GDB";
+    QTest::newRow("trailing slash") << "/dados/" << "" << "/dados/Quiral.GDB";
+    QTest::newRow("windows folder") << "C:\\DADOS" << "localhost" << "localhost:C:\\DADOS\\Quiral.GDB";
+    QTest::newRow("server") << "/srv/quiral" << "db.local" << "db.local:/srv/quiral/Quiral.GDB";
+}
+
+void TstStartup::settingsFromIni()
+{
+    QFETCH(QString, banco);
+    QFETCH(QString, servidor);
+    QFETCH(QString, connection);
+    TestHome home(TestHome::Database::None);
+    home.setIni("BANCO", banco);
+    if (!servidor.isEmpty())
+        home.setIni("SERVIDOR", servidor);
+    const app::DatabaseSettings s = home.dm->settings();
+    QVERIFY(s.folderConfigured);
+    QCOMPARE(s.connectionString(), connection);
+    QCOMPARE(s.params().database, connection);
+    // The embedded engine is given no password at all.
+    QCOMPARE(s.params().password.isEmpty(), servidor.isEmpty());
+}
+
+void TstStartup::serverPasswordPrecedence()
+{
+    TestHome home(TestHome::Database::None);
+    const QByteArray saved = qgetenv("QUIRAL_DB_PASSWORD");
+    qunsetenv("QUIRAL_DB_PASSWORD");
+    QCOMPARE(home.dm->settings().password, app::kDefaultServerPassword);
+    home.setIni("SENHA_SERVIDOR", "dofile");
+    QCOMPARE(home.dm->settings().password, QStringLiteral("dofile"));
+    qputenv("QUIRAL_DB_PASSWORD", "doambiente");
+    QCOMPARE(home.dm->settings().password, QStringLiteral("doambiente"));
+    qputenv("QUIRAL_DB_PASSWORD", saved);
+    // A settings file holding a password is readable by its owner only, also
+    // after the program rewrites it.
+    home.dm->GravarPastaBanco(home.path());
+    const auto perms = QFileInfo(home.path() + "/Quiral.INI").permissions();
+    QVERIFY(perms & QFileDevice::ReadOwner);
+    QCOMPARE(perms & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther),
+             QFileDevice::Permissions());
+}
+
+void TstStartup::iniKeepsOtherLinesAndUsesCrlf()
+{
+    TestHome home(TestHome::Database::None);
+    const QString path = home.path() + "/Quiral.INI";
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("; configurado \xE0 m\xE3o\r\n[ib]\r\nbanco=/velho\r\nBACKUP=/copias\r\n[OUTRA]\r\nX=1\r\n");
+    f.close();
+    home.dm->GravarPastaBanco("/novo");
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("; configurado \xE0 m\xE3o\r\n[ib]\r\nbanco=/novo/\r\nBACKUP=/copias\r\n[OUTRA]\r\nX=1\r\n"));
+}
+
+void TstStartup::formattedMonth_data()
+{
+    QTest::addColumn<QString>("mvm");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("january") << "202401" << "JAN/2024";
+    QTest::newRow("december") << "201212" << "DEZ/2012";
+    QTest::newRow("month 13") << "201313" << "/2013";
+    QTest::newRow("letters") << "20AB01" << "XXX/XXXX";
+    QTest::newRow("empty") << "" << "XXX/XXXX";
+}
+
+void TstStartup::formattedMonth()
+{
+    QFETCH(QString, mvm);
+    QFETCH(QString, shown);
+    QCOMPARE(app::FormatarCompetencia(mvm), shown);
+}
+
+void TstStartup::statusPanelAndKitReminder()
+{
+    TestHome home(TestHome::Database::Current, "202402");
+    db::Connection &c = home.db();
+    c.execute("UPDATE S_CTR SET CTR_NOME = 'SECRETARIA X', CTR_TIPO = 'M', CTR_IBGE = '355030'");
+    c.commit();
+    app::PainelStatus p = app::LerPainelStatus(c);
+    QCOMPARE(p.anoMes, QStringLiteral("FEV/2024"));
+    QCOMPARE(p.titulo, QStringLiteral("Quiral - Sistema Quiral-SECRETARIA X"));
+    QCOMPARE(p.estado, QStringLiteral("0105"));
+    QCOMPARE(p.condicao, QStringLiteral("M"));
+    QCOMPARE(p.ibge, QStringLiteral("355030"));
+    QCOMPARE(p.sigla, QStringLiteral("***"));
+    QVERIFY(app::KitDesatualizado(p.sigla, p.competencia));
+
+    c.execute("INSERT INTO S_CDN (CDN_TB, CDN_IT, CDN_DSCR) VALUES ('55', '1', '202402 KIT FEV')");
+    c.commit();
+    p = app::LerPainelStatus(c);
+    QCOMPARE(p.sigla, QStringLiteral("202402 KIT FEV"));
+    QVERIFY(!app::KitDesatualizado(p.sigla, p.competencia));
+}
+
+void TstStartup::importMarks()
+{
+    TestHome home(TestHome::Database::Current, "202402");
+    db::Connection &c = home.db();
+    app::ImportacoesFeitas f = app::VerificarImportacoes(c, "202402");
+    QVERIFY(!f.kit && !f.cep && !f.equipes);
+    c.execute("INSERT INTO S_PA (PA_CMP, PA_ID, PA_DV) VALUES ('202401', '1', '1')");
+    c.execute("INSERT INTO S_PA (PA_CMP, PA_ID, PA_DV) VALUES ('202402', '1', '1')");
+    c.execute("INSERT INTO S_CEP (CO_CEP, CO_IBGE, SG_UF) VALUES ('01001000', '3550308', 'SP')");
+    c.execute("INSERT INTO S_EQESF (ESF_CMP, ESF_IBGE, ESF_QUEX, ESF_SEQ) VALUES ('202401', '355030', '1', '1')");
+    c.commit();
+    f = app::VerificarImportacoes(c, "202402");
+    QVERIFY(f.kit);
+    QVERIFY(f.cep);
+    QVERIFY(!f.equipes);
+}
+
+void TstStartup::psiOriginSeeds_data()
+{
+    QTest::addColumn<QString>("month");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("before 201305") << "201304" << 11;
+    QTest::newRow("201305") << "201305" << 0;
+    QTest::newRow("later") << "202401" << 0;
+}
+
+void TstStartup::psiOriginSeeds()
+{
+    QFETCH(QString, month);
+    QFETCH(int, rows);
+    TestHome home(TestHome::Database::Current, month);
+    QCOMPARE(app::SemearOrigemDestinoPsi(home.db(), month), rows > 0);
+    QVERIFY(!home.db().inTransaction());
+    QCOMPARE(std::get<qint64>(home.db().scalar("SELECT COUNT(*) FROM S_CDN WHERE CDN_TB IN ('62', '63')")), rows);
+    // Once table 62 has rows nothing more is inserted.
+    QVERIFY(!app::SemearOrigemDestinoPsi(home.db(), month));
+}
+
+void TstStartup::configurationSave()
+{
+    TestHome home;
+    db::Connection &c = home.db();
+    app::Instrumentos i = app::LerConfiguracao(c);
+    QVERIFY(!i.algumLigado);
+    app::GravarConfiguracao(c, true, true);
+    QVERIFY(!c.inTransaction());
+    db::Statement s(c, "SELECT SERVICO || '=' || FLAG FROM S_CONFIG ORDER BY SERVICO");
+    s.execute();
+    QStringList rows;
+    while (s.next())
+        rows << s.text(0);
+    QCOMPARE(rows, (QStringList{"AD=S", "PSI=S"}));
+
+    // Rows missing from an edited table are made again.
+    c.execute("DELETE FROM S_CONFIG WHERE SERVICO = 'AD'");
+    c.commit();
+    app::GravarConfiguracao(c, false, true);
+    i = app::LerConfiguracao(c);
+    QCOMPARE(i.ad, std::optional<bool>(false));
+    QCOMPARE(i.psi, std::optional<bool>(true));
+    QCOMPARE(app::LerFlagInstrumento(c, "PSI"), std::optional<bool>(true));
+}
+
+void TstStartup::rightsUnlockMenuItems_data()
+{
+    QTest::addColumn<QStringList>("rights");  // "MODULO ROTINA FUNCAO" rows
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<int>("tag");
+    QTest::addColumn<bool>("unlocked");
+    const QStringList tudo{"TUDO"};
+    const QStringList sen{"OPE SEN"};
+    QTest::newRow("TUDO, tag 0") << tudo << "OPEUSU" << 0 << true;
+    QTest::newRow("TUDO, tagged item") << tudo << "OPEXUF" << 502 << false;
+    QTest::newRow("TUDO, profile") << tudo << "OPEPER" << 1 << false;
+    QTest::newRow("module row") << sen << "OPE" << 0 << true;
+    QTest::newRow("routine row") << sen << "OPESEN" << 0 << true;
+    QTest::newRow("other routine") << sen << "OPEUSU" << 0 << false;
+    QTest::newRow("tagged item named") << QStringList{"OPE XUF"} << "OPEXUF" << 502 << true;
+    QTest::newRow("no rights") << QStringList{} << "REL" << 0 << false;
+}
+
+void TstStartup::rightsUnlockMenuItems()
+{
+    QFETCH(QStringList, rights);
+    QFETCH(QString, item);
+    QFETCH(int, tag);
+    QFETCH(bool, unlocked);
+    TestHome home;
+    db::Connection &c = home.db();
+    c.execute("DELETE FROM ACESSO");
+    for (const QString &r : rights) {
+        const QStringList p = r.split(u' ');
+        c.execute("INSERT INTO ACESSO (USERNAME, MODULO, ROTINA, FUNCAO) VALUES ('OPERADOR', :m, :r, ' ')",
+                  {{"m", p[0]}, {"r", p.value(1, " ")}});
+    }
+    c.commit();
+    QCOMPARE(app::DireitoLibera(app::LerDireitos(c, "OPERADOR"), item, tag), unlocked);
+    QVERIFY(!app::DireitoLibera(app::LerDireitos(c, "OUTRO"), item, tag));
+}
+
+void TstStartup::passwordScramblingStaysPrintable()
+{
+    // Every character a password or a control number can hold, at every
+    // position, scrambles to a printable non-blank and back.
+    for (int pos = 0; pos < 6; ++pos) {
+        for (char16_t ch = 0x21; ch <= 0x60; ++ch) {
+            QString plain(pos, u'A');
+            plain += QChar(ch);
+            const QString s = app::CifrarSenha(plain);
+            QCOMPARE(s.size(), plain.size());
+            QVERIFY(s.at(pos).unicode() > 0xA0);
+            QCOMPARE(s.trimmed(), s);
+            QCOMPARE(app::DecifrarSenha(s), plain);
+        }
+    }
+    QCOMPARE(app::DecifrarSenha(app::CifrarSenha(app::kSenhaMestrePadrao)), app::kSenhaMestrePadrao);
+}
+
+QTEST_GUILESS_MAIN(TstStartup)
+#include "tst_startup.moc"

@@ -1,0 +1,104 @@
+#include "TestHome.h"
+
+#include "app/IniFile.h"
+#include "app/Schema.h"
+#include "app/Startup.h"
+#include "db/Statement.h"
+
+#include <QFile>
+#include <QTest>
+
+QString testServerHost() { return qEnvironmentVariable("QUIRAL_TEST_SERVER"); }
+
+TestHome::TestHome(Database database, const QString &month, Mode mode)
+{
+    m_hadHome = qEnvironmentVariableIsSet("QUIRAL_HOME");
+    m_oldHome = qgetenv("QUIRAL_HOME");
+    qputenv("QUIRAL_HOME", dir.path().toLocal8Bit());
+    if (mode == Mode::Server) {
+        // The server runs under its own account and must reach the folder.
+        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                              | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther
+                                              | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup);
+        setIni(QStringLiteral("SERVIDOR"), testServerHost());
+        setIni(QStringLiteral("SENHA_SERVIDOR"), qEnvironmentVariable("QUIRAL_TEST_SERVER_PASSWORD"));
+    }
+    dm = std::make_unique<app::DmPrincipal>(dir.path(), notifier);
+    if (database == Database::None)
+        return;
+    app::CriarBanco(*dm, dir.path(), month);
+    app::Schema schema(*dm);
+    if (!schema.ReestruturarBanco() || !schema.AtualizarBancoDeDados())
+        qFatal("test database could not be upgraded: %s", qPrintable(notifier.texts().join(u'\n')));
+    dm->GravarPastaBanco(dir.path());
+    notifier.messages.clear();
+}
+
+TestHome::~TestHome()
+{
+    dm->DesconectarBanco();
+    if (m_hadHome)
+        qputenv("QUIRAL_HOME", m_oldHome);
+    else
+        qunsetenv("QUIRAL_HOME");
+}
+
+void TestHome::setIni(const QString &key, const QString &value)
+{
+    app::IniFile ini(dir.path() + QStringLiteral("/Quiral.INI"));
+    ini.setValue(QStringLiteral("IB"), key, value);
+    ini.save(ini.contains(QStringLiteral("IB"), QStringLiteral("SENHA_SERVIDOR")));
+}
+
+QStringList TestHome::schemaShape()
+{
+    QStringList lines;
+    db::Statement cols(db(), QStringLiteral(
+        "SELECT R.RDB$RELATION_NAME, R.RDB$FIELD_NAME, F.RDB$FIELD_TYPE, F.RDB$CHARACTER_LENGTH, "
+        "F.RDB$FIELD_PRECISION, F.RDB$FIELD_SCALE, R.RDB$NULL_FLAG, F.RDB$NULL_FLAG "
+        "FROM RDB$RELATION_FIELDS R JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE "
+        "JOIN RDB$RELATIONS T ON T.RDB$RELATION_NAME = R.RDB$RELATION_NAME "
+        "WHERE COALESCE(T.RDB$SYSTEM_FLAG, 0) = 0"));
+    cols.execute();
+    while (cols.next()) {
+        QString type;
+        const qint64 len = cols.integer(3);
+        switch (cols.integer(2)) {
+        case 14: type = QStringLiteral("CHAR(%1)").arg(len); break;
+        case 37: type = QStringLiteral("VARCHAR(%1)").arg(len); break;
+        case 8: type = QStringLiteral("INTEGER"); break;
+        case 7: type = QStringLiteral("SMALLINT"); break;
+        case 12: type = QStringLiteral("DATE"); break;
+        case 16: type = QStringLiteral("NUMERIC(%1,%2)").arg(cols.integer(4)).arg(-cols.integer(5)); break;
+        default: type = QStringLiteral("TYPE%1").arg(cols.integer(2)); break;
+        }
+        const bool notNull = cols.integer(6) == 1 || cols.integer(7) == 1;
+        lines << QStringLiteral("%1.%2 %3%4").arg(cols.text(0), cols.text(1), type,
+                                                  notNull ? QStringLiteral(" NOT NULL") : QString());
+    }
+    db::Statement idx(db(), QStringLiteral(
+        "SELECT I.RDB$INDEX_NAME, I.RDB$RELATION_NAME, S.RDB$FIELD_NAME, I.RDB$UNIQUE_FLAG, C.RDB$CONSTRAINT_TYPE "
+        "FROM RDB$INDICES I JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = I.RDB$INDEX_NAME "
+        "LEFT JOIN RDB$RELATION_CONSTRAINTS C ON C.RDB$INDEX_NAME = I.RDB$INDEX_NAME "
+        "WHERE COALESCE(I.RDB$SYSTEM_FLAG, 0) = 0 ORDER BY I.RDB$INDEX_NAME, S.RDB$FIELD_POSITION"));
+    idx.execute();
+    QString current, line;
+    while (idx.next()) {
+        // A primary key's index carries the constraint's name.
+        const QString name = idx.text(0);
+        if (name != current) {
+            if (!line.isEmpty())
+                lines << line + u')';
+            current = name;
+            const QString kind = idx.text(4) == QLatin1String("PRIMARY KEY") ? QStringLiteral("KEY") : QStringLiteral("INDEX");
+            line = QStringLiteral("%1 %2 ON %3(").arg(kind, name, idx.text(1));
+        } else {
+            line += u',';
+        }
+        line += idx.text(2);
+    }
+    if (!line.isEmpty())
+        lines << line + u')';
+    lines.sort();
+    return lines;
+}

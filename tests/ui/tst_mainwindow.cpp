@@ -1,0 +1,371 @@
+#include "TestHome.h"
+
+#include "app/FrmCadBancoDados.h"
+#include "app/FrmConfiguracoes.h"
+#include "app/FrmPrincipal.h"
+#include "app/MenuPrincipal.h"
+
+#include "app/Configuration.h"
+#include "app/Control.h"
+#include "app/IniFile.h"
+#include "app/Schema.h"
+#include "db/Statement.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+namespace {
+
+// Runs `step` on the modal window once it is up; our dialogs are driven this way.
+// Gives up after a few seconds, so a window that never opens cannot leak the
+// step into a later test.
+void quandoModal(std::function<void(QWidget *)> step, int tentativas = 300)
+{
+    QTimer::singleShot(10, [step, tentativas] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal) {
+            if (tentativas > 0)
+                quandoModal(step, tentativas - 1);
+            return;
+        }
+        step(modal);
+    });
+}
+
+template <typename T> T *filho(QWidget *w, const char *name)
+{
+    T *c = w->findChild<T *>(QString::fromLatin1(name));
+    if (!c)
+        qFatal("widget %s not found", name);
+    return c;
+}
+
+QString iniBanco(const TestHome &home)
+{
+    app::IniFile ini(home.path() + QStringLiteral("/Quiral.INI"));
+    ini.load();
+    return ini.contains(QStringLiteral("IB"), QStringLiteral("BANCO"))
+               ? ini.value(QStringLiteral("IB"), QStringLiteral("BANCO"))
+               : QStringLiteral("<absent>");
+}
+
+void gravarKit(TestHome &home, const QString &versao)
+{
+    home.db().execute(QStringLiteral("INSERT INTO S_CDN (CDN_TB, CDN_IT, CDN_DSCR) VALUES ('55', '01', :vDSCR)"),
+                      {{QStringLiteral("vDSCR"), versao}});
+    home.db().commit();
+}
+
+qint64 linhasConfig(TestHome &home, const QString &servico)
+{
+    const db::Value n = home.db().scalar(QStringLiteral("SELECT COUNT(*) FROM S_CONFIG WHERE SERVICO = :vSERVICO"),
+                                         {{QStringLiteral("vSERVICO"), servico}});
+    return std::get<qint64>(n);
+}
+
+}  // namespace
+
+class TstMainWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void menuInicial_data();
+    void menuInicial();
+    void menuCompletoPorNome();
+    void inicioComOperadorMestre();
+    void lembreteDoKit_data();
+    void lembreteDoKit();
+    void inicioComBancoInacessivelOfereceAPasta();
+    void configuracaoSoPsi();
+    void configuracaoSemNenhumaOpcao();
+    void pastaDoBancoOk_data();
+    void pastaDoBancoOk();
+    void pastaDoBancoNovo();
+    void pastaDoBancoCancelar();
+};
+
+void TstMainWindow::menuInicial_data()
+{
+    QTest::addColumn<QString>("nome");
+    QTest::addColumn<QString>("titulo");
+    QTest::addColumn<int>("tag");
+    QTest::addColumn<bool>("habilitado");
+    QTest::addColumn<bool>("visivel");
+
+    QTest::newRow("submenu hidden") << "APA" << "Registro das Ações" << 0 << false << false;
+    QTest::newRow("submenu visible, disabled") << "REL" << "Relatórios" << 0 << false << true;
+    QTest::newRow("kit import") << "OPEXUF" << "Importar Tabelas Nacionais do KIT XUF" << 502 << true << true;
+    QTest::newRow("two blanks") << "ImportarEquipe1" << "Importar Equipe  QUEX" << 504 << true << true;
+    QTest::newRow("CRM hidden") << "ImportarCRMBrasilQUEX1" << "Importar CRM Brasil - QUEX" << 506 << true << false;
+    QTest::newRow("profile") << "OPEPER" << "Perfil do Usuário" << 1 << false << false;
+    QTest::newRow("database") << "OPEBCO" << "Banco de Dados" << 0 << false << false;
+    QTest::newRow("exit") << "Sair" << "&Sair" << 0 << true << true;
+}
+
+void TstMainWindow::menuInicial()
+{
+    QFETCH(QString, nome);
+    QFETCH(QString, titulo);
+    QFETCH(int, tag);
+    QFETCH(bool, habilitado);
+    QFETCH(bool, visivel);
+
+    TestHome home(TestHome::Database::None);
+    TFrmPrincipal w(*home.dm, home.session);
+    QAction *a = w.findChild<QAction *>(nome);
+    QVERIFY(a);
+    QCOMPARE(a->text(), titulo);
+    QCOMPARE(a->property("tag").toInt(), tag);
+    // A hidden action reports itself disabled; its own enabled state shows once it is unhidden.
+    QCOMPARE(a->isEnabled(), habilitado && visivel);
+    QCOMPARE(a->isVisible(), visivel);
+    if (!visivel) {
+        a->setVisible(true);
+        QCOMPARE(a->isEnabled(), habilitado);
+    }
+}
+
+void TstMainWindow::menuCompletoPorNome()
+{
+    TestHome home(TestHome::Database::None);
+    TFrmPrincipal w(*home.dm, home.session);
+    for (const ItemMenu &item : ItensMenuPrincipal()) {
+        QAction *a = w.findChild<QAction *>(item.nome);
+        QVERIFY2(a, qPrintable(item.nome));
+        QCOMPARE(a->isSeparator(), item.separador());
+        QCOMPARE(a->isVisible(), item.visivel);
+    }
+    // Hints reach the status bar and the tool tip.
+    QAction *backup = w.menuAction(QStringLiteral("OPEBKP"));
+    QCOMPARE(backup->statusTip(), QStringLiteral("Backup e Restore da Base de Dados. Pode ser feito a qualquer momento"));
+    QCOMPARE(backup->toolTip(), backup->statusTip());
+    // The configuration item sits where the note of its window says it is.
+    QCOMPARE(w.menuAction(QStringLiteral("Configuraes1"))->parent()->objectName(), QStringLiteral("OPE"));
+}
+
+void TstMainWindow::inicioComOperadorMestre()
+{
+    TestHome home;
+    app::GravarConfiguracao(home.db(), true, true);
+    TFrmPrincipal w(*home.dm, home.session);
+    QVERIFY(w.iniciar());
+
+    QCOMPARE(home.session.OperadorAtual, QStringLiteral("QUIRAL"));
+    QCOMPARE(filho<QLabel>(&w, "LM_USERNAME")->text(), QStringLiteral("QUIRAL"));
+    for (const ItemMenu &item : ItensMenuPrincipal()) {
+        if (item.tag != 0)
+            continue;
+        QAction *a = w.menuAction(item.nome);
+        QVERIFY2(a->isEnabled() && a->isVisible(), qPrintable(item.nome));
+    }
+    for (const char *escondido : {"OPEPER", "ImportarProfissionaisEquipesBrasilQUEX1", "ImportarCRMBrasilQUEX1"})
+        QVERIFY2(!w.menuAction(QString::fromLatin1(escondido))->isVisible(), escondido);
+    QVERIFY(w.abaVisivel(QStringLiteral("TabAD")));
+    QVERIFY(w.abaVisivel(QStringLiteral("TabPSI")));
+
+    QCOMPARE(home.session.CompetenciaMovimento, QStringLiteral("202401"));
+    QCOMPARE(filho<QLabel>(&w, "AnoMes_Label")->text(), QStringLiteral("JAN/2024"));
+    QCOMPARE(w.windowTitle(), QStringLiteral("Quiral - Sistema Quiral-") + app::LerControle(home.db()).nome);
+    QCOMPARE(filho<QLabel>(&w, "Versao_Label")->text(), QStringLiteral("Versão 02.35"));
+    // No kit loaded: nothing is marked as imported for the month.
+    QAction *kit = w.menuAction(QStringLiteral("OPEXUF"));
+    QVERIFY(kit->isCheckable() && !kit->isChecked());
+    QVERIFY(home.notifier.messages.isEmpty());
+}
+
+void TstMainWindow::lembreteDoKit_data()
+{
+    QTest::addColumn<QString>("kit");
+    QTest::addColumn<bool>("lembrete");
+    QTest::newRow("kit of the month") << "202401 TABELAS" << false;
+    QTest::newRow("older kit") << "202312 TABELAS" << true;
+    QTest::newRow("no kit") << QString() << true;
+}
+
+void TstMainWindow::lembreteDoKit()
+{
+    QFETCH(QString, kit);
+    QFETCH(bool, lembrete);
+
+    TestHome home;
+    app::GravarConfiguracao(home.db(), true, false);
+    if (!kit.isEmpty())
+        gravarKit(home, kit);
+    TFrmPrincipal w(*home.dm, home.session);
+    QVERIFY(w.iniciar());
+
+    QTimer *timer = filho<QTimer>(&w, "Timer1");
+    QLabel *aviso = filho<QLabel>(&w, "Label2");
+    QCOMPARE(timer->isActive(), lembrete);
+    QCOMPARE(timer->interval(), 3000);
+    QCOMPARE(filho<QLabel>(&w, "Sigla_Label")->text(), kit.isEmpty() ? QStringLiteral("***") : kit);
+    if (!lembrete) {
+        QVERIFY(aviso->isHidden());
+        return;
+    }
+    // A blink returns at once: the label goes, and comes back a moment later.
+    QMetaObject::invokeMethod(timer, "timeout");
+    QVERIFY(aviso->isHidden());
+    QTRY_VERIFY_WITH_TIMEOUT(!aviso->isHidden(), 1000);
+    QCOMPARE(aviso->text(), QStringLiteral("Atualizar o KIT do XUF "));
+}
+
+void TstMainWindow::inicioComBancoInacessivelOfereceAPasta()
+{
+    TestHome home;
+    app::GravarConfiguracao(home.db(), true, true);
+    QTemporaryDir vazia;
+    home.setIni(QStringLiteral("BANCO"), vazia.path());
+    home.dm->DesconectarBanco();
+
+    TFrmPrincipal w(*home.dm, home.session);
+    bool pastaAberta = false;
+    quandoModal([&](QWidget *modal) {
+        auto *pasta = qobject_cast<TFrmCadBancoDados *>(modal);
+        pastaAberta = pasta != nullptr;
+        if (!pasta)
+            return;
+        pasta->selecionarPasta(home.path());
+        QTest::mouseClick(filho<QPushButton>(pasta, "OK_BitBtn"), Qt::LeftButton);
+    });
+    QVERIFY(w.iniciar());
+    QVERIFY(pastaAberta);
+    QCOMPARE(filho<QLabel>(&w, "AnoMes_Label")->text(), QStringLiteral("JAN/2024"));
+    QCOMPARE(app::NormalizarPasta(iniBanco(home)), app::NormalizarPasta(home.path()));
+}
+
+void TstMainWindow::configuracaoSoPsi()
+{
+    TestHome home;
+    TFrmPrincipal w(*home.dm, home.session);
+    quandoModal([](QWidget *modal) {
+        filho<QCheckBox>(modal, "CkeckAD")->setChecked(false);
+        filho<QCheckBox>(modal, "CkeckPSI")->setChecked(true);
+        QTest::mouseClick(filho<QPushButton>(modal, "BtnOk"), Qt::LeftButton);
+    });
+    w.menuAction(QStringLiteral("Configuraes1"))->trigger();
+
+    const app::Instrumentos inst = app::LerConfiguracao(home.db());
+    QCOMPARE(inst.ad, std::optional<bool>(false));
+    QCOMPARE(inst.psi, std::optional<bool>(true));
+    QCOMPARE(linhasConfig(home, QStringLiteral("COR_AD")) + linhasConfig(home, QStringLiteral("COR_PSI")), 0);
+    // Saved for good: a rollback of the shared transaction keeps it.
+    home.db().rollback();
+    QCOMPARE(app::LerConfiguracao(home.db()).psi, std::optional<bool>(true));
+
+    QVERIFY(!w.abaVisivel(QStringLiteral("TabAD")));
+    QVERIFY(w.abaVisivel(QStringLiteral("TabPSI")));
+    QVERIFY(!w.menuAction(QStringLiteral("ServiodeAtenoDomiciliar21"))->isVisible());
+    QVERIFY(w.menuAction(QStringLiteral("AtendimentoPsicossocial1"))->isVisible());
+    QCOMPARE(home.session.InstrumentoAtual, QStringLiteral("PSI"));
+    QVERIFY(!home.session.ServicoAdAtivo);
+    QVERIFY(home.session.ServicoPsiAtivo);
+}
+
+void TstMainWindow::configuracaoSemNenhumaOpcao()
+{
+    TestHome home;
+    TFrmConfiguracoes janela(*home.dm, home.session);
+    bool ficouAberta = false;
+    quandoModal([&](QWidget *modal) {
+        filho<QCheckBox>(modal, "CkeckAD")->setChecked(false);
+        filho<QCheckBox>(modal, "CkeckPSI")->setChecked(false);
+        QTest::mouseClick(filho<QPushButton>(modal, "BtnOk"), Qt::LeftButton);
+        ficouAberta = modal->isVisible();
+        QTest::mouseClick(filho<QPushButton>(modal, "BtnCancelar"), Qt::LeftButton);
+    });
+    QCOMPARE(janela.exec(), int(QDialog::Rejected));
+
+    QVERIFY(ficouAberta);
+    QCOMPARE(home.notifier.messages.size(), 1);
+    const app::Message &m = home.notifier.messages.first();
+    QCOMPARE(m.caption, QStringLiteral("AVISO"));
+    QCOMPARE(m.text, QStringLiteral("SELECIONE PELO MENOS UMA OPÇÃO!"));
+    QCOMPARE(m.icon, app::Icon::Warning);
+    // Nothing written: the new database's legacy rows are still there.
+    QCOMPARE(linhasConfig(home, QStringLiteral("COR_AD")), 1);
+    QCOMPARE(app::LerConfiguracao(home.db()).algumLigado, false);
+}
+
+void TstMainWindow::pastaDoBancoOk_data()
+{
+    QTest::addColumn<bool>("comBanco");
+    QTest::newRow("folder with the database") << true;
+    QTest::newRow("folder without a database") << false;
+}
+
+void TstMainWindow::pastaDoBancoOk()
+{
+    QFETCH(bool, comBanco);
+
+    TestHome home;
+    QTemporaryDir vazia;
+    const QString antes = iniBanco(home);
+    const QString pasta = comBanco ? home.path() : vazia.path();
+
+    TFrmCadBancoDados janela(*home.dm);
+    janela.selecionarPasta(pasta);
+    QCOMPARE(filho<QListWidget>(&janela, "FileListBox1")->count(), comBanco ? 1 : 0);
+    QCOMPARE(filho<QPushButton>(&janela, "Novo_BitBtn")->isEnabled(), !comBanco);
+    QTest::mouseClick(filho<QPushButton>(&janela, "OK_BitBtn"), Qt::LeftButton);
+
+    QCOMPARE(janela.result(), int(QDialog::Accepted));
+    QCOMPARE(home.notifier.messages.size(), 1);
+    const app::Message &m = home.notifier.messages.first();
+    if (comBanco) {
+        QCOMPARE(m.text, QStringLiteral("Conexão correta!"));
+        QCOMPARE(m.icon, app::Icon::Information);
+        QCOMPARE(app::NormalizarPasta(iniBanco(home)), app::NormalizarPasta(pasta));
+    } else {
+        QVERIFY(m.text.startsWith(QStringLiteral(
+            "ERRO ao conectar com o arquivo, tenha certeza de informar a pasta correta! veja se o Firebird esta sendo "
+            "executado!\n")));
+        QVERIFY(m.text.size() > 110);  // the engine's own text follows
+        QCOMPARE(m.icon, app::Icon::Error);
+        QCOMPARE(iniBanco(home), antes);
+    }
+}
+
+void TstMainWindow::pastaDoBancoNovo()
+{
+    TestHome home;
+    QTemporaryDir vazia;
+    const QString antes = iniBanco(home);
+
+    TFrmCadBancoDados janela(*home.dm);
+    janela.selecionarPasta(vazia.path());
+    QPushButton *novo = filho<QPushButton>(&janela, "Novo_BitBtn");
+    QVERIFY(novo->isEnabled());
+    QTest::mouseClick(novo, Qt::LeftButton);
+
+    // The upgrade steps announce themselves; nothing may have failed.
+    for (const app::Message &m : home.notifier.messages)
+        QVERIFY2(m.icon != app::Icon::Error && m.icon != app::Icon::Warning, qPrintable(m.text));
+    QVERIFY(QFile::exists(vazia.filePath(QStringLiteral("Quiral.GDB"))));
+    QCOMPARE(filho<QListWidget>(&janela, "FileListBox1")->count(), 1);
+    QVERIFY(!novo->isEnabled());
+    QVERIFY(filho<QPushButton>(&janela, "OK_BitBtn")->isEnabled());
+    // The new database is complete and the INI still names the old folder.
+    QCOMPARE(app::Schema(*home.dm).LerVersaoBanco(), app::kVersaoEsquema);
+    QCOMPARE(iniBanco(home), antes);
+}
+
+void TstMainWindow::pastaDoBancoCancelar()
+{
+    TestHome home;
+    TFrmCadBancoDados janela(*home.dm);
+    QTest::mouseClick(filho<QPushButton>(&janela, "Cancela_BitBtn"), Qt::LeftButton);
+    QCOMPARE(janela.result(), TFrmCadBancoDados::EncerrarPrograma);
+    QCOMPARE(home.notifier.texts(), QStringList{QStringLiteral("O Sistema será encerrado!")});
+}
+
+QTEST_MAIN(TstMainWindow)
+#include "tst_mainwindow.moc"

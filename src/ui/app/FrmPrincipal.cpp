@@ -164,8 +164,6 @@ bool TFrmPrincipal::iniciar()
             TFrmCadBancoDados pasta(m_dm, this);
             if (pasta.exec() == TFrmCadBancoDados::EncerrarPrograma)
                 return false;
-            if (!m_dm.ConectarBanco())
-                return false;
         }
 
         Muda_Label_CMP();

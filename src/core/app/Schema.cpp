@@ -265,39 +265,32 @@ void Schema::AtualizarVersao0102()
 
 namespace {
 
-// Declared length (in characters) of a column, or -1 when it does not exist.
-int columnLength(db::Connection &c, const QString &table, const QString &column)
+// What the catalog says of one column.
+struct ColumnInfo {
+    bool exists = false;
+    bool varchar = false;
+    int length = -1;     // in characters
+    int position = -1;   // 0-based
+    bool hasDefault = false;
+};
+
+ColumnInfo columnInfo(db::Connection &c, const QString &table, const QString &column)
 {
-    db::Statement s(c, QStringLiteral("SELECT F.RDB$CHARACTER_LENGTH, F.RDB$FIELD_TYPE FROM RDB$RELATION_FIELDS R "
+    db::Statement s(c, QStringLiteral("SELECT F.RDB$FIELD_TYPE, F.RDB$CHARACTER_LENGTH, R.RDB$FIELD_POSITION, "
+                                      "R.RDB$DEFAULT_SOURCE FROM RDB$RELATION_FIELDS R "
                                       "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE "
                                       "WHERE R.RDB$RELATION_NAME = :vTABELA AND R.RDB$FIELD_NAME = :vCOLUNA"));
     s.bind({{QStringLiteral("vTABELA"), table}, {QStringLiteral("vCOLUNA"), column}}).execute();
-    return s.next() ? int(s.integer(0)) : -1;
-}
-
-bool isVarchar(db::Connection &c, const QString &table, const QString &column)
-{
-    db::Statement s(c, QStringLiteral("SELECT F.RDB$FIELD_TYPE FROM RDB$RELATION_FIELDS R "
-                                      "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE "
-                                      "WHERE R.RDB$RELATION_NAME = :vTABELA AND R.RDB$FIELD_NAME = :vCOLUNA"));
-    s.bind({{QStringLiteral("vTABELA"), table}, {QStringLiteral("vCOLUNA"), column}}).execute();
-    return s.next() && s.integer(0) == 37;
-}
-
-int columnPosition(db::Connection &c, const QString &table, const QString &column)
-{
-    db::Statement s(c, QStringLiteral("SELECT RDB$FIELD_POSITION FROM RDB$RELATION_FIELDS "
-                                      "WHERE RDB$RELATION_NAME = :vTABELA AND RDB$FIELD_NAME = :vCOLUNA"));
-    s.bind({{QStringLiteral("vTABELA"), table}, {QStringLiteral("vCOLUNA"), column}}).execute();
-    return s.next() ? int(s.integer(0)) : -1;
-}
-
-bool hasDefault(db::Connection &c, const QString &table, const QString &column)
-{
-    db::Statement s(c, QStringLiteral("SELECT RDB$DEFAULT_SOURCE FROM RDB$RELATION_FIELDS "
-                                      "WHERE RDB$RELATION_NAME = :vTABELA AND RDB$FIELD_NAME = :vCOLUNA"));
-    s.bind({{QStringLiteral("vTABELA"), table}, {QStringLiteral("vCOLUNA"), column}}).execute();
-    return s.next() && !s.isNull(0);
+    ColumnInfo info;
+    if (!s.next())
+        return info;
+    constexpr int kVarchar = 37;
+    info.exists = true;
+    info.varchar = s.integer(0) == kVarchar;
+    info.length = int(s.integer(1));
+    info.position = int(s.integer(2));
+    info.hasDefault = !s.isNull(3);
+    return info;
 }
 
 bool constraintExists(db::Connection &c, const QString &name)
@@ -313,7 +306,7 @@ void Schema::AtualizarVersao0103()
 {
     db::Connection &c = m_dm.connection();
     c.startTransaction();
-    if (columnLength(c, QStringLiteral("S_ERROS_QOX_AD"), QStringLiteral("DS_DESCRICAO")) < 300) {
+    if (columnInfo(c, QStringLiteral("S_ERROS_QOX_AD"), QStringLiteral("DS_DESCRICAO")).length < 300) {
         c.execute(QStringLiteral("ALTER TABLE S_ERROS_QOX_AD ALTER DS_DESCRICAO TYPE VARCHAR(300)"));
         c.commit();
     }
@@ -341,7 +334,8 @@ void Schema::AtualizarVersao0105()
     const QString t = QStringLiteral("S_CDN");
     const QString novo = QStringLiteral("CDN_IT_NOVO"), it = QStringLiteral("CDN_IT");
     c.startTransaction();
-    const bool done = !m_dm.ColunaExiste(t, novo) && isVarchar(c, t, it) && columnLength(c, t, it) == 10;
+    const ColumnInfo current = columnInfo(c, t, it);
+    const bool done = !m_dm.ColunaExiste(t, novo) && current.varchar && current.length == 10;
     if (!done) {
         if (!m_dm.ColunaExiste(t, novo)) {
             // A NOT NULL column can only join a filled table with a default.
@@ -358,7 +352,7 @@ void Schema::AtualizarVersao0105()
             c.execute(QStringLiteral("ALTER TABLE S_CDN DROP CDN_IT"));
             c.commit();
         }
-        if (hasDefault(c, t, novo)) {
+        if (columnInfo(c, t, novo).hasDefault) {
             c.execute(QStringLiteral("ALTER TABLE S_CDN ALTER CDN_IT_NOVO DROP DEFAULT"));
             c.commit();
         }
@@ -369,7 +363,7 @@ void Schema::AtualizarVersao0105()
         c.execute(QStringLiteral("ALTER TABLE S_CDN ADD CONSTRAINT S_CDN01 PRIMARY KEY(CDN_TB,CDN_IT)"));
         c.commit();
     }
-    if (columnPosition(c, t, it) != 1) {
+    if (columnInfo(c, t, it).position != 1) {
         c.execute(QStringLiteral("ALTER TABLE S_CDN ALTER CDN_IT POSITION 2"));
         c.commit();
     }

@@ -80,35 +80,22 @@ QByteArray Connection::dpb(const ConnectionParams &params, bool creating) const
     }
 }
 
-void Connection::attach(const ConnectionParams &params)
-{
-    detach();
-    m_params = params;
-    const QByteArray p = dpb(params, false);
-    ScopedStatus st;
-    IProvider *provider = master()->getDispatcher();
-    try {
-        m_attachment = provider->attachDatabase(&st, params.database.toLocal8Bit().constData(),
-                                                unsigned(p.size()),
-                                                reinterpret_cast<const unsigned char *>(p.constData()));
-        provider->release();
-    } catch (const FbException &e) {
-        provider->release();
-        detail::raise(e);
-    }
-}
+void Connection::attach(const ConnectionParams &params) { open(params, false); }
 
-void Connection::create(const ConnectionParams &params)
+void Connection::create(const ConnectionParams &params) { open(params, true); }
+
+void Connection::open(const ConnectionParams &params, bool creating)
 {
     detach();
     m_params = params;
-    const QByteArray p = dpb(params, true);
+    const QByteArray p = dpb(params, creating);
+    const QByteArray name = params.database.toLocal8Bit();
+    const auto *buffer = reinterpret_cast<const unsigned char *>(p.constData());
     ScopedStatus st;
     IProvider *provider = master()->getDispatcher();
     try {
-        m_attachment = provider->createDatabase(&st, params.database.toLocal8Bit().constData(),
-                                                unsigned(p.size()),
-                                                reinterpret_cast<const unsigned char *>(p.constData()));
+        m_attachment = creating ? provider->createDatabase(&st, name.constData(), unsigned(p.size()), buffer)
+                                : provider->attachDatabase(&st, name.constData(), unsigned(p.size()), buffer);
         provider->release();
     } catch (const FbException &e) {
         provider->release();

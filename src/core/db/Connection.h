@@ -72,6 +72,7 @@ private:
     void closeCursors();
     void releaseStatements();
     QByteArray dpb(const ConnectionParams &params, bool creating) const;
+    void open(const ConnectionParams &params, bool creating);
 
     ConnectionParams m_params;
     Firebird::IAttachment *m_attachment = nullptr;

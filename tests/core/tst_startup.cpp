@@ -155,7 +155,7 @@ void TstStartup::formattedMonth()
 {
     QFETCH(QString, mvm);
     QFETCH(QString, shown);
-    QCOMPARE(app::FormatarCompetencia(mvm), shown);
+    QCOMPARE(app::FormatarCompetenciaAbreviada(mvm), shown);
 }
 
 void TstStartup::statusPanelAndKitReminder()

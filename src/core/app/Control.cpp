@@ -25,7 +25,7 @@ Controle LerControle(db::Connection &c)
     return out;
 }
 
-QString FormatarCompetencia(const QString &mvm)
+QString FormatarCompetenciaAbreviada(const QString &mvm)
 {
     static const QString kMeses = QStringLiteral("..JANFEVMARABRMAIJUNJULAGOSETOUTNOVDEZ");
     const QString t = mvm.trimmed();
@@ -55,7 +55,7 @@ PainelStatus LerPainelStatus(db::Connection &c)
     PainelStatus p;
     p.competencia = ctr.mvm;
     p.ibge = ctr.ibge;
-    p.anoMes = FormatarCompetencia(ctr.mvm);
+    p.anoMes = FormatarCompetenciaAbreviada(ctr.mvm);
     p.condicao = ctr.tipo;
     p.estado = ctr.tab;
     p.titulo = QStringLiteral("Quiral - Sistema Quiral-") + ctr.nome;

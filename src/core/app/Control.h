@@ -15,7 +15,7 @@ Controle LerControle(db::Connection &c);
 
 // "JAN/2024" style; "XXX/XXXX" when the month is not a number; a month out of
 // 1..12 gives no abbreviation ("/2013").
-QString FormatarCompetencia(const QString &mvm);
+QString FormatarCompetenciaAbreviada(const QString &mvm);
 
 // Version text of the imported national table kit: the first description of
 // S_CDN table 55, or "***" when no kit was imported.

@@ -2,6 +2,9 @@
 #include "app/Configuration.h"
 #include "app/Control.h"
 #include "app/DataModule.h"
+#include "app/Manager.h"
+#include "app/Operators.h"
+#include "app/Rights.h"
 #include "app/Schema.h"
 #include "app/Session.h"
 #include "app/Startup.h"
@@ -49,11 +52,14 @@ public:
 
 int usage()
 {
-    err() << "uso: quiral-cli [--home PASTA] <comando>\n"
-             "comandos:\n"
-             "  init --month AAAAMM   cria o banco (quando falta) e o atualiza\n"
-             "  upgrade               atualiza a estrutura de um banco existente\n"
-             "  status                mostra competência, versões e instrumentos\n"
+    err() << "uso: quiral-cli [--home PASTA] [--user OPERADOR] <comando>\n"
+             "comandos (todos menos init pedem --user, com a senha em QUIRAL_PASSWORD):\n"
+             "  init --month AAAAMM            cria o banco (quando falta) e o atualiza\n"
+             "  upgrade                        atualiza a estrutura de um banco existente\n"
+             "  status                         mostra competência, versões e instrumentos\n"
+             "  advance-month                  passa para a competência seguinte\n"
+             "  set-manager CAMPO=VALOR ...    grava os dados do gestor\n"
+             "                                 (NOME, SIGLA, CNPJ, SECRETARIA, TIPO, IBGE, UF)\n"
           << Qt::flush;
     return Usage;
 }
@@ -107,6 +113,65 @@ int cmdInit(app::DmPrincipal &dm, const QString &month)
     return upgrade(dm);
 }
 
+// Logs the operator in and checks that the rights reach the menu item the
+// command stands for (none for the commands every operator has).
+int entrar(app::DmPrincipal &dm, const QString &usuario, const QString &item)
+{
+    const app::ResultadoLogin r =
+        app::VerificarLogin(dm.connection(), usuario, qEnvironmentVariable("QUIRAL_PASSWORD"));
+    if (r != app::ResultadoLogin::Ok) {
+        err() << app::TextoLogin(r) << Qt::endl;
+        return Refused;
+    }
+    if (!item.isEmpty()
+        && !app::OperacaoLiberada(app::LerDireitos(dm.connection(), app::NormalizarUsuario(usuario)), item)) {
+        err() << "O operador " << app::NormalizarUsuario(usuario) << " não tem acesso a esta operação (menu " << item
+              << ")." << Qt::endl;
+        return Refused;
+    }
+    return Done;
+}
+
+int cmdAdvanceMonth(app::DmPrincipal &dm)
+{
+    const app::ResultadoNovaCompetencia r = app::AvancarCompetencia(dm.connection(), app::LerControle(dm.connection()).mvm);
+    if (!r.ok) {
+        err() << r.mensagem << Qt::endl;
+        return r.erroBanco ? Failure : Refused;
+    }
+    err() << r.mensagem << Qt::endl;
+    out() << "competencia: " << r.competencia << Qt::endl;
+    return Done;
+}
+
+int cmdSetManager(app::DmPrincipal &dm, const QStringList &pairs)
+{
+    app::DadosGestor d = app::LerDadosGestor(dm.connection());
+    for (const QString &p : pairs) {
+        const QString key = p.section(u'=', 0, 0).trimmed().toUpper();
+        const QString value = p.section(u'=', 1);
+        if (key == QLatin1String("NOME"))
+            d.nome = value;
+        else if (key == QLatin1String("SIGLA"))
+            d.sigla = value;
+        else if (key == QLatin1String("CNPJ"))
+            d.cnpj = value;
+        else if (key == QLatin1String("SECRETARIA"))
+            d.secretaria = value;
+        else if (key == QLatin1String("TIPO"))
+            d.tipo = value.trimmed().toUpper();
+        else if (key == QLatin1String("IBGE"))
+            d.ibge = value;
+        else if (key == QLatin1String("UF"))
+            d.uf = value.trimmed().toUpper();
+    }
+    if (const auto recusa = app::GravarDadosGestor(dm.connection(), d)) {
+        err() << recusa->mensagem << Qt::endl;
+        return Refused;
+    }
+    return Done;
+}
+
 int cmdStatus(app::DmPrincipal &dm)
 {
     app::Schema schema(dm);
@@ -128,22 +193,37 @@ int main(int argc, char **argv)
     QCoreApplication qapp(argc, argv);
     QStringList args = qapp.arguments().mid(1);
 
-    QString home;
-    if (args.size() >= 2 && args[0] == QLatin1String("--home")) {
-        home = args[1];
+    QString home, user;
+    while (args.size() >= 2 && (args[0] == QLatin1String("--home") || args[0] == QLatin1String("--user"))) {
+        (args[0] == QLatin1String("--home") ? home : user) = args[1];
         args = args.mid(2);
     }
     if (args.isEmpty())
         return usage();
     const QString command = args.takeFirst();
+    static const QRegularExpression managerField(QStringLiteral("^(NOME|SIGLA|CNPJ|SECRETARIA|TIPO|IBGE|UF)=.*$"),
+                                                 QRegularExpression::CaseInsensitiveOption |
+                                                     QRegularExpression::DotMatchesEverythingOption);
     QString month;
     if (command == QLatin1String("init")) {
         if (args.size() != 2 || args[0] != QLatin1String("--month") || !validMonth(args[1]))
             return usage();
         month = args[1];
-    } else if ((command != QLatin1String("upgrade") && command != QLatin1String("status")) || !args.isEmpty()) {
+    } else if (command == QLatin1String("set-manager")) {
+        if (args.isEmpty())
+            return usage();
+        for (const QString &a : args)
+            if (!managerField.match(a).hasMatch())
+                return usage();
+    } else if (command == QLatin1String("upgrade") || command == QLatin1String("status")
+               || command == QLatin1String("advance-month")) {
+        if (!args.isEmpty())
+            return usage();
+    } else {
         return usage();
     }
+    if (command != QLatin1String("init") && user.trimmed().isEmpty())
+        return usage();
 
     if (!home.isEmpty()) {
         if (!QDir().mkpath(home)) {
@@ -160,8 +240,19 @@ int main(int argc, char **argv)
             return cmdInit(dm, month);
         if (const int rc = connectOrFail(dm); rc != Done)
             return rc;
+        QString item;
+        if (command == QLatin1String("advance-month"))
+            item = QStringLiteral("OPECMP");
+        else if (command == QLatin1String("set-manager"))
+            item = QStringLiteral("OPEGES");
+        if (const int rc = entrar(dm, user, item); rc != Done)
+            return rc;
         if (command == QLatin1String("upgrade"))
             return upgrade(dm);
+        if (command == QLatin1String("advance-month"))
+            return cmdAdvanceMonth(dm);
+        if (command == QLatin1String("set-manager"))
+            return cmdSetManager(dm, args);
         return cmdStatus(dm);
     } catch (const db::DbError &e) {
         err() << e.text() << Qt::endl;

@@ -12,9 +12,12 @@ struct Run {
     QString out, err;
 };
 
-Run cli(const QStringList &args)
+Run cli(const QStringList &args, const QString &password = QStringLiteral("Q"))
 {
     QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QUIRAL_PASSWORD", password);
+    p.setProcessEnvironment(env);
     p.start(qEnvironmentVariable("QUIRAL_CLI"), args);
     p.waitForFinished(60000);
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
@@ -31,6 +34,8 @@ private slots:
     void initStatusUpgrade();
     void unreachableDatabaseIsAFailure();
     void newerDatabaseIsRefused();
+    void loginAndRights();
+    void advanceMonthAndManager();
 };
 
 void TstCli::usageErrors_data()
@@ -40,7 +45,10 @@ void TstCli::usageErrors_data()
     QTest::newRow("unknown") << QStringList{"export"};
     QTest::newRow("init without month") << QStringList{"init"};
     QTest::newRow("init bad month") << QStringList{"init", "--month", "202413"};
-    QTest::newRow("status with extra") << QStringList{"status", "x"};
+    QTest::newRow("status with extra") << QStringList{"--user", "QUIRAL", "status", "x"};
+    QTest::newRow("status without user") << QStringList{"status"};
+    QTest::newRow("set-manager, unknown field") << QStringList{"--user", "QUIRAL", "set-manager", "COR=azul"};
+    QTest::newRow("set-manager, nothing") << QStringList{"--user", "QUIRAL", "set-manager"};
 }
 
 void TstCli::usageErrors()
@@ -57,22 +65,23 @@ void TstCli::initStatusUpgrade()
     QTemporaryDir dir;
     Run r = cli({"--home", dir.path(), "init", "--month", "202403"});
     QCOMPARE(r.code, 0);
-    QCOMPARE(r.out, QStringLiteral("schema 0105\n"));
+    QCOMPARE(r.out, QStringLiteral("schema 0106\n"));
     QVERIFY(QFileInfo::exists(dir.path() + "/Quiral.GDB"));
 
-    r = cli({"--home", dir.path(), "status"});
+    r = cli({"--home", dir.path(), "--user", "quiral", "status"});
     QCOMPARE(r.code, 0);
-    QCOMPARE(r.out, QStringLiteral("competencia: 202403\nschema: 0105\nkit: ***\nAD: N\nPSI: N\n"));
+    QCOMPARE(r.out, QStringLiteral("competencia: 202403\nschema: 0106\nkit: ***\nAD: N\nPSI: N\n"));
 
     // A second init and an upgrade of a current database change nothing and say so quietly.
     r = cli({"--home", dir.path(), "init", "--month", "202501"});
     QCOMPARE(r.code, 0);
-    QCOMPARE(r.out, QStringLiteral("schema 0105\n"));
+    QCOMPARE(r.out, QStringLiteral("schema 0106\n"));
     QCOMPARE(r.err, QString());
-    r = cli({"--home", dir.path(), "upgrade"});
+    r = cli({"--home", dir.path(), "--user", "QUIRAL", "upgrade"});
     QCOMPARE(r.code, 0);
     QCOMPARE(r.err, QString());
-    QCOMPARE(cli({"--home", dir.path(), "status"}).out.section(u'\n', 0, 0), QStringLiteral("competencia: 202403"));
+    QCOMPARE(cli({"--home", dir.path(), "--user", "QUIRAL", "status"}).out.section(u'\n', 0, 0),
+             QStringLiteral("competencia: 202403"));
 }
 
 void TstCli::unreachableDatabaseIsAFailure()
@@ -82,7 +91,7 @@ void TstCli::unreachableDatabaseIsAFailure()
     ini.setValue("IB", "BANCO", dir.path() + "/nao-existe");
     ini.save();
     for (const char *command : {"status", "upgrade"}) {
-        const Run r = cli({"--home", dir.path(), command});
+        const Run r = cli({"--home", dir.path(), "--user", "QUIRAL", command});
         QCOMPARE(r.code, 3);
         QVERIFY(r.err.contains("nao-existe"));
     }
@@ -101,10 +110,66 @@ void TstCli::newerDatabaseIsRefused()
     isql.write(sql);
     isql.closeWriteChannel();
     isql.waitForFinished();
-    const Run r = cli({"--home", dir.path(), "upgrade"});
+    const Run r = cli({"--home", dir.path(), "--user", "QUIRAL", "upgrade"});
     QCOMPARE(r.code, 1);
     QVERIFY(r.err.contains("0199"));
-    QCOMPARE(cli({"--home", dir.path(), "status"}).out.section(u'\n', 1, 1), QStringLiteral("schema: 0199"));
+    QCOMPARE(cli({"--home", dir.path(), "--user", "QUIRAL", "status"}).out.section(u'\n', 1, 1),
+             QStringLiteral("schema: 0199"));
+}
+
+void TstCli::loginAndRights()
+{
+    QTemporaryDir dir;
+    QCOMPARE(cli({"--home", dir.path(), "init", "--month", "202403"}).code, 0);
+    Run r = cli({"--home", dir.path(), "--user", "QUIRAL", "status"}, "errada");
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.err, QStringLiteral("Senha Inválida\n"));
+    QVERIFY(r.out.isEmpty());
+    r = cli({"--home", dir.path(), "--user", "NINGUEM", "status"});
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.err, QStringLiteral("Usuário não cadastrado\n"));
+
+    // An operator whose only right is the password change may look, not advance the month.
+    QProcess isql;
+    isql.start("isql-fb", {"-q", (dir.path() + "/Quiral.GDB")});
+    if (!isql.waitForStarted())
+        QSKIP("isql-fb not installed");
+    isql.write("INSERT INTO ACESSO VALUES ('ANA', 'OPE', 'SEN', ' ');\n"
+               "INSERT INTO SYSUAF SELECT 'ANA', SENHA FROM SYSUAF WHERE USERNAME = 'QUIRAL'; COMMIT;\n");
+    isql.closeWriteChannel();
+    isql.waitForFinished();
+    QCOMPARE(cli({"--home", dir.path(), "--user", "ANA", "status"}).code, 0);
+    r = cli({"--home", dir.path(), "--user", "ANA", "advance-month"});
+    QCOMPARE(r.code, 1);
+    QVERIFY(r.err.contains("OPECMP"));
+    r = cli({"--home", dir.path(), "--user", "ANA", "set-manager", "NOME=X"});
+    QCOMPARE(r.code, 1);
+    QVERIFY(r.err.contains("OPEGES"));
+}
+
+void TstCli::advanceMonthAndManager()
+{
+    QTemporaryDir dir;
+    QCOMPARE(cli({"--home", dir.path(), "init", "--month", "201212"}).code, 0);
+    Run r = cli({"--home", dir.path(), "--user", "QUIRAL", "advance-month"});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, QStringLiteral("competencia: 201301\n"));
+    QCOMPARE(cli({"--home", dir.path(), "--user", "QUIRAL", "status"}).out.section(u'\n', 0, 0),
+             QStringLiteral("competencia: 201301"));
+
+    const QStringList base{"--home", dir.path(), "--user", "QUIRAL", "set-manager"};
+    r = cli(base + QStringList{"NOME=SECRETARIA MUNICIPAL", "SIGLA=SMS", "CNPJ=12345678000199",
+                               "SECRETARIA=SECRETARIA ESTADUAL", "IBGE=3550308", "UF=SP", "TIPO=M"});
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.err, QStringLiteral("Código do IBGE deve ter 6 dígitos\n"));
+    r = cli(base + QStringList{"NOME=SECRETARIA MUNICIPAL", "SIGLA=SMS", "CNPJ=12345678000199",
+                               "SECRETARIA=SECRETARIA ESTADUAL", "IBGE=355030", "UF=sp", "TIPO=M"});
+    QCOMPARE(r.code, 0);
+    // Fields not named keep their stored value.
+    r = cli(base + QStringList{"CNPJ=12.345.678/0001-99"});
+    QCOMPARE(r.code, 1);
+    QVERIFY(r.err.contains("CNPJ"));
+    QCOMPARE(cli(base + QStringList{"TIPO=E"}).code, 0);
 }
 
 QTEST_GUILESS_MAIN(TstCli)

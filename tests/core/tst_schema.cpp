@@ -1,4 +1,5 @@
 #include "TestHome.h"
+#include "app/Operators.h"
 #include "app/Schema.h"
 #include "app/Startup.h"
 #include "db/Statement.h"
@@ -10,9 +11,9 @@ namespace {
 
 QStringList expectedShape()
 {
-    QFile f(qEnvironmentVariable("QUIRAL_TEST_DATA") + QStringLiteral("/schema-0105.txt"));
+    QFile f(qEnvironmentVariable("QUIRAL_TEST_DATA") + QStringLiteral("/schema-current.txt"));
     if (!f.open(QIODevice::ReadOnly))
-        qFatal("missing schema-0105.txt");
+        qFatal("missing schema-current.txt");
     QStringList lines = QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
     lines.sort();
     return lines;
@@ -50,6 +51,9 @@ QString text(db::Connection &c, const QString &sql)
 // tables the upgrades rewrite.
 void makeLegacy(TestHome &home)
 {
+    // A fresh attachment: tables this one already used cannot be dropped.
+    home.dm->DefinirCaminhoBanco(home.path());
+    QVERIFY(home.dm->ConectarBanco());
     db::Connection &c = home.db();
     const char *const drops[] = {
         "DROP TABLE S_EQESF_PROFS", "DROP TABLE CADAUTOR", "DROP TABLE S_CONFIG",
@@ -88,6 +92,14 @@ void makeLegacy(TestHome &home)
     c.execute("ALTER TABLE S_CDN ALTER CDN_IT POSITION 2");
     c.commit();
     c.execute("ALTER TABLE S_CDN ADD CONSTRAINT S_CDN01 PRIMARY KEY (CDN_TB, CDN_IT)");
+    // Operators with the old scrambled passwords in the narrow column.
+    c.execute("DROP TABLE SYSUAF");
+    c.commit();
+    c.execute("CREATE TABLE sysuaf (USERNAME CHAR(15) NOT NULL, SENHA VARCHAR(45) NOT NULL)");
+    c.execute("ALTER TABLE SYSUAF ADD CONSTRAINT SYSUAF01 PRIMARY KEY (USERNAME)");
+    c.commit();
+    c.execute("INSERT INTO SYSUAF (USERNAME, SENHA) VALUES ('QUIRAL', :s)", {{"s", app::CifrarSenha("Q")}});
+    c.execute("INSERT INTO SYSUAF (USERNAME, SENHA) VALUES ('VELHO', :s)", {{"s", app::CifrarSenha("AB1")}});
     c.execute("UPDATE S_CTR SET CTR_TAB = '0101'");
     c.commit();
     c.execute("INSERT INTO S_CDN (CDN_TB, CDN_IT, CDN_DSCR) VALUES ('55', '202312', '202312 KIT')");
@@ -133,7 +145,7 @@ void TstSchema::newDatabaseHasTheCurrentShape()
         f.write(home.schemaShape().join(u'\n').toUtf8() + '\n');
     }
     COMPARE_SHAPE(home.schemaShape(), expectedShape());
-    QCOMPARE(text(home.db(), "SELECT CTR_TAB FROM S_CTR"), QStringLiteral("0105"));
+    QCOMPARE(text(home.db(), "SELECT CTR_TAB FROM S_CTR"), QStringLiteral("0106"));
 }
 
 void TstSchema::seedsOfANewDatabase()
@@ -151,8 +163,9 @@ void TstSchema::seedsOfANewDatabase()
 
     home.notifier.messages.clear();
     QVERIFY(upgrade(home));
-    // Step 0102 speaks with its own number; the three later steps with the common text.
+    // Step 0102 speaks with its own number; the later steps with the common text.
     QCOMPARE(home.notifier.texts(), (QStringList{"OK. BANCO DE DADOS ATUALIZADO COM SUCESSO - 0102",
+                                                  "BANCO DE DADOS ATUALIZADO COM SUCESSO!",
                                                   "BANCO DE DADOS ATUALIZADO COM SUCESSO!",
                                                   "BANCO DE DADOS ATUALIZADO COM SUCESSO!",
                                                   "BANCO DE DADOS ATUALIZADO COM SUCESSO!"}));
@@ -175,7 +188,12 @@ void TstSchema::legacyDatabaseUpgradesToTheSameShape()
     // Item codes were copied without the blank padding of the old CHAR column.
     QCOMPARE(text(c, "SELECT '[' || CDN_IT || ']' FROM S_CDN WHERE CDN_TB = '28'"), QStringLiteral("[01]"));
     QCOMPARE(count(c, "SELECT COUNT(*) FROM S_CONFIG"), 4);
-    QCOMPARE(text(c, "SELECT CTR_TAB FROM S_CTR"), QStringLiteral("0105"));
+    QCOMPARE(text(c, "SELECT CTR_TAB FROM S_CTR"), QStringLiteral("0106"));
+    // The scrambled passwords became salted hashes and still log in.
+    QVERIFY(app::SenhaEmHash(text(c, "SELECT SENHA FROM SYSUAF WHERE USERNAME = 'VELHO'")));
+    QCOMPARE(app::VerificarLogin(c, "velho", " AB1 "), app::ResultadoLogin::Ok);
+    QCOMPARE(app::VerificarLogin(c, "VELHO", "AB2"), app::ResultadoLogin::SenhaInvalida);
+    QCOMPARE(app::VerificarLogin(c, "QUIRAL", "Q"), app::ResultadoLogin::Ok);
 }
 
 void TstSchema::secondStartChangesNothing()
@@ -191,7 +209,7 @@ void TstSchema::secondStartChangesNothing()
     QVERIFY(!r.created);
     QCOMPARE(home.notifier.texts(), QStringList());
     COMPARE_SHAPE(home.schemaShape(), before);
-    QCOMPARE(home.session.VersaoBanco, 105);
+    QCOMPARE(home.session.VersaoBanco, app::kVersaoEsquema);
     QCOMPARE(text(home.db(), "SELECT TP_INSTRUMENTO FROM S_QOX_AD"), QStringLiteral("PSI"));
 }
 
@@ -230,7 +248,7 @@ void TstSchema::interruptedCdnWideningResumes()
     const QStringList shape = home.schemaShape().filter(QRegularExpression("S_CDN[.0( ]"));
     COMPARE_SHAPE(shape, expectedShape().filter(QRegularExpression("S_CDN[.0( ]")));
     QCOMPARE(text(home.db(), "SELECT '[' || CDN_IT || ']' FROM S_CDN WHERE CDN_TB = '28'"), QStringLiteral("[01]"));
-    QCOMPARE(text(home.db(), "SELECT CTR_TAB FROM S_CTR"), QStringLiteral("0105"));
+    QCOMPARE(text(home.db(), "SELECT CTR_TAB FROM S_CTR"), QStringLiteral("0106"));
 }
 
 void TstSchema::interruptedCpfStepFinishes()
@@ -254,7 +272,7 @@ void TstSchema::versionStepsUpdateEveryControlRow()
     c.execute("UPDATE S_CTR SET CTR_TAB = '0103'");
     c.commit();
     QVERIFY(upgrade(home));
-    QCOMPARE(count(c, "SELECT COUNT(*) FROM S_CTR WHERE CTR_TAB = '0105'"), 2);
+    QCOMPARE(count(c, "SELECT COUNT(*) FROM S_CTR WHERE CTR_TAB = '0106'"), 2);
 }
 
 void TstSchema::newerDatabaseIsRefusedUntouched()

@@ -1,5 +1,6 @@
 #include "TestHome.h"
 #include "app/Control.h"
+#include "app/Schema.h"
 #include "app/Startup.h"
 #include "db/Statement.h"
 
@@ -26,13 +27,13 @@ void TstServer::createsAndUpgradesThroughTheServer()
 {
     TestHome home(TestHome::Database::Current, "202405", TestHome::Mode::Server);
     QVERIFY(home.dm->params().database.startsWith(testServerHost() + ":"));
-    QCOMPARE(app::LerControle(home.db()).tab, QStringLiteral("0105"));
+    QCOMPARE(app::LerControle(home.db()).tab, QStringLiteral("0106"));
 
     // A start through the server finds everything current.
     home.dm->DesconectarBanco();
     const app::StartupResult r = app::IniciarBanco(*home.dm, home.session, {});
     QCOMPARE(int(r.outcome), int(app::StartupOutcome::Ready));
-    QCOMPARE(home.session.VersaoBanco, 105);
+    QCOMPARE(home.session.VersaoBanco, app::kVersaoEsquema);
     db::Connection &c = home.db();
     c.execute("INSERT INTO CADMED (CADMED_NOME) VALUES (:n)", {{"n", QStringLiteral("JOÃO")}});
     c.commit();

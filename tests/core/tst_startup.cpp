@@ -47,10 +47,10 @@ void TstStartup::newInstallationCreatesDatabaseAndIni()
     QVERIFY(QFileInfo::exists(home.path() + "/Quiral.GDB"));
     app::IniFile ini(home.path() + "/Quiral.INI");
     QCOMPARE(ini.value("IB", "BANCO"), home.path() + "/");
-    // The month was given, so the control row exists: not a "new installation" any more.
-    QVERIFY(!managerShown);
+    // A database made now has no manager data: its window is offered.
+    QVERIFY(managerShown);
     QCOMPARE(app::LerControle(home.db()).mvm, QStringLiteral("202403"));
-    QCOMPARE(app::LerControle(home.db()).tab, QStringLiteral("0105"));
+    QCOMPARE(app::LerControle(home.db()).tab, QStringLiteral("0106"));
 }
 
 void TstStartup::existingDatabaseIsOpened()
@@ -167,7 +167,7 @@ void TstStartup::statusPanelAndKitReminder()
     app::PainelStatus p = app::LerPainelStatus(c);
     QCOMPARE(p.anoMes, QStringLiteral("FEV/2024"));
     QCOMPARE(p.titulo, QStringLiteral("Quiral - Sistema Quiral-SECRETARIA X"));
-    QCOMPARE(p.estado, QStringLiteral("0105"));
+    QCOMPARE(p.estado, QStringLiteral("0106"));
     QCOMPARE(p.condicao, QStringLiteral("M"));
     QCOMPARE(p.ibge, QStringLiteral("355030"));
     QCOMPARE(p.sigla, QStringLiteral("***"));

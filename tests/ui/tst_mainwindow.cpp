@@ -1,13 +1,16 @@
+#include "JanelasTeste.h"
 #include "TestHome.h"
 
 #include "app/FrmCadBancoDados.h"
 #include "app/FrmConfiguracoes.h"
 #include "app/FrmPrincipal.h"
-#include "app/MenuPrincipal.h"
+#include "app/FrmSenha.h"
+#include "app/Menu.h"
 
 #include "app/Configuration.h"
 #include "app/Control.h"
 #include "app/IniFile.h"
+#include "app/Operators.h"
 #include "app/Schema.h"
 #include "db/Statement.h"
 
@@ -17,36 +20,14 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <functional>
 
 namespace {
-
-// Runs `step` on the modal window once it is up; our dialogs are driven this way.
-// Gives up after a few seconds, so a window that never opens cannot leak the
-// step into a later test.
-void quandoModal(std::function<void(QWidget *)> step, int tentativas = 300)
-{
-    QTimer::singleShot(10, [step, tentativas] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal) {
-            if (tentativas > 0)
-                quandoModal(step, tentativas - 1);
-            return;
-        }
-        step(modal);
-    });
-}
-
-template <typename T> T *filho(QWidget *w, const char *name)
-{
-    T *c = w->findChild<T *>(QString::fromLatin1(name));
-    if (!c)
-        qFatal("widget %s not found", name);
-    return c;
-}
 
 QString iniBanco(const TestHome &home)
 {
@@ -62,6 +43,29 @@ void gravarKit(TestHome &home, const QString &versao)
     home.db().execute(QStringLiteral("INSERT INTO S_CDN (CDN_TB, CDN_IT, CDN_DSCR) VALUES ('55', '01', :vDSCR)"),
                       {{QStringLiteral("vDSCR"), versao}});
     home.db().commit();
+}
+
+// Whether the operator can reach the item: it and every submenu above it
+// enabled and visible.
+bool alcancavel(QAction *a)
+{
+    if (!a->isVisible() || !a->isEnabled())
+        return false;
+    auto *menu = qobject_cast<QMenu *>(a->parent());
+    if (menu && menu->menuAction() == a)
+        menu = qobject_cast<QMenu *>(menu->parentWidget());
+    return menu ? alcancavel(menu->menuAction()) : true;
+}
+
+// "MOD,ROT,FUN;MOD,ROT,FUN" -> rights.
+QList<app::Direito> lerDireitos(const QString &texto)
+{
+    QList<app::Direito> out;
+    for (const QString &d : texto.split(u';', Qt::SkipEmptyParts)) {
+        const QStringList p = d.split(u',');
+        out.append({p.value(0), p.value(1), p.value(2)});
+    }
+    return out;
 }
 
 qint64 linhasConfig(TestHome &home, const QString &servico)
@@ -81,6 +85,10 @@ private slots:
     void menuInicial();
     void menuCompletoPorNome();
     void inicioComOperadorMestre();
+    void loginCanceladoEncerra_data();
+    void loginCanceladoEncerra();
+    void direitosNoMenuENaBarra_data();
+    void direitosNoMenuENaBarra();
     void lembreteDoKit_data();
     void lembreteDoKit();
     void inicioComBancoInacessivelOfereceAPasta();
@@ -137,7 +145,7 @@ void TstMainWindow::menuCompletoPorNome()
 {
     TestHome home(TestHome::Database::None);
     TFrmPrincipal w(*home.dm, home.session);
-    for (const ItemMenu &item : ItensMenuPrincipal()) {
+    for (const app::ItemMenu &item : app::ItensMenuPrincipal()) {
         QAction *a = w.findChild<QAction *>(item.nome);
         QVERIFY2(a, qPrintable(item.nome));
         QCOMPARE(a->isSeparator(), item.separador());
@@ -156,11 +164,12 @@ void TstMainWindow::inicioComOperadorMestre()
     TestHome home;
     app::GravarConfiguracao(home.db(), true, true);
     TFrmPrincipal w(*home.dm, home.session);
+    entrar(QStringLiteral("quiral"), app::kSenhaMestrePadrao);
     QVERIFY(w.iniciar());
 
     QCOMPARE(home.session.OperadorAtual, QStringLiteral("QUIRAL"));
     QCOMPARE(filho<QLabel>(&w, "LM_USERNAME")->text(), QStringLiteral("QUIRAL"));
-    for (const ItemMenu &item : ItensMenuPrincipal()) {
+    for (const app::ItemMenu &item : app::ItensMenuPrincipal()) {
         if (item.tag != 0)
             continue;
         QAction *a = w.menuAction(item.nome);
@@ -179,6 +188,98 @@ void TstMainWindow::inicioComOperadorMestre()
     QAction *kit = w.menuAction(QStringLiteral("OPEXUF"));
     QVERIFY(kit->isCheckable() && !kit->isChecked());
     QVERIFY(home.notifier.messages.isEmpty());
+}
+
+void TstMainWindow::loginCanceladoEncerra_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("window closed") << false;
+    QTest::newRow("Escape") << true;
+}
+
+void TstMainWindow::loginCanceladoEncerra()
+{
+    QFETCH(bool, escape);
+
+    TestHome home;
+    app::GravarConfiguracao(home.db(), true, true);
+    TFrmPrincipal w(*home.dm, home.session);
+    quandoJanela<TFrmSenha>([escape](TFrmSenha *login) {
+        // A right name and password typed but not confirmed: still no login.
+        QTest::keyClicks(filho<QLineEdit>(login, "USERNAME"), app::kUsuarioMestre);
+        if (escape)
+            QTest::keyClick(filho<QLineEdit>(login, "USERNAME"), Qt::Key_Escape);
+        else
+            login->close();
+    });
+    QVERIFY(!w.iniciar());
+    QVERIFY(home.session.OperadorAtual.isEmpty());
+    QVERIFY(filho<QLabel>(&w, "LM_USERNAME")->text().isEmpty());
+    QVERIFY(!w.menuAction(QStringLiteral("OPE"))->isVisible());
+    QVERIFY(home.notifier.messages.isEmpty());
+}
+
+void TstMainWindow::direitosNoMenuENaBarra_data()
+{
+    QTest::addColumn<QString>("direitos");
+    QTest::addColumn<QStringList>("alcancaveis");
+    QTest::addColumn<QStringList>("fora");
+    QTest::addColumn<QList<int>>("botoesLigados");
+
+    QTest::newRow("TUDO") << "TUDO,,"
+                          << QStringList{"APA", "ServiodeAtenoDomiciliar21", "EXPXUF", "IMPAUT", "OPEUSU", "OPESEN",
+                                         "OPECMP", "OPECON", "OPEGES", "Espelho1"}
+                          << QStringList{"OPEPER", "ImportarCRMBrasilQUEX1"}
+                          << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    QTest::newRow("only the password change") << "OPE,SEN,"
+                                              << QStringList{"OPE", "OPESEN", "Sair"}
+                                              << QStringList{"OPEUSU", "OPECMP", "REL", "Espelho1", "APA", "EXPXUF",
+                                                             "OPECON"}
+                                              << QList<int>{5, 10};
+    // A right on a routine names its module too, so the submenu opens with it.
+    QTest::newRow("only the export") << "EXP,XUF,"
+                                             << QStringList{"EXP", "EXPXUF"}
+                                             << QStringList{"OPE", "IMPAUT", "APA"}
+                                             << QList<int>{2, 5, 7, 10};
+    QTest::newRow("no rights") << ""
+                               << QStringList{"Sair"}
+                               << QStringList{"OPE", "OPESEN", "REL", "APA", "EXPXUF", "IMPAUT", "OPECON"}
+                               << QList<int>{5, 10};
+}
+
+void TstMainWindow::direitosNoMenuENaBarra()
+{
+    QFETCH(QString, direitos);
+    QFETCH(QStringList, alcancaveis);
+    QFETCH(QStringList, fora);
+    QFETCH(QList<int>, botoesLigados);
+
+    TestHome home;
+    app::GravarConfiguracao(home.db(), true, true);
+    QString usuario = app::kUsuarioMestre;
+    QString senha = app::kSenhaMestrePadrao;
+    if (direitos != QLatin1String("TUDO,,")) {
+        usuario = QStringLiteral("OPERADOR");
+        senha = QStringLiteral("123");
+        QCOMPARE(app::IncluirOperador(home.db(), usuario, senha), QString());
+        if (!direitos.isEmpty())
+            QCOMPARE(app::GravarDireitos(home.db(), usuario, lerDireitos(direitos)), QString());
+    }
+
+    TFrmPrincipal w(*home.dm, home.session);
+    entrar(usuario, senha);
+    QVERIFY(w.iniciar());
+    QCOMPARE(home.session.OperadorAtual, usuario);
+    QCOMPARE(w.direitos().size(), lerDireitos(direitos).size());
+
+    for (const QString &nome : alcancaveis)
+        QVERIFY2(alcancavel(w.menuAction(nome)), qPrintable(nome));
+    for (const QString &nome : fora)
+        QVERIFY2(!alcancavel(w.menuAction(nome)), qPrintable(nome));
+    for (int i = 1; i <= 10; ++i) {
+        const QString nome = QStringLiteral("SpeedButton%1").arg(i);
+        QCOMPARE(w.findChild<QToolButton *>(nome)->isEnabled(), botoesLigados.contains(i));
+    }
 }
 
 void TstMainWindow::lembreteDoKit_data()
@@ -200,6 +301,7 @@ void TstMainWindow::lembreteDoKit()
     if (!kit.isEmpty())
         gravarKit(home, kit);
     TFrmPrincipal w(*home.dm, home.session);
+    entrar(app::kUsuarioMestre, app::kSenhaMestrePadrao);
     QVERIFY(w.iniciar());
 
     QTimer *timer = filho<QTimer>(&w, "Timer1");
@@ -236,6 +338,7 @@ void TstMainWindow::inicioComBancoInacessivelOfereceAPasta()
         pasta->selecionarPasta(home.path());
         QTest::mouseClick(filho<QPushButton>(pasta, "OK_BitBtn"), Qt::LeftButton);
     });
+    entrar(app::kUsuarioMestre, app::kSenhaMestrePadrao);
     QVERIFY(w.iniciar());
     QVERIFY(pastaAberta);
     QCOMPARE(filho<QLabel>(&w, "AnoMes_Label")->text(), QStringLiteral("JAN/2024"));

@@ -1,11 +1,20 @@
 #include "app/Operators.h"
 
+#include "db/Statement.h"
 #include "domain/Win1252.h"
+
+#include <QCryptographicHash>
+#include <QMessageAuthenticationCode>
+#include <QPasswordDigestor>
+#include <QRandomGenerator>
+#include <QSet>
 
 namespace app {
 namespace {
 
 constexpr int kA = 3, kB = 125, kC = 2;
+constexpr int kIteracoes = 100000;
+const QString kPrefixoHash = QStringLiteral("PBKDF2-SHA256$");
 
 int offsetAt(qsizetype position)
 {
@@ -23,9 +32,253 @@ QString shift(const QString &text, int direction)
     return win1252::decode(bytes);
 }
 
+QString normalizarSenha(const QString &senha) { return senha.trimmed().toUpper(); }
+
+QByteArray derivar(const QString &senha, const QByteArray &salt, int iteracoes)
+{
+    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, normalizarSenha(senha).toUtf8(), salt,
+                                              iteracoes, 32);
+}
+
+// Operators whose rights reach the operators window.
+QSet<QString> gerentes(db::Connection &c)
+{
+    QHash<QString, QList<Direito>> porUsuario;
+    db::Statement s(c, QStringLiteral("SELECT USERNAME, MODULO, ROTINA, FUNCAO FROM ACESSO"));
+    s.execute();
+    while (s.next())
+        porUsuario[s.text(0).trimmed()].append({s.text(1).trimmed(), s.text(2).trimmed(), s.text(3).trimmed()});
+    QSet<QString> out;
+    for (auto it = porUsuario.cbegin(); it != porUsuario.cend(); ++it)
+        if (PodeGerenciarOperadores(it.value()))
+            out.insert(it.key());
+    return out;
+}
+
+bool operadorExiste(db::Connection &c, const QString &usuario)
+{
+    db::Statement s(c, QStringLiteral("select username from sysuaf \nwhere username =:parametro0"));
+    s.bind(QStringLiteral("parametro0"), usuario).execute();
+    return s.next();
+}
+
+void gravarSenha(db::Connection &c, const QString &usuario, const QString &senha)
+{
+    db::Work work(c);
+    c.execute(QStringLiteral("update sysuaf set senha =:parametro0\n       where username =:parametro1"),
+              {{QStringLiteral("parametro0"), GerarHashSenha(senha)}, {QStringLiteral("parametro1"), usuario}});
+    work.commit();
+}
+
+// A right's blank parts are stored as a single blank (the columns are NOT NULL).
+QString parte(const QString &p) { return p.trimmed().isEmpty() ? QStringLiteral(" ") : p.trimmed(); }
+
 }  // namespace
+
+QString SenhaMestreInicial()
+{
+    const QString env = normalizarSenha(qEnvironmentVariable("QUIRAL_MASTER_PASSWORD"));
+    if (env.isEmpty())
+        return kSenhaMestrePadrao;
+    bool ok = env.size() <= 6;
+    for (QChar ch : env)
+        ok = ok && ch.unicode() >= 0x21 && ch.unicode() <= 0x60;
+    if (!ok)
+        throw db::DbError(QStringLiteral("QUIRAL_MASTER_PASSWORD inválida: use de 1 a 6 letras maiúsculas, "
+                                         "dígitos ou sinais, sem espaços."));
+    return env;
+}
 
 QString CifrarSenha(const QString &plain) { return shift(plain, +1); }
 QString DecifrarSenha(const QString &scrambled) { return shift(scrambled, -1); }
+
+QString GerarHashSenha(const QString &senha)
+{
+    QByteArray salt(16, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(salt.data()), salt.size() / 4);
+    return kPrefixoHash + QString::number(kIteracoes) + u'$' + QString::fromLatin1(salt.toBase64()) + u'$'
+           + QString::fromLatin1(derivar(senha, salt, kIteracoes).toBase64());
+}
+
+bool SenhaEmHash(const QString &armazenada) { return armazenada.trimmed().startsWith(kPrefixoHash); }
+
+bool ConferirSenha(const QString &armazenada, const QString &senha)
+{
+    const QString a = armazenada.trimmed();
+    if (!SenhaEmHash(a))
+        return DecifrarSenha(a) == normalizarSenha(senha);  // a database not yet upgraded
+    const QStringList parts = a.mid(kPrefixoHash.size()).split(u'$');
+    if (parts.size() != 3)
+        return false;
+    bool ok = false;
+    const int iteracoes = parts[0].toInt(&ok);
+    if (!ok || iteracoes < 1 || iteracoes > 10000000)
+        return false;
+    const QByteArray salt = QByteArray::fromBase64(parts[1].toLatin1());
+    const QByteArray esperado = QByteArray::fromBase64(parts[2].toLatin1());
+    const QByteArray obtido = derivar(senha, salt, iteracoes);
+    // Constant-time comparison.
+    if (obtido.size() != esperado.size())
+        return false;
+    unsigned char diff = 0;
+    for (qsizetype i = 0; i < obtido.size(); ++i)
+        diff |= static_cast<unsigned char>(obtido[i] ^ esperado[i]);
+    return diff == 0;
+}
+
+QString NormalizarUsuario(const QString &usuario) { return usuario.trimmed().toUpper(); }
+
+ResultadoLogin VerificarLogin(db::Connection &c, const QString &usuario, const QString &senha)
+{
+    db::Statement s(c, QStringLiteral("SELECT * FROM Sysuaf\nWHERE Username =:Username"));
+    s.bind(QStringLiteral("Username"), NormalizarUsuario(usuario)).execute();
+    if (!s.next())
+        return ResultadoLogin::UsuarioNaoCadastrado;
+    return ConferirSenha(s.text("SENHA"), senha) ? ResultadoLogin::Ok : ResultadoLogin::SenhaInvalida;
+}
+
+QString TextoLogin(ResultadoLogin r)
+{
+    switch (r) {
+    case ResultadoLogin::UsuarioNaoCadastrado:
+        return QStringLiteral("Usuário não cadastrado");
+    case ResultadoLogin::SenhaInvalida:
+        return QStringLiteral("Senha Inválida");
+    case ResultadoLogin::Ok:
+        break;
+    }
+    return {};
+}
+
+int AtrasoAposFalhas(int falhas)
+{
+    if (falhas < 2)
+        return 0;
+    return qMin(250 << qMin(falhas - 1, 5), 4000);
+}
+
+QStringList ListarOperadores(db::Connection &c)
+{
+    QStringList out;
+    db::Statement s(c, QStringLiteral("select username from sysuaf order by username"));
+    s.execute();
+    while (s.next())
+        out << s.text(0).trimmed();
+    return out;
+}
+
+QList<LinhaAplicacao> ListarAplicacoes(db::Connection &c)
+{
+    QList<LinhaAplicacao> out;
+    out.append({QStringLiteral("Todas as Opcoes do Sistema"), {QStringLiteral("TUDO"), QString(), QString()}});
+    db::Statement s(c, QStringLiteral("select * from aplicac\n where modulo <> :param0"));
+    s.bind(QStringLiteral("param0"), QStringLiteral("TUDO")).execute();
+    while (s.next()) {
+        const Direito d{s.text("MODULO").trimmed(), s.text("ROTINA").trimmed(), s.text("FUNCAO").trimmed()};
+        const int nivel = d.rotina.isEmpty() ? 3 : (d.funcao.isEmpty() ? 6 : 9);
+        out.append({QString(nivel, u' ') + s.text("DESCRICAO"), d});
+    }
+    return out;
+}
+
+QList<bool> MarcasDoOperador(const QList<LinhaAplicacao> &linhas, const QList<Direito> &direitos)
+{
+    QList<bool> marcas(linhas.size(), false);
+    for (const Direito &d : direitos) {
+        for (qsizetype i = 0; i < linhas.size(); ++i) {
+            const Direito &l = linhas[i].direito;
+            const bool exato = l.modulo == d.modulo && l.rotina == d.rotina && l.funcao == d.funcao;
+            const bool modulo = l.rotina.isEmpty() && l.funcao.isEmpty() && l.modulo == d.modulo;
+            if (exato || modulo)
+                marcas[i] = true;
+        }
+    }
+    return marcas;
+}
+
+QString IncluirOperador(db::Connection &c, const QString &usuario, const QString &senha)
+{
+    const QString u = NormalizarUsuario(usuario);
+    if (u.isEmpty() || u.size() > 15)
+        return QStringLiteral("Usuário inválido.");
+    if (normalizarSenha(senha).isEmpty())
+        return QStringLiteral("Senha inválida.");
+    if (operadorExiste(c, u))
+        return QStringLiteral("Usuário já existe.");
+    db::Work work(c);
+    c.execute(QStringLiteral("insert into sysuaf (username,senha)\n            values ( :parametro0,\n"
+                             "                     :parametro1)"),
+              {{QStringLiteral("parametro0"), u}, {QStringLiteral("parametro1"), GerarHashSenha(senha)}});
+    work.commit();
+    return {};
+}
+
+QString AlterarSenhaOperador(db::Connection &c, const QString &usuario, const QString &novaSenha)
+{
+    if (normalizarSenha(novaSenha).isEmpty())
+        return {};
+    gravarSenha(c, NormalizarUsuario(usuario), novaSenha);
+    return {};
+}
+
+QString ExcluirOperador(db::Connection &c, const QString &usuario)
+{
+    const QString u = NormalizarUsuario(usuario);
+    const QSet<QString> g = gerentes(c);
+    if (g.contains(u) && g.size() == 1)
+        return QStringLiteral("Não é possível excluir %1: é o único operador com acesso ao cadastro de operadores.")
+            .arg(u);
+    db::Work work(c);
+    c.execute(QStringLiteral("delete from sysuaf\n       where username =:parametro0"), {{QStringLiteral("parametro0"), u}});
+    c.execute(QStringLiteral("delete from acesso\n       where username =:parametro0"), {{QStringLiteral("parametro0"), u}});
+    work.commit();
+    return {};
+}
+
+QString GravarDireitos(db::Connection &c, const QString &usuario, const QList<Direito> &direitos)
+{
+    const QString u = NormalizarUsuario(usuario);
+    const QSet<QString> g = gerentes(c);
+    if (g.contains(u) && g.size() == 1 && !PodeGerenciarOperadores(direitos))
+        return QStringLiteral("Não é possível retirar de %1 o acesso ao cadastro de operadores: é o único operador "
+                              "que o possui.")
+            .arg(u);
+    db::Work work(c);
+    c.execute(QStringLiteral("delete from acesso \nwhere username =:parametro0"), {{QStringLiteral("parametro0"), u}});
+    db::Statement ins(c, QStringLiteral("insert into acesso (username,modulo,rotina,funcao)\n"
+                                        "            values ( :parametro0,\n                     :parametro1,\n"
+                                        "                     :parametro2,\n                     :parametro3)"));
+    for (const Direito &d : direitos)
+        ins.bind({{QStringLiteral("parametro0"), u},
+                  {QStringLiteral("parametro1"), parte(d.modulo)},
+                  {QStringLiteral("parametro2"), parte(d.rotina)},
+                  {QStringLiteral("parametro3"), parte(d.funcao)}})
+            .execute();
+    work.commit();
+    return {};
+}
+
+ResultadoTroca TrocarSenha(db::Connection &c, const QString &usuario, const QString &anterior, const QString &nova,
+                           const QString &confirmacao)
+{
+    const QString velha = normalizarSenha(anterior), novaN = normalizarSenha(nova);
+    if (novaN.isEmpty())
+        return {false, QStringLiteral("Nova Senha é obrigatória.")};
+    if (velha == novaN)
+        return {false, QStringLiteral("Nova Senha deve ser diferente da Anterior.")};
+    if (novaN != normalizarSenha(confirmacao))
+        return {false, QStringLiteral("Nova Senha diferente da Verificação.")};
+    const QString u = NormalizarUsuario(usuario);
+    db::Statement s(c, QStringLiteral("select senha from sysuaf \nwhere username =:parametro0"));
+    s.bind(QStringLiteral("parametro0"), u).execute();
+    if (!s.next())
+        return {false, QStringLiteral("Usuário não cadastrado !")};
+    const QString armazenada = s.text(0);
+    s.close();
+    if (!ConferirSenha(armazenada, velha))
+        return {false, QStringLiteral("Senha Anterior Inválida.")};
+    gravarSenha(c, u, novaN);
+    return {true, QStringLiteral("Senha Alterada !")};
+}
 
 }  // namespace app

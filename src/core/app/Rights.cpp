@@ -1,5 +1,6 @@
 #include "app/Rights.h"
 
+#include "app/Menu.h"
 #include "db/Statement.h"
 
 namespace app {
@@ -27,5 +28,20 @@ bool DireitoLibera(const QList<Direito> &direitos, const QString &componente, in
     }
     return false;
 }
+
+bool OperacaoLiberada(const QList<Direito> &direitos, const QString &componente)
+{
+    const ItemMenu *item = ItemMenuPorNome(componente);
+    if (!item)
+        return false;
+    for (; item; item = item->pai.isEmpty() ? nullptr : ItemMenuPorNome(item->pai)) {
+        const bool aberto = item->habilitado && item->visivel;
+        if (!aberto && !DireitoLibera(direitos, item->nome, item->tag))
+            return false;
+    }
+    return true;
+}
+
+bool PodeGerenciarOperadores(const QList<Direito> &direitos) { return OperacaoLiberada(direitos, QStringLiteral("OPEUSU")); }
 
 }  // namespace app

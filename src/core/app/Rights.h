@@ -19,4 +19,12 @@ QList<Direito> LerDireitos(db::Connection &c, const QString &usuario);
 // function joined.
 bool DireitoLibera(const QList<Direito> &direitos, const QString &componente, int tag);
 
+// Whether the operator can reach the menu item: the item and every submenu
+// above it are enabled and visible, by their initial state or by a right.
+// Used for the toolbar buttons and the command line.
+bool OperacaoLiberada(const QList<Direito> &direitos, const QString &componente);
+
+// Whether the rights reach the operators window ("TUDO", or the operators item).
+bool PodeGerenciarOperadores(const QList<Direito> &direitos);
+
 }  // namespace app

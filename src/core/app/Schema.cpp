@@ -59,7 +59,7 @@ void Schema::CriarEstrutura(const std::optional<QString> &competenciaInicial)
     db::Work work(c);
     seedConfig(c);
     c.execute(QStringLiteral("INSERT INTO SYSUAF (USERNAME, SENHA) VALUES (:vUSERNAME, :vSENHA)"),
-              {{QStringLiteral("vUSERNAME"), kUsuarioMestre}, {QStringLiteral("vSENHA"), CifrarSenha(kSenhaMestrePadrao)}});
+              {{QStringLiteral("vUSERNAME"), kUsuarioMestre}, {QStringLiteral("vSENHA"), CifrarSenha(SenhaMestreInicial())}});
     c.execute(QStringLiteral("INSERT INTO ACESSO (USERNAME, MODULO, ROTINA, FUNCAO) VALUES (:vUSERNAME, 'TUDO', ' ', ' ')"),
               {{QStringLiteral("vUSERNAME"), kUsuarioMestre}});
     db::Statement aplicac(c, QStringLiteral("INSERT INTO APLICAC (MODULO, ROTINA, FUNCAO, DESCRICAO) "
@@ -371,6 +371,32 @@ void Schema::AtualizarVersao0105()
     announce(QStringLiteral("0105"), false);
 }
 
+void Schema::AtualizarVersao0106()
+{
+    db::Connection &c = m_dm.connection();
+    c.startTransaction();
+    if (columnInfo(c, QStringLiteral("SYSUAF"), QStringLiteral("SENHA")).length < 200) {
+        c.execute(QStringLiteral("ALTER TABLE SYSUAF ALTER SENHA TYPE VARCHAR(200)"));
+        c.commit();
+    }
+    // Every password converts in the transaction that records the version,
+    // so a run cut short leaves either all or none converted.
+    struct Pendente {
+        QString usuario, senha;
+    };
+    QList<Pendente> pendentes;
+    db::Statement sel(c, QStringLiteral("SELECT USERNAME, SENHA FROM SYSUAF"));
+    sel.execute();
+    while (sel.next())
+        if (!SenhaEmHash(sel.text(1)))
+            pendentes.append({sel.text(0), DecifrarSenha(sel.text(1).trimmed())});
+    db::Statement up(c, QStringLiteral("UPDATE SYSUAF SET SENHA = :vSENHA WHERE USERNAME = :vUSERNAME"));
+    for (const Pendente &p : pendentes)
+        up.bind({{QStringLiteral("vSENHA"), GerarHashSenha(p.senha)}, {QStringLiteral("vUSERNAME"), p.usuario}}).execute();
+    gravarVersao(QStringLiteral("0106"));
+    announce(QStringLiteral("0106"), false);
+}
+
 bool Schema::AtualizarBancoDeDados()
 {
     db::Connection &c = m_dm.connection();
@@ -386,6 +412,8 @@ bool Schema::AtualizarBancoDeDados()
             AtualizarVersao0104();
         if (versao <= 104)
             AtualizarVersao0105();
+        if (versao <= 105)
+            AtualizarVersao0106();
         return true;
     } catch (const db::DbError &) {
         try {

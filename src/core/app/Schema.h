@@ -10,7 +10,7 @@ namespace app {
 class DmPrincipal;
 
 // The newest schema version this program knows.
-constexpr int kVersaoEsquema = 105;
+constexpr int kVersaoEsquema = 106;
 
 // Creates and upgrades the database. Every upgrade action tests the catalog
 // for its own object first, so an upgrade cut short finishes at the next start.
@@ -38,6 +38,8 @@ public:
     void AtualizarVersao0103();
     void AtualizarVersao0104();
     void AtualizarVersao0105();
+    // Passwords move from the reversible scrambling to salted hashes.
+    void AtualizarVersao0106();
 
 private:
     void addColumn(const QString &table, const QString &column, const QString &type);

@@ -80,9 +80,6 @@ StartupResult IniciarBanco(DmPrincipal &dm, Session &session, const StartupHooks
         dm.DesconectarBanco();
         return result;
     }
-    if (session.VersaoBanco == 0 && hooks.newInstallation)
-        hooks.newInstallation();
-
     // Nothing is usable before the schema is whole: a failed upgrade of
     // either kind ends the start.
     if (!schema.ReestruturarBanco() || !schema.AtualizarBancoDeDados()) {
@@ -90,6 +87,10 @@ StartupResult IniciarBanco(DmPrincipal &dm, Session &session, const StartupHooks
         MostrarErro(n, result.message);
         return result;
     }
+    // A database made now, or one that never recorded a version, has no
+    // manager data yet.
+    if ((result.created || session.VersaoBanco == 0) && hooks.newInstallation)
+        hooks.newInstallation();
     result.outcome = StartupOutcome::Ready;
     return result;
 }

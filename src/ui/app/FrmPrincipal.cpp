@@ -3,14 +3,20 @@
 
 #include "app/FrmAjuda.h"
 #include "app/FrmCadBancoDados.h"
+#include "app/FrmCadDadosLocais.h"
+#include "app/FrmCompetenciaInicial.h"
 #include "app/FrmConfiguracoes.h"
+#include "app/FrmListaUsuarios.h"
+#include "app/FrmNovaCompetencia.h"
+#include "app/FrmNovaSenha.h"
+#include "app/FrmSenha.h"
 #include "app/FrmSobre.h"
-#include "app/MenuPrincipal.h"
+#include "app/Menu.h"
 
 #include "app/Configuration.h"
 #include "app/Control.h"
 #include "app/DataModule.h"
-#include "app/Operators.h"
+#include "app/Manager.h"
 #include "app/Rights.h"
 #include "app/Session.h"
 #include "app/Startup.h"
@@ -47,6 +53,10 @@ TFrmPrincipal::TFrmPrincipal(app::DmPrincipal &dm, app::Session &session, QWidge
     };
     for (const auto &[botao, icone] : icones)
         botao->setIcon(s->standardIcon(icone));
+    // Until the operator's rights are known only the exit buttons work.
+    for (QToolButton *botao : {ui->SpeedButton1, ui->SpeedButton2, ui->SpeedButton3, ui->SpeedButton4,
+                               ui->SpeedButton6, ui->SpeedButton7, ui->SpeedButton8, ui->SpeedButton9})
+        botao->setEnabled(false);
 
     criarMenu();
     ligarAcoes();
@@ -58,7 +68,7 @@ void TFrmPrincipal::criarMenu()
 {
     QMenuBar *barra = ui->MainAD;
     QHash<QString, QMenu *> submenus;
-    for (const ItemMenu &item : ItensMenuPrincipal()) {
+    for (const app::ItemMenu &item : app::ItensMenuPrincipal()) {
         QMenu *pai = submenus.value(item.pai);
         QAction *acao = nullptr;
         if (item.submenu) {
@@ -95,9 +105,14 @@ void TFrmPrincipal::ligarAcoes()
     ligar("LEIAME1", [this] { abrirAjuda(); });
     ligar("SobreoSistema1", [this] { abrirSobre(); });
     ligar("OPEBCO", [this] { abrirBancoDados(); });
+    ligar("OPEUSU", [this] { abrirOperadores(); });
+    ligar("OPESEN", [this] { abrirNovaSenha(); });
+    ligar("OPECMP", [this] { abrirNovaCompetencia(); });
+    ligar("OPEGES", [this] { abrirGestor(); });
     ligar("Sair", [this] { close(); });
 
-    // The toolbar runs the same actions; access rights do not apply to it.
+    // The toolbar runs the same actions; a button works only when the
+    // operator's rights reach its menu item (see aplicarDireitos).
     connect(ui->SpeedButton1, &QToolButton::clicked, this, [this] { DefinirInstrumento(QStringLiteral("AD")); });
     connect(ui->SpeedButton6, &QToolButton::clicked, this, [this] { DefinirInstrumento(QStringLiteral("PSI")); });
     connect(ui->SpeedButton5, &QToolButton::clicked, this, &QWidget::close);
@@ -149,9 +164,12 @@ bool TFrmPrincipal::iniciar()
     m_iniciado = true;
     ui->Versao_Label->setText(app::kVersaoPrograma);
 
-    // Login and the first processing month get their windows later; until
-    // then a new database starts without them.
-    const app::StartupHooks hooks;
+    app::StartupHooks hooks;
+    hooks.askInitialMonth = [this] { return pedirCompetenciaInicial(); };
+    hooks.newInstallation = [this] {
+        TFrmCadDadosLocais gestor(m_dm, this);
+        gestor.exec();
+    };
     try {
         for (;;) {
             const app::StartupResult r = app::IniciarBanco(m_dm, m_session, hooks, m_progress.get());
@@ -165,10 +183,23 @@ bool TFrmPrincipal::iniciar()
             if (pasta.exec() == TFrmCadBancoDados::EncerrarPrograma)
                 return false;
         }
+        m_progress->setText({});
+
+        // Nothing can be booked without a processing month: a database left
+        // without one (its first prompt closed some other way) asks again.
+        if (app::LerControle(m_dm.connection()).mvm.trimmed().isEmpty()) {
+            const std::optional<QString> competencia = pedirCompetenciaInicial();
+            if (!competencia)
+                return false;
+            app::GravarCompetenciaInicial(m_dm.connection(), *competencia);
+        }
 
         Muda_Label_CMP();
 
-        m_session.OperadorAtual = app::kUsuarioMestre;
+        const std::optional<QString> usuario = pedirLogin();
+        if (!usuario)
+            return false;
+        m_session.OperadorAtual = *usuario;
         ui->LM_USERNAME->setText(m_session.OperadorAtual);
 
         aplicarDireitos();
@@ -176,7 +207,6 @@ bool TFrmPrincipal::iniciar()
         app::MsgErro(m_dm.notifier(), e.text());
         return false;
     }
-    m_progress->setText({});
 
     DefinirInstrumento(QStringLiteral("AD"));
     CarregarConfiguracao();
@@ -190,16 +220,44 @@ bool TFrmPrincipal::iniciar()
     return true;
 }
 
+std::optional<QString> TFrmPrincipal::pedirCompetenciaInicial()
+{
+    TFrmCompetenciaInicial janela(m_dm.notifier(), this);
+    if (janela.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return janela.competencia();
+}
+
+std::optional<QString> TFrmPrincipal::pedirLogin()
+{
+    TFrmSenha janela(m_dm, this);
+    if (janela.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return janela.usuario();
+}
+
 void TFrmPrincipal::aplicarDireitos()
 {
-    const QList<app::Direito> direitos = app::LerDireitos(m_dm.connection(), ui->LM_USERNAME->text());
-    // Rights only switch items on.
+    m_direitos = app::LerDireitos(m_dm.connection(), ui->LM_USERNAME->text());
+    // Rights only switch menu items on.
     for (auto it = m_acoes.cbegin(); it != m_acoes.cend(); ++it) {
-        if (app::DireitoLibera(direitos, it.key(), it.value()->property("tag").toInt())) {
+        if (app::DireitoLibera(m_direitos, it.key(), it.value()->property("tag").toInt())) {
             it.value()->setEnabled(true);
             it.value()->setVisible(true);
         }
     }
+    // A toolbar button is a shortcut to its menu item, so it opens no more
+    // than the menu does for this operator.
+    const QList<QPair<QToolButton *, const char *>> botoes = {
+        {ui->SpeedButton1, "ServiodeAtenoDomiciliar21"}, {ui->SpeedButton6, "AtendimentoPsicossocial1"},
+        {ui->SpeedButton2, "EXPXUF"}, {ui->SpeedButton7, "EXPXUF"},
+        {ui->SpeedButton3, "IMPAUT"}, {ui->SpeedButton8, "IMPAUT"},
+        {ui->SpeedButton4, "OPECON"}, {ui->SpeedButton9, "OPECON"},
+    };
+    for (const auto &[botao, acao] : botoes)
+        botao->setEnabled(app::OperacaoLiberada(m_direitos, QString::fromLatin1(acao)));
+    ui->SpeedButton5->setEnabled(true);
+    ui->SpeedButton10->setEnabled(true);
 }
 
 void TFrmPrincipal::Muda_Label_CMP()
@@ -326,4 +384,44 @@ void TFrmPrincipal::abrirBancoDados()
     // next start runs its whole sequence on that database.
     if (resultado == TFrmCadBancoDados::EncerrarPrograma || m_dm.ConectarBanco())
         close();
+}
+
+void TFrmPrincipal::abrirOperadores()
+{
+    TFrmListaUsuarios janela(m_dm, this);
+    janela.exec();
+}
+
+void TFrmPrincipal::abrirNovaSenha()
+{
+    TFrmNovaSenha janela(m_dm, m_session, this);
+    janela.exec();
+}
+
+void TFrmPrincipal::abrirNovaCompetencia()
+{
+    {
+        TFrmNovaCompetencia janela(m_dm, m_session, this);
+        janela.exec();
+    }
+    // The panel is read again from the table, whatever the window did.
+    try {
+        Muda_Label_CMP();
+        AtualizarMenuImports();
+    } catch (const db::DbError &e) {
+        app::MsgErro(m_dm.notifier(), e.text());
+    }
+}
+
+void TFrmPrincipal::abrirGestor()
+{
+    {
+        TFrmCadDadosLocais janela(m_dm, this);
+        janela.exec();
+    }
+    try {
+        Muda_Label_CMP();
+    } catch (const db::DbError &e) {
+        app::MsgErro(m_dm.notifier(), e.text());
+    }
 }

@@ -2,9 +2,12 @@
 
 #include "app/LabelProgress.h"
 
+#include "app/Rights.h"
+
 #include <QHash>
 #include <QMainWindow>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QTimer;
@@ -36,6 +39,8 @@ public:
     QAction *menuAction(const QString &name) const;
     // Whether the toolbar tab "TabAD" or "TabPSI" is shown.
     bool abaVisivel(const QString &tab) const;
+    // The logged-in operator's rights, as read at login.
+    const QList<app::Direito> &direitos() const { return m_direitos; }
 
     // Re-reads the control row into the status panel and the caption.
     void Muda_Label_CMP();
@@ -60,6 +65,8 @@ private:
     void criarMenu();
     void ligarAcoes();
     void aplicarDireitos();
+    std::optional<QString> pedirCompetenciaInicial();
+    std::optional<QString> pedirLogin();
     void setAbaVisivel(QWidget *tab, bool visible);
     void Timer1Timer();
 
@@ -67,6 +74,10 @@ private:
     void abrirAjuda();
     void abrirSobre();
     void abrirBancoDados();
+    void abrirOperadores();
+    void abrirNovaSenha();
+    void abrirNovaCompetencia();
+    void abrirGestor();
 
     app::DmPrincipal &m_dm;
     app::Session &m_session;
@@ -74,5 +85,6 @@ private:
     QTimer *m_timer1 = nullptr;
     std::unique_ptr<LabelProgress> m_progress;
     QHash<QString, QAction *> m_acoes;
+    QList<app::Direito> m_direitos;
     bool m_iniciado = false;
 };

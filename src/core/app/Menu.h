@@ -3,6 +3,8 @@
 #include <QString>
 #include <QVector>
 
+namespace app {
+
 // One item of the main menu MainAD as the window defines it. Access rights
 // find items by name and tag, so both are part of the program, not decoration.
 struct ItemMenu {
@@ -20,3 +22,8 @@ struct ItemMenu {
 
 // The main menu in display order; a submenu precedes its items.
 const QVector<ItemMenu> &ItensMenuPrincipal();
+
+// The item of that name, or nullptr.
+const ItemMenu *ItemMenuPorNome(const QString &nome);
+
+}  // namespace app

@@ -1,4 +1,6 @@
-#include "app/MenuPrincipal.h"
+#include "app/Menu.h"
+
+namespace app {
 
 namespace {
 
@@ -108,3 +110,13 @@ const QVector<ItemMenu> &ItensMenuPrincipal()
     static const QVector<ItemMenu> itens = montar();
     return itens;
 }
+
+const ItemMenu *ItemMenuPorNome(const QString &nome)
+{
+    for (const ItemMenu &i : ItensMenuPrincipal())
+        if (i.nome == nome)
+            return &i;
+    return nullptr;
+}
+
+}  // namespace app

@@ -1,0 +1,35 @@
+#include "app/FrmCompetenciaInicial.h"
+#include "ui_FrmCompetenciaInicial.h"
+
+#include "app/Manager.h"
+#include "app/Notifier.h"
+
+TFrmCompetenciaInicial::TFrmCompetenciaInicial(app::Notifier &notifier, QWidget *parent)
+    : QDialog(parent), m_notifier(notifier), ui(std::make_unique<Ui::TFrmCompetenciaInicial>())
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    connect(ui->BtnOk, &QPushButton::clicked, this, &TFrmCompetenciaInicial::OkClick);
+}
+
+TFrmCompetenciaInicial::~TFrmCompetenciaInicial() = default;
+
+void TFrmCompetenciaInicial::OkClick()
+{
+    // The field as shown: unfilled mask positions are blanks around the "/".
+    const app::ResultadoCompetenciaInicial r = app::ValidarCompetenciaInicial(ui->EdtCompetencia->displayText());
+    switch (r.tipo) {
+    case app::ResultadoCompetenciaInicial::Invalida:
+        return;
+    case app::ResultadoCompetenciaInicial::Vazia:
+    case app::ResultadoCompetenciaInicial::Anterior:
+        app::MsgAviso(m_notifier, r.mensagem);
+        ui->EdtCompetencia->setFocus();
+        return;
+    case app::ResultadoCompetenciaInicial::Ok:
+        break;
+    }
+    m_competencia = r.competencia;
+    app::MsgAviso(m_notifier, QStringLiteral("Competência definida com sucesso !!!"));
+    accept();
+}

@@ -1,0 +1,48 @@
+#include "app/FrmNovaSenha.h"
+#include "ui_FrmNovaSenha.h"
+
+#include "app/CamposTexto.h"
+
+#include "app/DataModule.h"
+#include "app/Operators.h"
+#include "app/Session.h"
+#include "db/Error.h"
+
+#include <QKeyEvent>
+
+TFrmNovaSenha::TFrmNovaSenha(app::DmPrincipal &dm, const app::Session &session, QWidget *parent)
+    : QDialog(parent), m_dm(dm), m_session(session), ui(std::make_unique<Ui::TFrmNovaSenha>())
+{
+    ui->setupUi(this);
+    ui->LblUsuario->setText(session.OperadorAtual);
+    for (QLineEdit *campo : {ui->EdtSenhaAnterior, ui->EdtNovaSenha, ui->EdtConfirmacao})
+        PrepararCampoMaiusculo(campo, 6, true);
+    connect(ui->BtnGravar, &QPushButton::clicked, this, &TFrmNovaSenha::GravarClick);
+    connect(ui->BtnFechar, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TFrmNovaSenha::~TFrmNovaSenha() = default;
+
+void TFrmNovaSenha::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        focusNextChild();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TFrmNovaSenha::GravarClick()
+{
+    app::ResultadoTroca r;
+    try {
+        r = app::TrocarSenha(m_dm.connection(), m_session.OperadorAtual, ui->EdtSenhaAnterior->text(),
+                             ui->EdtNovaSenha->text(), ui->EdtConfirmacao->text());
+    } catch (const db::DbError &e) {
+        app::MsgErro(m_dm.notifier(), e.text());
+        return;
+    }
+    app::MostrarMensagem(m_dm.notifier(), r.mensagem, QStringLiteral("Aviso"), 3);
+    if (r.ok)
+        accept();
+}

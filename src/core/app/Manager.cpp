@@ -95,7 +95,8 @@ DadosGestor LerDadosGestor(db::Connection &c)
     d.secretaria = ctr.nmss;
     d.ibge = ctr.ibge;
     d.uf = estadoConhecido(ctr.uf.trimmed()) ? ctr.uf.trimmed() : QStringLiteral("AC");
-    d.tipo = ctr.tipo == QLatin1String("M") ? QStringLiteral("M") : QStringLiteral("E");
+    // A row that never held manager data (only the month) keeps the window's default.
+    d.tipo = ctr.tipo == QLatin1String("E") ? QStringLiteral("E") : QStringLiteral("M");
     return d;
 }
 

@@ -56,6 +56,10 @@ void makeLegacy(TestHome &home)
     QVERIFY(home.dm->ConectarBanco());
     db::Connection &c = home.db();
     const char *const drops[] = {
+        "DROP INDEX S_QOX_AD03", "DROP INDEX S_QOX_AD04", "DROP INDEX S_QOX_AD05", "DROP INDEX S_QOX_AD_ACOES02",
+        "DROP INDEX S_QOX_AD_ACOES03", "DROP INDEX S_ERROS_QOX02", "DROP INDEX S_ERROS_QOX03", "DROP INDEX CADCNS03",
+        "DROP INDEX S_PA03", "DROP INDEX S_PACBO02", "DROP INDEX S_EQESF02", "DROP INDEX S_EQESF03",
+        "DROP INDEX S_CTR_SEQUENCIAL02",
         "DROP TABLE S_EQESF_PROFS", "DROP TABLE CADAUTOR", "DROP TABLE S_CONFIG",
         "DROP INDEX S_QOX_AD02", "DROP INDEX S_PA02", "DROP INDEX S_FXJAVU02",
         "ALTER TABLE S_ERROS_QOX_AD DROP FL_ORIGEM", "ALTER TABLE S_ERROS_QOX_AD DROP CO_CPF_PACIENTE",
@@ -102,6 +106,9 @@ void makeLegacy(TestHome &home)
     c.execute("INSERT INTO SYSUAF (USERNAME, SENHA) VALUES ('VELHO', :s)", {{"s", app::CifrarSenha("AB1")}});
     c.execute("UPDATE S_CTR SET CTR_TAB = '0101'");
     c.commit();
+    c.execute("INSERT INTO S_CTR_SEQUENCIAL VALUES ('1234567', '2023', 7)");
+    c.execute("INSERT INTO S_CTR_SEQUENCIAL VALUES ('1234567', '2023', 9)");
+    c.execute("INSERT INTO S_CTR_SEQUENCIAL VALUES ('1234567', '2023', 9)");
     c.execute("INSERT INTO S_CDN (CDN_TB, CDN_IT, CDN_DSCR) VALUES ('55', '202312', '202312 KIT')");
     c.execute("INSERT INTO S_CDN (CDN_TB, CDN_IT, CDN_DSCR) VALUES ('28', '01', 'ORIGEM')");
     c.execute("INSERT INTO S_QOX_AD (NU_ATENDIMENTO, DT_COMPETENCIA, CO_QUEX_EXECUTANTE, CO_CNS_PACIENTE, DT_INICIO, "
@@ -114,7 +121,10 @@ void makeLegacy(TestHome &home)
 bool upgrade(TestHome &home)
 {
     app::Schema schema(*home.dm);
-    return schema.ReestruturarBanco() && schema.AtualizarBancoDeDados();
+    const bool ok = schema.ReestruturarBanco() && schema.AtualizarBancoDeDados();
+    if (!ok)
+        qWarning() << home.notifier.texts();
+    return ok;
 }
 
 }  // namespace
@@ -145,7 +155,7 @@ void TstSchema::newDatabaseHasTheCurrentShape()
         f.write(home.schemaShape().join(u'\n').toUtf8() + '\n');
     }
     COMPARE_SHAPE(home.schemaShape(), expectedShape());
-    QCOMPARE(text(home.db(), "SELECT CTR_TAB FROM S_CTR"), QStringLiteral("0106"));
+    QCOMPARE(text(home.db(), "SELECT CTR_TAB FROM S_CTR"), QStringLiteral("0107"));
 }
 
 void TstSchema::seedsOfANewDatabase()
@@ -165,6 +175,7 @@ void TstSchema::seedsOfANewDatabase()
     QVERIFY(upgrade(home));
     // Step 0102 speaks with its own number; the later steps with the common text.
     QCOMPARE(home.notifier.texts(), (QStringList{"OK. BANCO DE DADOS ATUALIZADO COM SUCESSO - 0102",
+                                                  "BANCO DE DADOS ATUALIZADO COM SUCESSO!",
                                                   "BANCO DE DADOS ATUALIZADO COM SUCESSO!",
                                                   "BANCO DE DADOS ATUALIZADO COM SUCESSO!",
                                                   "BANCO DE DADOS ATUALIZADO COM SUCESSO!",
@@ -188,7 +199,9 @@ void TstSchema::legacyDatabaseUpgradesToTheSameShape()
     // Item codes were copied without the blank padding of the old CHAR column.
     QCOMPARE(text(c, "SELECT '[' || CDN_IT || ']' FROM S_CDN WHERE CDN_TB = '28'"), QStringLiteral("[01]"));
     QCOMPARE(count(c, "SELECT COUNT(*) FROM S_CONFIG"), 4);
-    QCOMPARE(text(c, "SELECT CTR_TAB FROM S_CTR"), QStringLiteral("0106"));
+    QCOMPARE(text(c, "SELECT CTR_TAB FROM S_CTR"), QStringLiteral("0107"));
+    // Duplicate attendance counters collapsed to the highest.
+    QCOMPARE(text(c, "SELECT LIST(CO_SEQ) FROM S_CTR_SEQUENCIAL"), QStringLiteral("9"));
     // The scrambled passwords became salted hashes and still log in.
     QVERIFY(app::SenhaEmHash(text(c, "SELECT SENHA FROM SYSUAF WHERE USERNAME = 'VELHO'")));
     QCOMPARE(app::VerificarLogin(c, "velho", " AB1 "), app::ResultadoLogin::Ok);
@@ -230,7 +243,8 @@ void TstSchema::interruptedCdnWideningResumes()
     QFETCH(int, done);
     TestHome home;
     makeLegacy(home);
-    home.db().execute("UPDATE S_CTR SET CTR_TAB = '0104'");
+    // Steps up to 0103 done (0104 is guarded and simply runs again).
+    home.db().execute("UPDATE S_CTR SET CTR_TAB = '0103'");
     home.db().commit();
     const QStringList steps = {
         "ALTER TABLE S_CDN ADD CDN_IT_NOVO VARCHAR(10) DEFAULT '' NOT NULL",
@@ -248,14 +262,15 @@ void TstSchema::interruptedCdnWideningResumes()
     const QStringList shape = home.schemaShape().filter(QRegularExpression("S_CDN[.0( ]"));
     COMPARE_SHAPE(shape, expectedShape().filter(QRegularExpression("S_CDN[.0( ]")));
     QCOMPARE(text(home.db(), "SELECT '[' || CDN_IT || ']' FROM S_CDN WHERE CDN_TB = '28'"), QStringLiteral("[01]"));
-    QCOMPARE(text(home.db(), "SELECT CTR_TAB FROM S_CTR"), QStringLiteral("0106"));
+    QCOMPARE(text(home.db(), "SELECT CTR_TAB FROM S_CTR"), QStringLiteral("0107"));
 }
 
 void TstSchema::interruptedCpfStepFinishes()
 {
     TestHome home;
     db::Connection &c = home.db();
-    for (const char *sql : {"ALTER TABLE S_QOX_AD_ACOES DROP CO_CPF_PACIENTE", "ALTER TABLE S_ERROS_QOX_AD DROP CO_CPF_PACIENTE",
+    for (const char *sql : {"DROP INDEX S_QOX_AD_ACOES03", "DROP INDEX S_ERROS_QOX03", "DROP INDEX CADCNS03",
+                            "ALTER TABLE S_QOX_AD_ACOES DROP CO_CPF_PACIENTE", "ALTER TABLE S_ERROS_QOX_AD DROP CO_CPF_PACIENTE",
                             "ALTER TABLE CADCNS DROP CPF", "UPDATE S_CTR SET CTR_TAB = '0103'"}) {
         c.execute(QString::fromLatin1(sql));
         c.commit();
@@ -272,7 +287,7 @@ void TstSchema::versionStepsUpdateEveryControlRow()
     c.execute("UPDATE S_CTR SET CTR_TAB = '0103'");
     c.commit();
     QVERIFY(upgrade(home));
-    QCOMPARE(count(c, "SELECT COUNT(*) FROM S_CTR WHERE CTR_TAB = '0106'"), 2);
+    QCOMPARE(count(c, "SELECT COUNT(*) FROM S_CTR WHERE CTR_TAB = '0107'"), 2);
 }
 
 void TstSchema::newerDatabaseIsRefusedUntouched()
@@ -281,17 +296,17 @@ void TstSchema::newerDatabaseIsRefusedUntouched()
     db::Connection &c = home.db();
     c.execute("DROP TABLE S_EQESF_PROFS");
     c.commit();
-    c.execute("UPDATE S_CTR SET CTR_TAB = '0107'");
+    c.execute("UPDATE S_CTR SET CTR_TAB = '0199'");
     c.commit();
     const QStringList before = home.schemaShape();
     const app::StartupResult r = app::IniciarBanco(*home.dm, home.session, {});
     QCOMPARE(int(r.outcome), int(app::StartupOutcome::End));
-    QVERIFY(r.message.contains("0107"));
+    QVERIFY(r.message.contains("0199"));
     QVERIFY(home.notifier.contains("MAIS NOVA QUE A DESTE PROGRAMA"));
     home.dm->DefinirCaminhoBanco(home.path());
     QVERIFY(home.dm->ConectarBanco());
     COMPARE_SHAPE(home.schemaShape(), before);
-    QCOMPARE(text(home.db(), "SELECT CTR_TAB FROM S_CTR"), QStringLiteral("0107"));
+    QCOMPARE(text(home.db(), "SELECT CTR_TAB FROM S_CTR"), QStringLiteral("0199"));
 }
 
 void TstSchema::failingStepIsReported()

@@ -90,7 +90,9 @@ QStringList TestHome::schemaShape()
             if (!line.isEmpty())
                 lines << line + u')';
             current = name;
-            const QString kind = idx.text(4) == QLatin1String("PRIMARY KEY") ? QStringLiteral("KEY") : QStringLiteral("INDEX");
+            const QString kind = idx.text(4) == QLatin1String("PRIMARY KEY") ? QStringLiteral("KEY")
+                                 : idx.integer(3) == 1                      ? QStringLiteral("UNIQUE")
+                                                                            : QStringLiteral("INDEX");
             line = QStringLiteral("%1 %2 ON %3(").arg(kind, name, idx.text(1));
         } else {
             line += u',';

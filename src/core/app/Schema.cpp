@@ -397,6 +397,41 @@ void Schema::AtualizarVersao0106()
     announce(QStringLiteral("0106"), false);
 }
 
+void Schema::AtualizarVersao0107()
+{
+    db::Connection &c = m_dm.connection();
+    c.startTransaction();
+    static const char *const indices[][2] = {
+        {"S_QOX_AD03", "S_QOX_AD (CO_CNS_PACIENTE, DT_COMPETENCIA)"},
+        {"S_QOX_AD04", "S_QOX_AD (CO_CPF_PACIENTE, DT_COMPETENCIA)"},
+        {"S_QOX_AD05", "S_QOX_AD (DT_MOVIMENTO)"},
+        {"S_QOX_AD_ACOES02", "S_QOX_AD_ACOES (CO_CNS_PACIENTE, DT_COMPETENCIA)"},
+        {"S_QOX_AD_ACOES03", "S_QOX_AD_ACOES (CO_CPF_PACIENTE, DT_COMPETENCIA)"},
+        {"S_ERROS_QOX02", "S_ERROS_QOX_AD (CO_CNS_PACIENTE, DT_COMPETENCIA)"},
+        {"S_ERROS_QOX03", "S_ERROS_QOX_AD (CO_CPF_PACIENTE, DT_COMPETENCIA)"},
+        {"CADCNS03", "CADCNS (CPF)"},
+        {"S_PA03", "S_PA (PA_ID)"},
+        {"S_PACBO02", "S_PACBO (PACBO_PA, PACBO_CBO)"},
+        {"S_EQESF02", "S_EQESF (ESF_TIPO, ESF_QUEX)"},
+        {"S_EQESF03", "S_EQESF (ESF_TIPO, ESF_IBGE)"},
+    };
+    for (const auto &[nome, definicao] : indices)
+        createIndex(QString::fromLatin1(nome), QString::fromLatin1(definicao));
+
+    if (!m_dm.IndiceExiste(QStringLiteral("S_CTR_SEQUENCIAL02"))) {
+        // Older programs could leave several counters for one establishment
+        // and year; keep the highest before the pair becomes unique.
+        c.execute(QStringLiteral("DELETE FROM S_CTR_SEQUENCIAL S WHERE EXISTS (SELECT 1 FROM S_CTR_SEQUENCIAL T "
+                                 "WHERE T.CO_QUEX = S.CO_QUEX AND T.NO_ANO = S.NO_ANO AND (T.CO_SEQ > S.CO_SEQ "
+                                 "OR (T.CO_SEQ = S.CO_SEQ AND T.RDB$DB_KEY > S.RDB$DB_KEY)))"));
+        c.commit();
+        c.execute(QStringLiteral("CREATE UNIQUE INDEX S_CTR_SEQUENCIAL02 ON S_CTR_SEQUENCIAL (CO_QUEX, NO_ANO)"));
+        c.commit();
+    }
+    gravarVersao(QStringLiteral("0107"));
+    announce(QStringLiteral("0107"), false);
+}
+
 bool Schema::AtualizarBancoDeDados()
 {
     db::Connection &c = m_dm.connection();
@@ -414,14 +449,18 @@ bool Schema::AtualizarBancoDeDados()
             AtualizarVersao0105();
         if (versao <= 105)
             AtualizarVersao0106();
+        if (versao <= 106)
+            AtualizarVersao0107();
         return true;
-    } catch (const db::DbError &) {
+    } catch (const db::DbError &e) {
         try {
             c.rollback();
         } catch (const db::DbError &) {
         }
+        // The engine's words follow, so the cause can be acted on.
         m_dm.notifier().show({QStringLiteral("ATENÇÃO"),
-                              QStringLiteral("ATENÇÃO: ERRO AO ATUALIZAR BANCO DE DADOS!\nFAVOR REFAZER O PROCESSO."),
+                              QStringLiteral("ATENÇÃO: ERRO AO ATUALIZAR BANCO DE DADOS!\nFAVOR REFAZER O PROCESSO.\n\n")
+                                  + e.text(),
                               Icon::Warning, Buttons::OkCancel, false});
         return false;
     }

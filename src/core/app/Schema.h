@@ -10,7 +10,7 @@ namespace app {
 class DmPrincipal;
 
 // The newest schema version this program knows.
-constexpr int kVersaoEsquema = 106;
+constexpr int kVersaoEsquema = 107;
 
 // Creates and upgrades the database. Every upgrade action tests the catalog
 // for its own object first, so an upgrade cut short finishes at the next start.
@@ -40,6 +40,9 @@ public:
     void AtualizarVersao0105();
     // Passwords move from the reversible scrambling to salted hashes.
     void AtualizarVersao0106();
+    // Indexes for the searches by patient and month, and one attendance
+    // counter per establishment and year.
+    void AtualizarVersao0107();
 
 private:
     void addColumn(const QString &table, const QString &column, const QString &type);

@@ -150,6 +150,13 @@ Statement &Statement::bind(std::initializer_list<Param> params)
     return *this;
 }
 
+Statement &Statement::bind(const QList<Param> &params)
+{
+    for (const Param &p : params)
+        bind(p.name, p.value);
+    return *this;
+}
+
 void Statement::prepare()
 {
     if (!m_connection)

@@ -41,6 +41,7 @@ public:
     Statement &bind(const QString &name, qint64 v) { return bind(name, Value(v)); }
     Statement &bindNull(const QString &name) { return bind(name, Value()); }
     Statement &bind(std::initializer_list<Param> params);
+    Statement &bind(const QList<Param> &params);
 
     // Runs the statement; a select opens its cursor, read with next().
     void execute();

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "db/Value.h"
+
+#include <QList>
+#include <QString>
+
+namespace domain {
+
+// Which document column a search tries first. Only one document is ever
+// filled, so both pick the same rows; they differ only on malformed data.
+enum class RegraPaciente { CpfPrimeiro, CnsPrimeiro };
+
+inline const QString kCnsZerado = QStringLiteral("000000000000000");
+inline const QString kCpfZerado = QStringLiteral("00000000000");
+
+// The stored forms: CNS 15 digits, CPF 11, left-padded with zeros after trimming.
+QString CnsCanonico(const QString &cns);
+QString CpfCanonico(const QString &cpf);
+
+// The patient condition of every query that finds a care record, its actions
+// or its errors by key: "CO_CPF_PACIENTE = :vCPF_PACIENTE" for a CPF patient,
+// "CO_CNS_PACIENTE = :vCNS_PACIENTE" otherwise (alias "A" gives "A.CO_..."),
+// with its parameter appended to params.
+QString CondicaoPaciente(const QString &cns, const QString &cpf, QList<db::Param> &params,
+                         const QString &alias = {}, RegraPaciente regra = RegraPaciente::CpfPrimeiro);
+
+// The identity of a care record, in stored forms.
+struct ChaveAtendimento {
+    QString numero;           // NU_ATENDIMENTO
+    QString competencia;      // "YYYYMM"
+    QString estabelecimento;  // 7 digits
+    QString cns;              // 15 digits (zeros for a CPF patient)
+    QString cpf;              // 11 digits (zeros for a CNS patient)
+    QString inicio;           // "YYYYMMDD"
+    QString instrumento;      // "AD" or "PSI"; empty matches both
+
+    // Accepts the typed forms too ("MM/YYYY", "DD/MM/YYYY", unpadded codes).
+    static ChaveAtendimento de(const QString &numero, const QString &competencia, const QString &estabelecimento,
+                               const QString &cns, const QString &cpf, const QString &inicio,
+                               const QString &instrumento = {});
+};
+
+// "NU_ATENDIMENTO = :vNU_ATENDIMENTO AND DT_COMPETENCIA = ... AND <patient> AND DT_INICIO = ..."
+// [AND TP_INSTRUMENTO = ...] for the header and action tables (establishment
+// column CO_QUEX_EXECUTANTE) or the error table (CO_QUEX, no instrument).
+enum class TabelaAtendimento { Cabecalho, Acoes, Erros };
+QString CondicaoChave(const ChaveAtendimento &chave, TabelaAtendimento tabela, QList<db::Param> &params,
+                      const QString &alias = {});
+
+}  // namespace domain

@@ -1,0 +1,413 @@
+#include "domain/CareRecordStore.h"
+
+#include "db/Statement.h"
+#include "domain/ValueRules.h"
+
+#include <QThread>
+
+namespace domain {
+namespace {
+
+QString semBarras(const QString &data)
+{
+    const QString t = data.trimmed();
+    return t == QLatin1String("//") || t == QLatin1String("/  /") ? QString() : t;
+}
+
+// A key with no instrument: the operations that read "any instrument".
+ChaveAtendimento semInstrumento(ChaveAtendimento k)
+{
+    k.instrumento.clear();
+    return k;
+}
+
+QString paraDiaMesAno(const QString &ymd)
+{
+    const QString t = ymd.trimmed();
+    return t.isEmpty() ? QStringLiteral("//") : DataParaDiaMesAno(t);
+}
+
+}  // namespace
+
+ChaveAtendimento RegistroAtendimento::chave() const
+{
+    return ChaveAtendimento::de(NU_ATENDIMENTO, DT_COMPETENCIA, CO_QUEX_EXECUTANTE, CO_CNS_PACIENTE, CO_CPF_PACIENTE,
+                                DT_INICIO, TP_INSTRUMENTO);
+}
+
+RegistroAtendimento CarregarRegistroConsistencia(const db::Statement &q)
+{
+    auto col = [&q](const char *name) {
+        const int i = q.column(QString::fromLatin1(name));
+        return i < 0 ? QString() : q.text(i);
+    };
+    RegistroAtendimento r;
+    r.NU_ATENDIMENTO = col("NU_ATENDIMENTO");
+    r.DT_COMPETENCIA = FormatarCompetencia(col("DT_COMPETENCIA").trimmed());
+    r.CO_QUEX_EXECUTANTE = CompletarComZeros(7, col("CO_QUEX_EXECUTANTE"));
+    r.CO_CNS_PACIENTE = CnsCanonico(col("CO_CNS_PACIENTE"));
+    r.CO_CPF_PACIENTE = CpfCanonico(col("CO_CPF_PACIENTE"));
+    r.DT_INICIO = paraDiaMesAno(col("DT_INICIO"));
+    r.DT_NASC = paraDiaMesAno(col("DT_NASC"));
+    r.DT_FIM = paraDiaMesAno(col("DT_FIM"));
+    r.DT_OBITO_ALTA = paraDiaMesAno(col("DT_OBITO_ALTA"));
+    r.CO_NACIONALIDADE = CompletarComZeros(3, col("CO_NACIONALIDADE"));
+    r.CO_RACA_COR = CompletarComZeros(2, col("CO_RACA_COR"));
+    r.CO_ETNIA = CompletarComZeros(4, col("CO_ETNIA"));
+    r.CO_ORIGEM_PACIENTE = CompletarComZeros(2, col("CO_ORIGEM_PACIENTE"));
+    r.CO_DESTINO_PACIENTE = CompletarComZeros(2, col("CO_DESTINO_PACIENTE"));
+    r.CO_CARACT_ATENDIMENTO = CompletarComZeros(2, col("CO_CARACT_ATENDIMENTO"));
+    r.CO_QUEX_ESF = CompletarComZeros(7, col("CO_QUEX_ESF"));
+    r.CO_CEP = FormatarCep(col("CO_CEP"));
+    r.NM_PACIENTE = col("NM_PACIENTE");
+    r.NO_PRONTUARIO = col("NO_PRONTUARIO");
+    r.SG_SEXO = col("SG_SEXO");
+    r.NM_MAE = col("NM_MAE");
+    r.NM_RESPONSAVEL = col("NM_RESPONSAVEL");
+    r.DS_LOGRADOURO = col("DS_LOGRADOURO");
+    r.NO_LOGRADOURO = col("NO_LOGRADOURO");
+    r.DS_COMPLEMENTO = col("DS_COMPLEMENTO");
+    r.CO_MUNICIPIO = col("CO_MUNICIPIO");
+    r.NO_TEL_CEL = col("NO_TEL_CEL");
+    r.NO_TEL_RES = col("NO_TEL_RES");
+    r.CO_CID_PRINCIPAL = col("CO_CID_PRINCIPAL");
+    r.CO_CID_CAUSAS = col("CO_CID_CAUSAS");
+    r.CO_CID_SECUNDARIO1 = col("CO_CID_SECUNDARIO1");
+    r.CO_CID_SECUNDARIO2 = col("CO_CID_SECUNDARIO2");
+    r.CO_CID_SECUNDARIO3 = col("CO_CID_SECUNDARIO3");
+    r.FL_COB_EST_SAUDE_FAMILIA = col("FL_COB_EST_SAUDE_FAMILIA");
+    r.DT_REGISTRO = col("DT_REGISTRO");
+    r.FL_SITUACAO_RUA = col("FL_SITUACAO_RUA");
+    r.FL_USUARIO_DROGA = col("FL_USUARIO_DROGA");
+    r.NO_AUTORIZACAO = col("NO_AUTORIZACAO");
+    r.TP_INSTRUMENTO = col("TP_INSTRUMENTO");
+    r.DS_BAIRRO = col("DS_BAIRRO");
+    r.DS_EMAIL = col("DS_EMAIL");
+    r.CO_CDN_IT_LOGRADOURO = col("CO_CDN_IT_LOGRADOURO");
+    return r;
+}
+
+void DefinirMotivoSaidaPorDestino(RegistroAtendimento &r, const QString &destino)
+{
+    if (destino.trimmed().isEmpty()) {
+        r.CO_DESTINO_PACIENTE.clear();
+        r.CO_MOTIVO_SAIDA_PERMANENCIA.clear();
+        return;
+    }
+    static const char *const motivos[] = {"21", "11", "12", "18", "31", "31", "41"};
+    bool ok = false;
+    const int n = destino.trimmed().toInt(&ok);
+    if (!ok || n < 0 || n > 6)
+        return;
+    r.CO_DESTINO_PACIENTE = destino;
+    r.CO_MOTIVO_SAIDA_PERMANENCIA = QString::fromLatin1(motivos[n]);
+}
+
+QString ComporCodigoEquipe(const QString &area, const QString &sequencia)
+{
+    return CompletarComZeros(4, area) + CompletarComZeros(8, sequencia);
+}
+
+AtendimentosComErro VerificarAtendimentosComErro(db::Connection &c, const QString &competencia, const QString &cns,
+                                                 const QString &cpf, const QString &instrumento,
+                                                 const QString &inicio, const QString &estabelecimento)
+{
+    QList<db::Param> params;
+    const QString sql = QStringLiteral("SELECT DISTINCT DT_COMPETENCIA FROM S_QOX_AD WHERE ")
+                        + CondicaoPaciente(cns, cpf, params)
+                        + QStringLiteral(" AND CO_QUEX_EXECUTANTE = :vCO_QUEX AND DT_INICIO = :vDT_INICIO"
+                                         " AND TP_INSTRUMENTO = :vTP_INSTRUMENTO AND DT_COMPETENCIA < :vDT_COMPETENCIA"
+                                         " AND FL_ERRO = 'S' ORDER BY DT_COMPETENCIA");
+    params.append({QStringLiteral("vCO_QUEX"), CompletarComZeros(7, estabelecimento)});
+    params.append({QStringLiteral("vDT_INICIO"), DataParaAnoMesDia(inicio.trimmed())});
+    params.append({QStringLiteral("vTP_INSTRUMENTO"), instrumento});
+    params.append({QStringLiteral("vDT_COMPETENCIA"), DesformatarCompetencia(competencia.trimmed())});
+    db::Statement s(c, sql);
+    s.bind(params).execute();
+    QStringList lista;
+    while (s.next())
+        lista << s.text(0).trimmed();
+    return {lista.isEmpty(), lista.join(u',')};
+}
+
+QString ObterDataRealizacaoMaxima(db::Connection &c, const ChaveAtendimento &chave)
+{
+    QList<db::Param> params;
+    db::Statement s(c, QStringLiteral("SELECT MAX(DT_REALIZACAO) FROM S_QOX_AD_ACOES WHERE ")
+                           + CondicaoChave(semInstrumento(chave), TabelaAtendimento::Acoes, params));
+    s.bind(params).execute();
+    return s.next() ? s.text(0).trimmed() : QString();
+}
+
+QList<AcaoGravada> LerAcoesDoAtendimento(db::Connection &c, const ChaveAtendimento &chave)
+{
+    QList<db::Param> params;
+    db::Statement s(c, QStringLiteral("SELECT * FROM S_QOX_AD_ACOES WHERE ")
+                           + CondicaoChave(semInstrumento(chave), TabelaAtendimento::Acoes, params)
+                           + QStringLiteral(" ORDER BY DT_REALIZACAO, CO_ACAO"));
+    s.bind(params).execute();
+    QList<AcaoGravada> out;
+    auto col = [&s](const char *name) {
+        const int i = s.column(QString::fromLatin1(name));
+        return i < 0 ? QString() : s.text(i);
+    };
+    while (s.next())
+        out.append({col("CO_EQUIPE"), col("CO_ACAO"), col("CO_CID_PRINCIPAL"), col("DT_REALIZACAO"),
+                    col("NO_QUANTIDADE"), col("CO_SERVICO"), col("CO_CLASSIFICACAO"), col("CO_CNS_MEDICO"),
+                    col("CO_CBO"), col("FL_ERRO"), col("DS_SIS_ORIGEM"), col("FL_LOCAL_REALIZACAO"),
+                    col("CO_AUTORIZACAO"), col("TP_INSTRUMENTO"), col("CO_INE")});
+    return out;
+}
+
+AtendimentoEmAberto VerificarAtendimentoEmAberto(db::Connection &c, const ParametrosEmAberto &p)
+{
+    AtendimentoEmAberto out;
+    if (!semBarras(p.fimDoRegistro).isEmpty())
+        return out;
+
+    QList<db::Param> params;
+    const QString semFim = QStringLiteral("COALESCE(TRIM(%1.DT_FIM), '') = ''");
+    // "Closed": a row of the same attendance (same document columns,
+    // establishment, start and instrument) holds an end date.
+    QString fechado = QStringLiteral("EXISTS (SELECT 1 FROM S_QOX_AD B WHERE B.CO_CNS_PACIENTE = A.CO_CNS_PACIENTE"
+                                     " AND B.CO_CPF_PACIENTE = A.CO_CPF_PACIENTE"
+                                     " AND B.CO_QUEX_EXECUTANTE = A.CO_QUEX_EXECUTANTE AND B.DT_INICIO = A.DT_INICIO"
+                                     " AND B.TP_INSTRUMENTO = A.TP_INSTRUMENTO AND COALESCE(TRIM(B.DT_FIM), '') <> ''");
+    QString sql = QStringLiteral("SELECT DISTINCT A.DT_COMPETENCIA, A.CO_QUEX_EXECUTANTE, A.CO_CNS_PACIENTE,"
+                                 " A.CO_CPF_PACIENTE, A.DT_INICIO FROM S_QOX_AD A WHERE ")
+                  + CondicaoPaciente(p.cns, p.cpf, params, QStringLiteral("A"), RegraPaciente::CnsPrimeiro)
+                  + QStringLiteral(" AND A.TP_INSTRUMENTO = :vTP_INSTRUMENTO AND ") + semFim.arg(QStringLiteral("A"));
+    params.append({QStringLiteral("vTP_INSTRUMENTO"), p.instrumento});
+    const QString c3 = SomarMesesCompetencia(p.competencia, -3);
+    if (p.mesesAnteriores) {
+        sql += QStringLiteral(" AND A.DT_COMPETENCIA >= :vINICIO_JANELA AND A.DT_COMPETENCIA < :vCOMPETENCIA AND NOT ")
+               + fechado + QStringLiteral(" AND B.DT_COMPETENCIA >= :vINICIO_JANELA)");
+        params.append({QStringLiteral("vINICIO_JANELA"), c3});
+        params.append({QStringLiteral("vCOMPETENCIA"), p.competencia});
+    } else if (p.mesmoMes) {
+        sql += QStringLiteral(" AND A.DT_COMPETENCIA = :vCOMPETENCIA AND A.DT_INICIO <> :vDT_INICIO AND NOT ") + fechado
+               + u')';
+        params.append({QStringLiteral("vCOMPETENCIA"), p.competencia});
+        params.append({QStringLiteral("vDT_INICIO"), p.inicio});
+    } else {
+        sql += QStringLiteral(" AND A.DT_COMPETENCIA >= :vINICIO_JANELA AND NOT ") + fechado + u')';
+        params.append({QStringLiteral("vINICIO_JANELA"), SomarMesesCompetencia(p.competenciaMovimento, -3)});
+    }
+    // The latest attendance first, so the choice does not depend on storage order.
+    sql += QStringLiteral(" ORDER BY 1 DESC, 5 DESC");
+    db::Statement s(c, sql);
+    s.bind(params).execute();
+    if (!s.next())
+        return out;
+    const QString estab = s.text(1).trimmed(), cns = s.text(2), cpf = s.text(3), inicio = s.text(4).trimmed();
+    s.close();
+
+    out.encontrado = true;
+    out.estabelecimento = CompletarComZeros(7, estab);
+    out.paciente = CpfCanonico(cpf) != kCpfZerado ? CpfCanonico(cpf) : CnsCanonico(cns);
+    out.inicio = DataParaDiaMesAno(inicio);
+    QList<db::Param> p2;
+    db::Statement maxima(c, QStringLiteral("SELECT MAX(DT_COMPETENCIA) FROM S_QOX_AD WHERE ")
+                                + CondicaoPaciente(cns, cpf, p2)
+                                + QStringLiteral(" AND CO_QUEX_EXECUTANTE = :vCO_QUEX AND DT_INICIO = :vDT_INICIO"));
+    p2.append({QStringLiteral("vCO_QUEX"), estab});
+    p2.append({QStringLiteral("vDT_INICIO"), inicio});
+    maxima.bind(p2).execute();
+    if (maxima.next())
+        out.competencia = FormatarCompetencia(maxima.text(0).trimmed());
+    out.resultado = p.instrumento != QLatin1String("PSI");
+    return out;
+}
+
+void AtualizarFlagErroCabecalho(db::Connection &c, const ChaveAtendimento &chave, const QString &flag)
+{
+    QList<db::Param> params{{QStringLiteral("vFL_ERRO"), flag}};
+    db::Statement s(c, QStringLiteral("UPDATE S_QOX_AD SET FL_ERRO = :vFL_ERRO WHERE ")
+                           + CondicaoChave(chave, TabelaAtendimento::Cabecalho, params));
+    s.bind(params).execute();
+}
+
+void AtualizarFlagErroAcao(db::Connection &c, const ChaveAtendimento &chave, const RegistroAcao &acao,
+                           const QString &flag)
+{
+    QList<db::Param> params{{QStringLiteral("vFL_ERRO"), flag}};
+    const QString equipe = acao.area.trimmed().isEmpty() && acao.sequencia.trimmed().isEmpty()
+                               ? acao.CO_EQUIPE.trimmed()
+                               : ComporCodigoEquipe(acao.area, acao.sequencia);
+    db::Statement s(c, QStringLiteral("UPDATE S_QOX_AD_ACOES SET FL_ERRO = :vFL_ERRO WHERE ")
+                           + CondicaoChave(chave, TabelaAtendimento::Acoes, params)
+                           + QStringLiteral(" AND CO_ACAO = :vCO_ACAO AND COALESCE(CO_EQUIPE, '') = :vCO_EQUIPE"
+                                            " AND DT_REALIZACAO = :vDT_REALIZACAO AND CO_CNS_MEDICO = :vCO_CNS_MEDICO"
+                                            " AND CO_CBO = :vCO_CBO"));
+    params.append({QStringLiteral("vCO_ACAO"), CompletarComZeros(10, acao.CO_ACAO)});
+    params.append({QStringLiteral("vCO_EQUIPE"), equipe});
+    params.append({QStringLiteral("vDT_REALIZACAO"), DataParaAnoMesDia(acao.DT_REALIZACAO.trimmed())});
+    params.append({QStringLiteral("vCO_CNS_MEDICO"), CnsCanonico(acao.CO_CNS_MEDICO)});
+    params.append({QStringLiteral("vCO_CBO"), CompletarComZeros(6, acao.CO_CBO)});
+    s.bind(params).execute();
+}
+
+void ExcluirTodosErros(db::Connection &c) { c.execute(QStringLiteral("Delete from s_erros_qox_ad")); }
+
+void ExcluirErrosDoAtendimento(db::Connection &c, const ChaveAtendimento &chave, const QString &competenciaMovimento)
+{
+    QList<db::Param> params;
+    const QString sql = QStringLiteral("DELETE FROM S_ERROS_QOX_AD WHERE DT_COMPETENCIA = :vDT_COMPETENCIA"
+                                       " AND DT_MOVIMENTO = :vDT_MOVIMENTO AND CO_QUEX = :vCO_QUEX AND ")
+                        + CondicaoPaciente(chave.cns, chave.cpf, params) + QStringLiteral(" AND DT_INICIO = :vDT_INICIO");
+    params.append({QStringLiteral("vDT_COMPETENCIA"), chave.competencia});
+    params.append({QStringLiteral("vDT_MOVIMENTO"), competenciaMovimento});
+    params.append({QStringLiteral("vCO_QUEX"), chave.estabelecimento});
+    params.append({QStringLiteral("vDT_INICIO"), chave.inicio});
+    db::Statement s(c, sql);
+    s.bind(params).execute();
+}
+
+void ExcluirAtendimento(db::Connection &c, const ChaveAtendimento &chave)
+{
+    db::Work work(c);
+    for (const auto &[tabela, nome] : {std::pair{TabelaAtendimento::Cabecalho, "S_QOX_AD"},
+                                       std::pair{TabelaAtendimento::Acoes, "S_QOX_AD_ACOES"},
+                                       std::pair{TabelaAtendimento::Erros, "S_ERROS_QOX_AD"}}) {
+        QList<db::Param> params;
+        db::Statement s(c, QStringLiteral("DELETE FROM %1 WHERE ").arg(QLatin1String(nome))
+                               + CondicaoChave(chave, tabela, params));
+        s.bind(params).execute();
+    }
+    work.commit();
+}
+
+namespace {
+
+QList<db::Param> camposPaciente(const RegistroAtendimento &r)
+{
+    return {
+        {QStringLiteral("vNOME"), r.NM_PACIENTE},
+        {QStringLiteral("vMAEPCN"), r.NM_MAE},
+        {QStringLiteral("vLOGPCN"), r.DS_LOGRADOURO},
+        {QStringLiteral("vNUMPCN"), r.NO_LOGRADOURO},
+        {QStringLiteral("vCPLPCN"), r.DS_COMPLEMENTO},
+        {QStringLiteral("vNMRES"), r.NM_RESPONSAVEL},
+        {QStringLiteral("vETNIA"), r.CO_ETNIA},
+        {QStringLiteral("vNACIONALIDADE"), r.CO_NACIONALIDADE},
+        {QStringLiteral("vDTNASC"), DataParaAnoMesDia(r.DT_NASC.trimmed())},
+        {QStringLiteral("vSEXO"), r.SG_SEXO},
+        {QStringLiteral("vRACA"), r.CO_RACA_COR},
+        {QStringLiteral("vIBGE"), r.CO_MUNICIPIO},
+        {QStringLiteral("vCEP"), RetirarMascaraCep(r.CO_CEP)},
+        {QStringLiteral("vDS_BAIRRO"), r.DS_BAIRRO},
+        {QStringLiteral("vDS_EMAIL"), r.DS_EMAIL},
+        {QStringLiteral("vCO_CDN_IT_LOGRADOURO"), r.CO_CDN_IT_LOGRADOURO},
+        {QStringLiteral("vCNS"), CnsCanonico(r.CO_CNS_PACIENTE)},
+        {QStringLiteral("vCPF"), CpfCanonico(r.CO_CPF_PACIENTE)},
+    };
+}
+
+}  // namespace
+
+void IncluirPacienteCadcns(db::Connection &c, const RegistroAtendimento &r)
+{
+    QList<db::Param> params = camposPaciente(r);
+    params.append({QStringLiteral("vTEL_CEL"), r.NO_TEL_CEL});
+    params.append({QStringLiteral("vTEL_RES"), r.NO_TEL_RES});
+    params.append({QStringLiteral("vFL_SITUACAO_RUA"), r.FL_SITUACAO_RUA});
+    db::Statement s(c, QStringLiteral(
+        "INSERT INTO CADCNS (CNS, NOME, MAEPCN, LOGPCN, NUMPCN, CPLPCN, NMRES, ETNIA, NACIONALIDADE, DTNASC, SEXO, "
+        "RACA, IBGE, DS_BAIRRO, DS_EMAIL, CO_CDN_IT_LOGRADOURO, CEP, TEL_CEL, TEL_RES, FL_SITUACAO_RUA, CPF) "
+        "VALUES (:vCNS, :vNOME, :vMAEPCN, :vLOGPCN, :vNUMPCN, :vCPLPCN, :vNMRES, :vETNIA, :vNACIONALIDADE, :vDTNASC, "
+        ":vSEXO, :vRACA, :vIBGE, :vDS_BAIRRO, :vDS_EMAIL, :vCO_CDN_IT_LOGRADOURO, :vCEP, :vTEL_CEL, :vTEL_RES, "
+        ":vFL_SITUACAO_RUA, :vCPF)"));
+    s.bind(params).execute();
+}
+
+void AtualizarPacienteCadcns(db::Connection &c, const RegistroAtendimento &r)
+{
+    const bool porCpf = CpfCanonico(r.CO_CPF_PACIENTE) != kCpfZerado;
+    // The document the row is found by stays; the other one is written only
+    // when the record holds it, never replaced by zeros.
+    const QString outro = porCpf ? QStringLiteral("CNS = CASE WHEN :vCNS = '000000000000000' THEN CNS ELSE :vCNS END")
+                                 : QStringLiteral("CPF = CASE WHEN :vCPF = '00000000000' THEN CPF ELSE :vCPF END");
+    const QString onde = porCpf ? QStringLiteral("CPF = :vCPF") : QStringLiteral("CNS = :vCNS");
+    db::Statement s(c, QStringLiteral("UPDATE CADCNS SET NOME = :vNOME, MAEPCN = :vMAEPCN, LOGPCN = :vLOGPCN, "
+                                      "NUMPCN = :vNUMPCN, CPLPCN = :vCPLPCN, NMRES = :vNMRES, ETNIA = :vETNIA, "
+                                      "NACIONALIDADE = :vNACIONALIDADE, DTNASC = :vDTNASC, SEXO = :vSEXO, RACA = :vRACA, "
+                                      "IBGE = :vIBGE, CEP = :vCEP, DS_BAIRRO = :vDS_BAIRRO, DS_EMAIL = :vDS_EMAIL, "
+                                      "CO_CDN_IT_LOGRADOURO = :vCO_CDN_IT_LOGRADOURO, ")
+                           + outro + QStringLiteral(" WHERE ") + onde);
+    s.bind(camposPaciente(r)).execute();
+}
+
+bool PacienteExistePorCns(db::Connection &c, const QString &cns)
+{
+    db::Statement s(c, QStringLiteral("SELECT 1 FROM CADCNS WHERE CNS = :vCNS"));
+    s.bind(QStringLiteral("vCNS"), CnsCanonico(cns)).execute();
+    return s.next();
+}
+
+bool PacienteExistePorCpf(db::Connection &c, const QString &cpf)
+{
+    db::Statement s(c, QStringLiteral("SELECT 1 FROM CADCNS WHERE CPF = :vCPF"));
+    s.bind(QStringLiteral("vCPF"), CpfCanonico(cpf)).execute();
+    return s.next();
+}
+
+QString ListarPacientesPorDocumento(db::Connection &c, const QString &prefixo)
+{
+    const QString p = prefixo.trimmed();
+    const QString coluna = p.size() < 12 ? QStringLiteral("CPF") : QStringLiteral("CNS");
+    db::Statement s(c, QStringLiteral("SELECT FIRST 1 NOME FROM CADCNS WHERE %1 STARTING WITH :vPREFIXO ORDER BY NOME")
+                           .arg(coluna));
+    s.bind(QStringLiteral("vPREFIXO"), p).execute();
+    return s.next() ? s.text(0).toUpper() : QString();
+}
+
+int ObterProximoSequencial(const db::ConnectionParams &banco, const QString &estabelecimento, const QString &ano)
+{
+    const QString quex = CompletarComZeros(7, estabelecimento);
+    db::Connection own;
+    own.attach(banco);
+    // Another seat drawing at the same moment makes one of the two writes
+    // fail at once (no wait); the loser simply draws again.
+    for (int tentativa = 0;; ++tentativa) {
+        try {
+            db::Work work(own);
+            db::Statement up(own, QStringLiteral("UPDATE S_CTR_SEQUENCIAL SET CO_SEQ = CO_SEQ + 1 "
+                                                 "WHERE CO_QUEX = :vCO_QUEX AND NO_ANO = :vNO_ANO RETURNING CO_SEQ"));
+            up.bind({{QStringLiteral("vCO_QUEX"), quex}, {QStringLiteral("vNO_ANO"), ano}}).execute();
+            int numero = 1;
+            if (up.affectedRows() > 0 && up.next())
+                numero = int(up.integer(0));
+            else
+                own.execute(QStringLiteral("INSERT INTO S_CTR_SEQUENCIAL (CO_QUEX, NO_ANO, CO_SEQ) VALUES "
+                                           "(:vCO_QUEX, :vNO_ANO, 1)"),
+                            {{QStringLiteral("vCO_QUEX"), quex}, {QStringLiteral("vNO_ANO"), ano}});
+            work.commit();
+            return numero;
+        } catch (const db::DbError &e) {
+            const int kind = db::ClassificarErroBanco(e);
+            const bool conflito = kind == int(db::ErrorClass::RecordChanged) || kind == int(db::ErrorClass::KeyViolation);
+            if (!conflito || tentativa >= 20)
+                throw;
+            QThread::msleep(unsigned(10 * (tentativa + 1)));
+        }
+    }
+}
+
+void GravarSequencial(db::Connection &c, const QString &estabelecimento, const QString &ano, int numero)
+{
+    const QString quex = CompletarComZeros(7, estabelecimento);
+    db::Statement up(c, QStringLiteral("UPDATE S_CTR_SEQUENCIAL SET CO_SEQ = :vCO_SEQ WHERE CO_QUEX = :vCO_QUEX "
+                                       "AND NO_ANO = :vNO_ANO AND CO_SEQ < :vCO_SEQ"));
+    up.bind({{QStringLiteral("vCO_SEQ"), numero}, {QStringLiteral("vCO_QUEX"), quex}, {QStringLiteral("vNO_ANO"), ano}})
+        .execute();
+    if (up.affectedRows() > 0)
+        return;
+    db::Statement existe(c, QStringLiteral("SELECT 1 FROM S_CTR_SEQUENCIAL WHERE CO_QUEX = :vCO_QUEX AND NO_ANO = :vNO_ANO"));
+    existe.bind({{QStringLiteral("vCO_QUEX"), quex}, {QStringLiteral("vNO_ANO"), ano}}).execute();
+    if (existe.next())
+        return;
+    c.execute(QStringLiteral("INSERT INTO S_CTR_SEQUENCIAL (CO_QUEX, NO_ANO, CO_SEQ) VALUES (:vCO_QUEX, :vNO_ANO, :vCO_SEQ)"),
+              {{QStringLiteral("vCO_QUEX"), quex}, {QStringLiteral("vNO_ANO"), ano}, {QStringLiteral("vCO_SEQ"), numero}});
+}
+
+}  // namespace domain

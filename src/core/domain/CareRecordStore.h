@@ -1,0 +1,134 @@
+#pragma once
+
+#include "db/Connection.h"
+#include "domain/CareRecordKey.h"
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace db {
+class Statement;
+}
+
+namespace domain {
+
+// The working care record: every header column as text, as the entry window
+// holds it (dates "DD/MM/YYYY", competência "MM/YYYY") or as the consistency
+// loader fills it.
+struct RegistroAtendimento {
+    QString NU_ATENDIMENTO, DT_COMPETENCIA, CO_QUEX_EXECUTANTE, CO_CNS_PACIENTE, CO_CPF_PACIENTE, DT_INICIO,
+        DT_MOVIMENTO, NM_PACIENTE, NO_PRONTUARIO, SG_SEXO, DT_NASC, CO_MUNICIPIO, CO_NACIONALIDADE, CO_RACA_COR,
+        CO_ETNIA, NM_MAE, NM_RESPONSAVEL, DS_LOGRADOURO, NO_LOGRADOURO, DS_COMPLEMENTO, CO_CEP, NO_TEL_CEL,
+        NO_TEL_RES, DT_FIM, CO_ORIGEM_PACIENTE, CO_DESTINO_PACIENTE, CO_MOTIVO_SAIDA_PERMANENCIA,
+        CO_CARACT_ATENDIMENTO, DT_OBITO_ALTA, CO_CID_PRINCIPAL, CO_CID_CAUSAS, CO_CID_SECUNDARIO1,
+        CO_CID_SECUNDARIO2, CO_CID_SECUNDARIO3, FL_COB_EST_SAUDE_FAMILIA, CO_QUEX_ESF, DT_REGISTRO, FL_SITUACAO_RUA,
+        FL_USUARIO_DROGA, NO_AUTORIZACAO, TP_INSTRUMENTO, DT_EXPORTACAO, CO_CDN_IT_LOGRADOURO, DS_BAIRRO, DS_EMAIL;
+
+    // The record's key in stored forms.
+    ChaveAtendimento chave() const;
+};
+
+// The working action.
+struct RegistroAcao {
+    QString CO_ACAO, DT_REALIZACAO, NO_QUANTIDADE, CO_CID_PRINCIPAL, CO_CNS_MEDICO, CO_CBO, CO_EQUIPE,
+        FL_LOCAL_REALIZACAO, CO_SERVICO, CO_CLASSIFICACAO, area, sequencia, CO_INE;
+};
+
+// One stored action row, as read back.
+struct AcaoGravada {
+    QString CO_EQUIPE, CO_ACAO, CO_CID_PRINCIPAL, DT_REALIZACAO, NO_QUANTIDADE, CO_SERVICO, CO_CLASSIFICACAO,
+        CO_CNS_MEDICO, CO_CBO, FL_ERRO, DS_SIS_ORIGEM, FL_LOCAL_REALIZACAO, CO_AUTORIZACAO, TP_INSTRUMENTO, CO_INE;
+};
+
+// --- Working records ----------------------------------------------------------
+
+// The current row of a header query (all columns) as the consistency run loads it.
+RegistroAtendimento CarregarRegistroConsistencia(const db::Statement &linha);
+inline void LimparRegistroAtual(RegistroAtendimento &r, RegistroAcao &a) { r = {}; a = {}; }
+// Destination code to exit reason; blank empties both fields.
+void DefinirMotivoSaidaPorDestino(RegistroAtendimento &r, const QString &destino);
+// The team code as actions store it: area (4) followed by sequence (8), zero-padded.
+QString ComporCodigoEquipe(const QString &area, const QString &sequencia);
+
+// --- Reading ------------------------------------------------------------------
+
+struct AtendimentosComErro {
+    bool nenhum = true;  // true when there are none
+    QString lista;       // their competências, ascending, joined by ","
+};
+// Earlier competências of the same attendance (patient, establishment, start,
+// instrument) whose FL_ERRO is "S".
+AtendimentosComErro VerificarAtendimentosComErro(db::Connection &c, const QString &competencia, const QString &cns,
+                                                 const QString &cpf, const QString &instrumento,
+                                                 const QString &inicio, const QString &estabelecimento);
+
+// Greatest DT_REALIZACAO of the record's actions (any instrument); empty when none.
+QString ObterDataRealizacaoMaxima(db::Connection &c, const ChaveAtendimento &chave);
+
+// The record's actions (any instrument), in stored order of realization date and procedure.
+QList<AcaoGravada> LerAcoesDoAtendimento(db::Connection &c, const ChaveAtendimento &chave);
+
+// The open-attendance search.
+struct ParametrosEmAberto {
+    QString competencia;  // C, "YYYYMM"
+    QString cns, cpf;
+    QString inicio;       // S, "YYYYMMDD"
+    QString fimDoRegistro;  // the working record's DT_FIM; a record with an end date is never reported
+    QString instrumento;    // the current instrument
+    QString competenciaMovimento;
+    bool mesmoMes = false;
+    bool mesesAnteriores = false;
+};
+struct AtendimentoEmAberto {
+    bool resultado = false;   // true when found and the instrument is not "PSI"
+    bool encontrado = false;
+    QString competencia;      // "MM/YYYY", the attendance's latest competência
+    QString estabelecimento;  // 7 digits
+    QString paciente;         // CPF (11) or CNS (15)
+    QString inicio;           // "DD/MM/YYYY"
+};
+AtendimentoEmAberto VerificarAtendimentoEmAberto(db::Connection &c, const ParametrosEmAberto &p);
+
+// --- Writing ------------------------------------------------------------------
+
+// Marks the header ("S"/"N") of the record, filtered by its instrument. Runs in
+// the caller's transaction.
+void AtualizarFlagErroCabecalho(db::Connection &c, const ChaveAtendimento &chave, const QString &flag);
+// Marks one action of the record, found by procedure, team, date, professional and CBO.
+void AtualizarFlagErroAcao(db::Connection &c, const ChaveAtendimento &chave, const RegistroAcao &acao,
+                           const QString &flag);
+
+void ExcluirTodosErros(db::Connection &c);
+// The record's error rows of one processing month. Caller's transaction.
+void ExcluirErrosDoAtendimento(db::Connection &c, const ChaveAtendimento &chave, const QString &competenciaMovimento);
+
+// Deletes exactly the record named by the full key: header, actions and every
+// error row, in one transaction (committed; rolled back and rethrown on error).
+// The caller asks the operator first.
+void ExcluirAtendimento(db::Connection &c, const ChaveAtendimento &chave);
+
+// --- Patient registry -----------------------------------------------------------
+
+// Caller's transaction.
+void IncluirPacienteCadcns(db::Connection &c, const RegistroAtendimento &r);
+// Updates the registry row of the record's patient (found by CPF for a CPF
+// patient, CNS otherwise). The other document column is never set to zeros.
+void AtualizarPacienteCadcns(db::Connection &c, const RegistroAtendimento &r);
+bool PacienteExistePorCns(db::Connection &c, const QString &cns);
+bool PacienteExistePorCpf(db::Connection &c, const QString &cpf);
+// Upper-cased name of the first patient (by name) whose CPF (prefix shorter than
+// 12 characters) or CNS begins with the prefix; empty when none.
+QString ListarPacientesPorDocumento(db::Connection &c, const QString &prefixo);
+
+// --- Attendance numbers -----------------------------------------------------------
+
+// The next attendance number of the establishment and year, drawn and
+// committed on a connection of its own: a number is never issued twice, even
+// when the window that drew it is cancelled or another seat draws at once.
+int ObterProximoSequencial(const db::ConnectionParams &banco, const QString &estabelecimento, const QString &ano);
+// Raises the establishment's last number for the year to at least `numero`
+// (numbers given by an import). Caller's transaction.
+void GravarSequencial(db::Connection &c, const QString &estabelecimento, const QString &ano, int numero);
+
+}  // namespace domain

@@ -9,6 +9,7 @@
 #include "app/Session.h"
 #include "app/Startup.h"
 #include "db/Error.h"
+#include "reference/KitImport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,6 +18,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -50,6 +52,26 @@ public:
     }
 };
 
+// A progress line on a terminal; nothing when stderr is a file or a pipe.
+class CliProgress : public app::Progress {
+public:
+    void setTotal(qint64 total) override { m_total = total; }
+    void setPosition(qint64 position) override
+    {
+        if (m_tty && m_total > 0)
+            std::fprintf(stderr, "\r%3lld%%", static_cast<long long>(position * 100 / m_total));
+    }
+    ~CliProgress() override
+    {
+        if (m_tty && m_total > 0)
+            std::fprintf(stderr, "\r    \r");
+    }
+
+private:
+    const bool m_tty = isatty(2);
+    qint64 m_total = 0;
+};
+
 int usage()
 {
     err() << "uso: quiral-cli [--home PASTA] [--user OPERADOR] <comando>\n"
@@ -59,6 +81,7 @@ int usage()
              "  status                         mostra competência, versões e instrumentos\n"
              "  advance-month                  passa para a competência seguinte\n"
              "  set-manager CAMPO=VALOR ...    grava os dados do gestor\n"
+             "  import-kit PASTA               importa o KIT de tabelas nacionais da pasta\n"
              "                                 (NOME, SIGLA, CNPJ, SECRETARIA, TIPO, IBGE, UF)\n"
           << Qt::flush;
     return Usage;
@@ -172,6 +195,28 @@ int cmdSetManager(app::DmPrincipal &dm, const QStringList &pairs)
     return Done;
 }
 
+int cmdImportKit(app::DmPrincipal &dm, const QString &pasta)
+{
+    const app::Controle ctr = app::LerControle(dm.connection());
+    CliProgress progress;
+    const reference::ResultadoImportacaoKit r = reference::ImportarKit(
+        dm.connection(), pasta, ctr.exists ? ctr.mvm : QStringLiteral("nao informado"), &progress);
+    switch (r.situacao) {
+    case reference::ResultadoImportacaoKit::Concluida:
+        reference::GravarPastaKit(dm.home(), QDir(pasta).absolutePath());
+        err() << r.mensagem << Qt::endl;
+        out() << "kit: " << r.versaoKit << "\nregistros: " << r.registros << Qt::endl;
+        return Done;
+    case reference::ResultadoImportacaoKit::Recusada:
+        err() << r.mensagem << Qt::endl;
+        return Refused;
+    case reference::ResultadoImportacaoKit::ErroBanco:
+        break;
+    }
+    err() << r.mensagem << Qt::endl;
+    return Failure;
+}
+
 int cmdStatus(app::DmPrincipal &dm)
 {
     app::Schema schema(dm);
@@ -215,6 +260,9 @@ int main(int argc, char **argv)
         for (const QString &a : args)
             if (!managerField.match(a).hasMatch())
                 return usage();
+    } else if (command == QLatin1String("import-kit")) {
+        if (args.size() != 1)
+            return usage();
     } else if (command == QLatin1String("upgrade") || command == QLatin1String("status")
                || command == QLatin1String("advance-month")) {
         if (!args.isEmpty())
@@ -245,6 +293,8 @@ int main(int argc, char **argv)
             item = QStringLiteral("OPECMP");
         else if (command == QLatin1String("set-manager"))
             item = QStringLiteral("OPEGES");
+        else if (command == QLatin1String("import-kit"))
+            item = QStringLiteral("OPEXUF");
         if (const int rc = entrar(dm, user, item); rc != Done)
             return rc;
         if (command == QLatin1String("upgrade"))
@@ -253,6 +303,8 @@ int main(int argc, char **argv)
             return cmdAdvanceMonth(dm);
         if (command == QLatin1String("set-manager"))
             return cmdSetManager(dm, args);
+        if (command == QLatin1String("import-kit"))
+            return cmdImportKit(dm, args[0]);
         return cmdStatus(dm);
     } catch (const db::DbError &e) {
         err() << e.text() << Qt::endl;

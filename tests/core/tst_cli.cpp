@@ -1,3 +1,4 @@
+#include "DbfWriter.h"
 #include "app/IniFile.h"
 
 #include <QFileInfo>
@@ -36,6 +37,7 @@ private slots:
     void newerDatabaseIsRefused();
     void loginAndRights();
     void advanceMonthAndManager();
+    void importKit();
 };
 
 void TstCli::usageErrors_data()
@@ -170,6 +172,25 @@ void TstCli::advanceMonthAndManager()
     QCOMPARE(r.code, 1);
     QVERIFY(r.err.contains("CNPJ"));
     QCOMPARE(cli(base + QStringList{"TIPO=E"}).code, 0);
+}
+
+void TstCli::importKit()
+{
+    QTemporaryDir dir, kit, novo;
+    QCOMPARE(cli({"--home", dir.path(), "init", "--month", "202401"}).code, 0);
+    EscreverKit(kit.path(), {KitPa("202401", "030101001"), KitPa("202312", "030101001")});
+    Run r = cli({"--home", dir.path(), "--user", "QUIRAL", "import-kit", kit.path()});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, QStringLiteral("kit: 202401 KIT JANEIRO\nregistros: 12\n"));
+    QVERIFY(r.err.contains("Importação Concluida!"));
+    QCOMPARE(cli({"--home", dir.path(), "--user", "QUIRAL", "status"}).out.section(u'\n', 2, 2),
+             QStringLiteral("kit: 202401 KIT JANEIRO"));
+    // A kit of a later month is refused.
+    EscreverKit(novo.path(), {KitPa("202402", "030101001")});
+    r = cli({"--home", dir.path(), "--user", "QUIRAL", "import-kit", novo.path()});
+    QCOMPARE(r.code, 1);
+    QVERIFY(r.err.contains("diferente do Kit do XUF 202402"));
+    QCOMPARE(cli({"--home", dir.path(), "--user", "QUIRAL", "import-kit"}).code, 2);
 }
 
 QTEST_GUILESS_MAIN(TstCli)

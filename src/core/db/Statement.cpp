@@ -150,6 +150,14 @@ Statement &Statement::bind(std::initializer_list<Param> params)
     return *this;
 }
 
+Statement &Statement::bindAt(int position, const Value &value)
+{
+    InSlot &slot = m_slots.at(size_t(position));
+    slot.value = value;
+    slot.bound = true;
+    return *this;
+}
+
 Statement &Statement::bind(const QList<Param> &params)
 {
     for (const Param &p : params)

@@ -42,6 +42,10 @@ public:
     Statement &bindNull(const QString &name) { return bind(name, Value()); }
     Statement &bind(std::initializer_list<Param> params);
     Statement &bind(const QList<Param> &params);
+    // Binds the n-th parameter marker (0-based, in statement order); for bulk
+    // loops whose statements name each parameter once.
+    Statement &bindAt(int position, const Value &value);
+    int parameterCount() const { return int(m_slots.size()); }
 
     // Runs the statement; a select opens its cursor, read with next().
     void execute();

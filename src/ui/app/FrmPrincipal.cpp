@@ -6,6 +6,7 @@
 #include "app/FrmCadDadosLocais.h"
 #include "app/FrmCompetenciaInicial.h"
 #include "app/FrmConfiguracoes.h"
+#include "app/FrmImportarKitXUF.h"
 #include "app/FrmListaUsuarios.h"
 #include "app/FrmNovaCompetencia.h"
 #include "app/FrmNovaSenha.h"
@@ -109,6 +110,7 @@ void TFrmPrincipal::ligarAcoes()
     ligar("OPESEN", [this] { abrirNovaSenha(); });
     ligar("OPECMP", [this] { abrirNovaCompetencia(); });
     ligar("OPEGES", [this] { abrirGestor(); });
+    ligar("OPEXUF", [this] { abrirImportarKit(); });
     ligar("Sair", [this] { close(); });
 
     // The toolbar runs the same actions; a button works only when the
@@ -421,6 +423,26 @@ void TFrmPrincipal::abrirGestor()
     }
     try {
         Muda_Label_CMP();
+    } catch (const db::DbError &e) {
+        app::MsgErro(m_dm.notifier(), e.text());
+    }
+}
+
+void TFrmPrincipal::abrirImportarKit()
+{
+    {
+        TFrmImportarKitXUF janela(m_dm, this);
+        // The kit label follows the load at once, before the window closes.
+        connect(&janela, &TFrmImportarKitXUF::kitImportado, this, [this](const QString &versao) {
+            ui->Sigla_Label->setText(versao);
+            TratarMensagemKIXUF();
+        });
+        janela.exec();
+    }
+    // Whatever the window did, the panel, the reminder and the marks are read again.
+    try {
+        Muda_Label_CMP();
+        AtualizarMenuImports();
     } catch (const db::DbError &e) {
         app::MsgErro(m_dm.notifier(), e.text());
     }

@@ -78,6 +78,7 @@ private:
     void abrirNovaSenha();
     void abrirNovaCompetencia();
     void abrirGestor();
+    void abrirImportarKit();
 
     app::DmPrincipal &m_dm;
     app::Session &m_session;

@@ -1,0 +1,223 @@
+#include "app/FrmImportarKitXUF.h"
+#include "ui_FrmImportarKitXUF.h"
+
+#include "app/Control.h"
+#include "app/DataModule.h"
+#include "db/Error.h"
+#include "reference/KitImport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <algorithm>
+#include <climits>
+#include <stdexcept>
+
+namespace {
+
+const QString kSemCompetencia = QStringLiteral("nao informado");
+
+// The import's progress in the window: the kit's records in TOTAL_Gauge, the
+// table title and the key of the row being stored in the panel. The import
+// reports only a kit-wide count, so the file gauge just shows that a table
+// is loading. The import throttles its calls, so each one may repaint.
+class KitProgress : public app::Progress {
+public:
+    explicit KitProgress(Ui::TFrmImportarKitXUF &ui) : m_ui(ui) {}
+
+    void setTotal(qint64 total) override
+    {
+        m_ui.TOTAL_Gauge->setRange(0, int(std::clamp<qint64>(total, 0, INT_MAX)));
+        m_ui.TOTAL_Gauge->setValue(0);
+        QCoreApplication::processEvents();
+    }
+
+    void setPosition(qint64 position) override
+    {
+        m_ui.TOTAL_Gauge->setValue(int(std::clamp<qint64>(position, 0, m_ui.TOTAL_Gauge->maximum())));
+        QCoreApplication::processEvents();
+    }
+
+    // "title\nkey": the title of the table, then the key of the row; empty
+    // when the load is over.
+    void setText(const QString &text) override
+    {
+        const qsizetype quebra = text.indexOf(u'\n');
+        const QString titulo = quebra < 0 ? text : text.left(quebra);
+        const QString chave = quebra < 0 ? QString() : text.mid(quebra + 1);
+        if (titulo != m_ui.Tabela_Label->text()) {
+            m_ui.Tabela_Label->setText(titulo);
+            m_ui.Arquivo_Gauge->setRange(0, 0);
+        }
+        m_ui.QUEX_Label->setText(chave);
+        QCoreApplication::processEvents();
+    }
+
+    void terminar()
+    {
+        m_ui.Arquivo_Gauge->setRange(0, 1);
+        m_ui.Arquivo_Gauge->setValue(1);
+        m_ui.TOTAL_Gauge->setValue(m_ui.TOTAL_Gauge->maximum());
+    }
+
+private:
+    Ui::TFrmImportarKitXUF &m_ui;
+};
+
+// The hourglass for the length of the load, also when it stops early.
+struct CursorEspera {
+    CursorEspera() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~CursorEspera() { restaurar(); }
+    void restaurar()
+    {
+        if (ativo)
+            QApplication::restoreOverrideCursor();
+        ativo = false;
+    }
+    bool ativo = true;
+};
+
+}  // namespace
+
+TFrmImportarKitXUF::TFrmImportarKitXUF(app::DmPrincipal &dm, QWidget *parent)
+    : QDialog(parent), m_dm(dm), ui(std::make_unique<Ui::TFrmImportarKitXUF>())
+{
+    ui->setupUi(this);
+
+    m_pastas = new QFileSystemModel(this);
+    m_pastas->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
+    m_pastas->setRootPath(QDir::rootPath());
+    ui->DirectoryListBox1->setModel(m_pastas);
+    for (int col = 1; col < m_pastas->columnCount(); ++col)
+        ui->DirectoryListBox1->hideColumn(col);
+    connect(ui->DirectoryListBox1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current) {
+                if (!current.isValid())
+                    return;
+                m_pasta = m_pastas->filePath(current);
+                listarArquivos();
+            });
+    // The tree fills in the background; keep the chosen folder in sight as it does.
+    connect(m_pastas, &QFileSystemModel::directoryLoaded, this,
+            [this] { ui->DirectoryListBox1->scrollTo(ui->DirectoryListBox1->currentIndex()); });
+
+    connect(ui->Importa_BitBtn, &QPushButton::clicked, this, &TFrmImportarKitXUF::Importa_BitBtnClick);
+    connect(ui->btnSair, &QPushButton::clicked, this, &TFrmImportarKitXUF::reject);
+}
+
+TFrmImportarKitXUF::~TFrmImportarKitXUF() = default;
+
+void TFrmImportarKitXUF::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    FormActivate();
+}
+
+void TFrmImportarKitXUF::reject()
+{
+    if (!m_importando)
+        QDialog::reject();
+}
+
+void TFrmImportarKitXUF::FormActivate()
+{
+    if (m_importando)
+        return;
+    // The last kit folder; one that has gone since falls back to the home.
+    QString pasta = reference::LerPastaKit(m_dm.home());
+    if (!QFileInfo(pasta).isDir())
+        pasta = QFileInfo(m_dm.home()).isDir() ? m_dm.home() : QDir::rootPath();
+    habilitarPasta(true);
+    selecionarPasta(pasta);
+
+    try {
+        const app::Controle ctr = app::LerControle(m_dm.connection());
+        m_competencia = ctr.exists ? ctr.mvm : kSemCompetencia;
+    } catch (const db::DbError &e) {
+        m_competencia = kSemCompetencia;
+        app::MsgErro(m_dm.notifier(), e.text());
+    }
+}
+
+void TFrmImportarKitXUF::selecionarPasta(const QString &folder)
+{
+    const QString pasta = QDir::cleanPath(QDir::fromNativeSeparators(folder));
+    const QModelIndex index = m_pastas->index(pasta);
+    if (index.isValid()) {
+        ui->DirectoryListBox1->setCurrentIndex(index);
+        ui->DirectoryListBox1->scrollTo(index);
+    }
+    m_pasta = pasta;
+    listarArquivos();
+}
+
+void TFrmImportarKitXUF::listarArquivos()
+{
+    ui->Label2->setText(QDir::toNativeSeparators(m_pasta));
+    ui->FileListBox1->clear();
+    for (const QString &arquivo : reference::ListarArquivosKit(m_pasta))
+        ui->FileListBox1->addItem(QFileInfo(arquivo).fileName());
+    ui->Importa_BitBtn->setEnabled(!m_importando && ui->FileListBox1->isEnabled() && ui->FileListBox1->count() > 0);
+}
+
+void TFrmImportarKitXUF::habilitarPasta(bool habilitado)
+{
+    ui->DirectoryListBox1->setEnabled(habilitado);
+    ui->FileListBox1->setEnabled(habilitado);
+    ui->Importa_BitBtn->setEnabled(habilitado && ui->FileListBox1->count() > 0);
+}
+
+void TFrmImportarKitXUF::Importa_BitBtnClick()
+{
+    // An empty month (a control row without one) is not refused: the load
+    // then takes the kit's first procedure month.
+    const QString competencia = m_competencia.trimmed();
+    if (competencia == kSemCompetencia) {
+        app::MostrarErro(m_dm.notifier(), QStringLiteral("Informe a Competência Atual!"));
+        return;
+    }
+    const QString pasta = m_pasta;
+
+    CursorEspera cursor;
+    try {
+        reference::GravarPastaKit(m_dm.home(), pasta);
+    } catch (const std::exception &e) {
+        // Only the next opening's starting folder is lost; the kit still loads.
+        cursor.restaurar();
+        app::MostrarErro(m_dm.notifier(), QString::fromLocal8Bit(e.what()));
+    }
+    // One load per showing: the folder controls stay off afterwards.
+    habilitarPasta(false);
+    ui->btnSair->setEnabled(false);
+    m_importando = true;
+
+    KitProgress progress(*ui);
+    reference::ResultadoImportacaoKit r;
+    try {
+        r = reference::ImportarKit(m_dm.connection(), pasta, competencia, &progress);
+    } catch (const db::DbError &e) {
+        r.situacao = reference::ResultadoImportacaoKit::ErroBanco;
+        r.mensagem = e.text();
+    } catch (const std::exception &e) {
+        r.situacao = reference::ResultadoImportacaoKit::Recusada;
+        r.mensagem = QString::fromLocal8Bit(e.what());
+    }
+    m_importando = false;
+    ui->btnSair->setEnabled(true);
+    cursor.restaurar();
+
+    switch (r.situacao) {
+    case reference::ResultadoImportacaoKit::Concluida:
+        progress.terminar();
+        emit kitImportado(r.versaoKit);
+        app::Informar(m_dm.notifier(), QStringLiteral("Importação Concluida!"));
+        break;
+    case reference::ResultadoImportacaoKit::Recusada:
+        app::MostrarErro(m_dm.notifier(), r.mensagem);
+        break;
+    case reference::ResultadoImportacaoKit::ErroBanco:
+        app::MsgErro(m_dm.notifier(), r.mensagem);
+        break;
+    }
+}

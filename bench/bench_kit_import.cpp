@@ -11,12 +11,9 @@
 //
 //   bench_kit_import [work-folder [scale]]    (scale 1 is a real kit; a kept
 //   work folder holds the kit and the databases afterwards)
+#include "bench_support.h"
 #include "kit_generator.h"
 
-#include "app/DataModule.h"
-#include "app/Notifier.h"
-#include "app/Schema.h"
-#include "app/Startup.h"
 #include "db/Error.h"
 #include "db/Statement.h"
 #include "domain/ValueRules.h"
@@ -28,7 +25,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -43,42 +39,12 @@ namespace {
 
 const QString kMes = QStringLiteral("202406");
 
-void linha(const QString &s)
-{
-    std::printf("%s\n", qPrintable(s));
-    std::fflush(stdout);
-}
-
-QString seg(double s) { return QString::number(s, 'f', 2); }
-
-// A fresh installation home with a current database, as the program makes it.
-struct Instalacao {
-    explicit Instalacao(const QString &pasta) : caminho(pasta)
-    {
-        QDir().mkpath(pasta);
-        qputenv("QUIRAL_HOME", pasta.toLocal8Bit());
-        dm = std::make_unique<app::DmPrincipal>(pasta, notifier);
-        app::CriarBanco(*dm, pasta, kMes);
-        app::Schema schema(*dm);
-        if (!schema.ReestruturarBanco() || !schema.AtualizarBancoDeDados())
-            qFatal("database could not be upgraded: %s", qPrintable(notifier.texts().join(u'\n')));
-        dm->GravarPastaBanco(pasta);
-    }
-    ~Instalacao() { dm->DesconectarBanco(); }
-    db::Connection &db() { return dm->connection(); }
-
-    QString caminho;
-    app::RecordingNotifier notifier;
-    std::unique_ptr<app::DmPrincipal> dm;
-};
-
-// Counts what the import reports, to show that progress is throttled.
-struct ContaProgresso : app::Progress {
-    qint64 total = 0, posicoes = 0, textos = 0;
-    void setTotal(qint64 t) override { total = t; }
-    void setPosition(qint64) override { ++posicoes; }
-    void setText(const QString &) override { ++textos; }
-};
+using bench::ContaProgresso;
+using bench::Instalacao;
+using bench::linha;
+using bench::objetivo;
+using bench::razao;
+using bench::seg;
 
 // ---- floor -------------------------------------------------------------
 
@@ -269,29 +235,14 @@ double lerShapelib(const bench::KitGerado &kit, qint64 &soma)
 
 // ---- peak memory -----------------------------------------------------------
 
-qint64 statusKb(const char *chave)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &l : f.readAll().split('\n'))
-        if (l.startsWith(chave))
-            return l.mid(qsizetype(std::strlen(chave))).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
-
 // Child: a fresh database, the peak reset once it is ready, the import.
 int filhoPico(const QString &kit, const QString &home)
 {
     try {
-        Instalacao inst(home);
-        QFile clear(QStringLiteral("/proc/self/clear_refs"));
-        const bool zerado = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
-        clear.close();
-        const qint64 antes = statusKb("VmRSS:");
+        Instalacao inst(home, kMes);
+        const bench::InicioPico inicio = bench::ZerarPico();
         const reference::ResultadoImportacaoKit r = reference::ImportarKit(inst.db(), kit, kMes);
-        std::printf("PEAK %lld %lld %d %d\n", statusKb("VmHWM:"), antes, zerado ? 1 : 0,
-                    r.situacao == reference::ResultadoImportacaoKit::Concluida ? 1 : 0);
+        bench::InformarPico(inicio, r.situacao == reference::ResultadoImportacaoKit::Concluida);
         if (r.situacao != reference::ResultadoImportacaoKit::Concluida)
             std::printf("import failed: %s\n", qPrintable(r.mensagem));
     } catch (const std::exception &e) {
@@ -300,40 +251,9 @@ int filhoPico(const QString &kit, const QString &home)
     return 0;
 }
 
-struct Pico {
-    double mib = -1;
-    double antesMib = -1;
-    bool zerado = false;
-};
-
-Pico medirPico(const QString &kit, const QString &home)
+bench::Pico medirPico(const QString &kit, const QString &home)
 {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--peak"), kit, home});
-    p.waitForFinished(-1);
-    Pico pico;
-    for (const QByteArray &l : p.readAllStandardOutput().split('\n')) {
-        if (l.startsWith("PEAK ")) {
-            const QList<QByteArray> v = l.split(' ');
-            pico.mib = v.value(1).toLongLong() / 1024.0;
-            pico.antesMib = v.value(2).toLongLong() / 1024.0;
-            pico.zerado = v.value(3) == "1";
-            if (v.value(4) != "1")
-                pico.mib = -1;
-        } else if (!l.isEmpty()) {
-            linha(QStringLiteral("  child: ") + QString::fromLocal8Bit(l));
-        }
-    }
-    return pico;
-}
-
-double razao(double x, double piso) { return piso > 0 ? x / piso : 0; }
-
-void objetivo(bool atingido, const QString &qual)
-{
-    if (!atingido)
-        linha(QStringLiteral("GOAL MISSED: ") + qual);
+    return bench::medirPico({QStringLiteral("--peak"), kit, home});
 }
 
 }  // namespace
@@ -398,7 +318,7 @@ int main(int argc, char **argv)
     double piso = 0;
     QString contagemPiso;
     try {
-        Instalacao inst(base + QStringLiteral("/floor"));
+        Instalacao inst(base + QStringLiteral("/floor"), kMes);
         t.restart();
         const qint64 linhas = carregarPiso(inst.db(), kit.pasta);
         piso = t.nsecsElapsed() / 1e9;
@@ -412,7 +332,7 @@ int main(int argc, char **argv)
     }
 
     try {
-        Instalacao inst(base + QStringLiteral("/import"));
+        Instalacao inst(base + QStringLiteral("/import"), kMes);
         for (int vez = 0; vez < 2; ++vez) {
             ContaProgresso progresso;
             t.restart();
@@ -440,8 +360,8 @@ int main(int argc, char **argv)
         linha(QStringLiteral("import failed: ") + QString::fromUtf8(e.what()));
     }
 
-    const Pico pp = medirPico(pequeno.pasta, base + QStringLiteral("/peak-small"));
-    const Pico pg = medirPico(kit.pasta, base + QStringLiteral("/peak-full"));
+    const bench::Pico pp = medirPico(pequeno.pasta, base + QStringLiteral("/peak-small"));
+    const bench::Pico pg = medirPico(kit.pasta, base + QStringLiteral("/peak-full"));
     if (pp.mib < 0 || pg.mib < 0) {
         linha(QStringLiteral("peak memory: not measured (a child import failed)"));
     } else {

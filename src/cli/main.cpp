@@ -10,6 +10,7 @@
 #include "app/Startup.h"
 #include "db/Error.h"
 #include "reference/KitImport.h"
+#include "reference/TeamImports.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -82,6 +83,11 @@ int usage()
              "  advance-month                  passa para a competência seguinte\n"
              "  set-manager CAMPO=VALOR ...    grava os dados do gestor\n"
              "  import-kit PASTA               importa o KIT de tabelas nacionais da pasta\n"
+             "  import-cep ZIP                 importa a tabela de CEP (CEP.txt do arquivo)\n"
+             "  import-teams ZIP               importa as equipes (EQUIPESESFBRASIL.txt)\n"
+             "  import-team-members ZIP [--municipio CODIGO]...\n"
+             "                                 importa os profissionais das equipes (todos os\n"
+             "                                 municípios quando nenhum é indicado)\n"
              "                                 (NOME, SIGLA, CNPJ, SECRETARIA, TIPO, IBGE, UF)\n"
           << Qt::flush;
     return Usage;
@@ -217,6 +223,21 @@ int cmdImportKit(app::DmPrincipal &dm, const QString &pasta)
     return Failure;
 }
 
+int relatar(const reference::ResultadoImportacao &r)
+{
+    err() << r.mensagem << Qt::endl;
+    switch (r.situacao) {
+    case reference::ResultadoImportacao::Concluida:
+        out() << "linhas: " << r.linhas << "\ngravadas: " << r.gravadas << Qt::endl;
+        return Done;
+    case reference::ResultadoImportacao::Recusada:
+        return Refused;
+    case reference::ResultadoImportacao::ErroBanco:
+        break;
+    }
+    return Failure;
+}
+
 int cmdStatus(app::DmPrincipal &dm)
 {
     app::Schema schema(dm);
@@ -260,9 +281,16 @@ int main(int argc, char **argv)
         for (const QString &a : args)
             if (!managerField.match(a).hasMatch())
                 return usage();
-    } else if (command == QLatin1String("import-kit")) {
+    } else if (command == QLatin1String("import-kit") || command == QLatin1String("import-cep")
+               || command == QLatin1String("import-teams")) {
         if (args.size() != 1)
             return usage();
+    } else if (command == QLatin1String("import-team-members")) {
+        if (args.isEmpty() || args.size() % 2 != 1)
+            return usage();
+        for (int i = 1; i < args.size(); i += 2)
+            if (args[i] != QLatin1String("--municipio") || args[i + 1].trimmed().size() != 6)
+                return usage();
     } else if (command == QLatin1String("upgrade") || command == QLatin1String("status")
                || command == QLatin1String("advance-month")) {
         if (!args.isEmpty())
@@ -295,6 +323,12 @@ int main(int argc, char **argv)
             item = QStringLiteral("OPEGES");
         else if (command == QLatin1String("import-kit"))
             item = QStringLiteral("OPEXUF");
+        else if (command == QLatin1String("import-cep"))
+            item = QStringLiteral("ImportarTabeladeCEP1");
+        else if (command == QLatin1String("import-teams") || command == QLatin1String("import-team-members"))
+            // The members' own menu item cannot be named by a right (its name
+            // is longer than a right's three parts), so it follows the teams'.
+            item = QStringLiteral("ImportarEquipe1");
         if (const int rc = entrar(dm, user, item); rc != Done)
             return rc;
         if (command == QLatin1String("upgrade"))
@@ -305,6 +339,17 @@ int main(int argc, char **argv)
             return cmdSetManager(dm, args);
         if (command == QLatin1String("import-kit"))
             return cmdImportKit(dm, args[0]);
+        if (command == QLatin1String("import-cep"))
+            return relatar(reference::ImportarCep(dm.connection(), args[0]));
+        const QString mes = app::LerControle(dm.connection()).mvm;
+        if (command == QLatin1String("import-teams"))
+            return relatar(reference::ImportarEquipes(dm.connection(), args[0], mes));
+        if (command == QLatin1String("import-team-members")) {
+            QStringList municipios;
+            for (int i = 2; i < args.size(); i += 2)
+                municipios << args[i].trimmed();
+            return relatar(reference::ImportarProfissionais(dm.connection(), args[0], mes, municipios));
+        }
         return cmdStatus(dm);
     } catch (const db::DbError &e) {
         err() << e.text() << Qt::endl;

@@ -38,6 +38,7 @@ private slots:
     void loginAndRights();
     void advanceMonthAndManager();
     void importKit();
+    void importCepAndTeamMembers();
 };
 
 void TstCli::usageErrors_data()
@@ -191,6 +192,30 @@ void TstCli::importKit()
     QCOMPARE(r.code, 1);
     QVERIFY(r.err.contains("diferente do Kit do XUF 202402"));
     QCOMPARE(cli({"--home", dir.path(), "--user", "QUIRAL", "import-kit"}).code, 2);
+}
+
+void TstCli::importCepAndTeamMembers()
+{
+    QTemporaryDir dir;
+    QCOMPARE(cli({"--home", dir.path(), "init", "--month", "202405"}).code, 0);
+    const QStringList base{"--home", dir.path(), "--user", "QUIRAL"};
+    CriarZip(dir.path() + "/cep.zip", {{"CEP.txt", "01001000 SP 355030\r\n20040002 RJ 330455\r\n"}});
+    Run r = cli(base + QStringList{"import-cep", dir.path() + "/cep.zip"});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, QStringLiteral("linhas: 2\ngravadas: 2\n"));
+    CriarZip(dir.path() + "/outro.zip", {{"LEIAME.txt", "x"}});
+    r = cli(base + QStringList{"import-cep", dir.path() + "/outro.zip"});
+    QCOMPARE(r.code, 1);
+    QVERIFY(r.err.startsWith("ERRO AO TENTAR EXTRAIR O ARQUIVO!"));
+
+    const QByteArray membro = QByteArray("355030") + "1234567" + QByteArray(60, ' ') + "225125" + QByteArray(18, ' ');
+    CriarZip(dir.path() + "/prof.zip", {{"ProfissionaisEquipesBrasil.txt", "202405\n" + membro + "\n" + membro}});
+    r = cli(base + QStringList{"import-team-members", dir.path() + "/prof.zip", "--municipio", "410690"});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, QStringLiteral("linhas: 3\ngravadas: 0\n"));
+    r = cli(base + QStringList{"import-team-members", dir.path() + "/prof.zip"});
+    QCOMPARE(r.out, QStringLiteral("linhas: 3\ngravadas: 2\n"));
+    QCOMPARE(cli(base + QStringList{"import-team-members", dir.path() + "/prof.zip", "--municipio"}).code, 2);
 }
 
 QTEST_GUILESS_MAIN(TstCli)

@@ -3,6 +3,9 @@
 #include "domain/Win1252.h"
 
 #include <QFile>
+#include <cstdlib>
+#include <cstring>
+#include <zip.h>
 
 namespace {
 
@@ -112,3 +115,18 @@ void EscreverKit(const QString &pasta, const QList<QStringList> &procedimentos, 
                                            {{"202401", "030101001", "113", "003"}}});
 }
 
+
+void CriarZip(const QString &caminho, const QList<QPair<QString, QByteArray>> &entradas)
+{
+    int erro = 0;
+    zip_t *z = zip_open(caminho.toLocal8Bit().constData(), ZIP_CREATE | ZIP_TRUNCATE, &erro);
+    if (!z)
+        qFatal("cannot create %s", qPrintable(caminho));
+    for (const auto &[nome, conteudo] : entradas) {
+        void *copia = malloc(size_t(conteudo.size()));
+        memcpy(copia, conteudo.constData(), size_t(conteudo.size()));
+        zip_source_t *src = zip_source_buffer(z, copia, zip_uint64_t(conteudo.size()), 1);
+        zip_file_add(z, nome.toLocal8Bit().constData(), src, ZIP_FL_OVERWRITE);
+    }
+    zip_close(z);
+}

@@ -24,3 +24,6 @@ QStringList KitPa(const QString &cmp, const QString &id, const QString &total = 
                   const QString &idade = QStringLiteral("99"));
 void EscreverKit(const QString &pasta, const QList<QStringList> &procedimentos, bool semPasrv = false,
                  const QStringList &camposPa = kCamposPa);
+
+// A ZIP archive at `caminho` holding the given entries (name, content).
+void CriarZip(const QString &caminho, const QList<QPair<QString, QByteArray>> &entradas);

@@ -6,6 +6,9 @@
 #include "app/FrmCadDadosLocais.h"
 #include "app/FrmCompetenciaInicial.h"
 #include "app/FrmConfiguracoes.h"
+#include "app/FrmImportaCEP.h"
+#include "app/FrmImportaEquipe.h"
+#include "app/FrmImportaProfsEquipe.h"
 #include "app/FrmImportarKitXUF.h"
 #include "app/FrmListaUsuarios.h"
 #include "app/FrmNovaCompetencia.h"
@@ -111,6 +114,18 @@ void TFrmPrincipal::ligarAcoes()
     ligar("OPECMP", [this] { abrirNovaCompetencia(); });
     ligar("OPEGES", [this] { abrirGestor(); });
     ligar("OPEXUF", [this] { abrirImportarKit(); });
+    ligar("ImportarTabeladeCEP1", [this] {
+        TFrmImportaCEP janela(m_dm, this);
+        abrirImportacao(janela);
+    });
+    ligar("ImportarEquipe1", [this] {
+        TFrmImportaEquipe janela(m_dm, m_session, this);
+        abrirImportacao(janela);
+    });
+    ligar("ImportarProfissionaisEquipesBrasilQUEX1", [this] {
+        TFrmImportaProfsEquipe janela(m_dm, m_session, this);
+        abrirImportacao(janela);
+    });
     ligar("Sair", [this] { close(); });
 
     // The toolbar runs the same actions; a button works only when the
@@ -442,6 +457,17 @@ void TFrmPrincipal::abrirImportarKit()
     // Whatever the window did, the panel, the reminder and the marks are read again.
     try {
         Muda_Label_CMP();
+        AtualizarMenuImports();
+    } catch (const db::DbError &e) {
+        app::MsgErro(m_dm.notifier(), e.text());
+    }
+}
+
+void TFrmPrincipal::abrirImportacao(QDialog &janela)
+{
+    janela.exec();
+    // The marks follow whatever the window did.
+    try {
         AtualizarMenuImports();
     } catch (const db::DbError &e) {
         app::MsgErro(m_dm.notifier(), e.text());

@@ -10,6 +10,7 @@
 #include <optional>
 
 class QAction;
+class QDialog;
 class QTimer;
 
 namespace app {
@@ -79,6 +80,8 @@ private:
     void abrirNovaCompetencia();
     void abrirGestor();
     void abrirImportarKit();
+    // Shows one of the postal-code and team imports, then refreshes the import marks.
+    void abrirImportacao(QDialog &janela);
 
     app::DmPrincipal &m_dm;
     app::Session &m_session;

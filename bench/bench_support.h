@@ -1,0 +1,65 @@
+#pragma once
+
+// Pieces every import benchmark shares: output, a fresh database, a progress
+// counter, goal reporting and the peak-memory child process.
+
+#include "app/DataModule.h"
+#include "app/Notifier.h"
+#include "db/Connection.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+namespace bench {
+
+// One line on stdout, flushed at once.
+void linha(const QString &s);
+QString seg(double s);
+double razao(double x, double piso);
+// Prints "GOAL MISSED: qual" when the goal was not reached.
+void objetivo(bool atingido, const QString &qual);
+
+// A fresh installation home with a current database, as the program makes it.
+struct Instalacao {
+    Instalacao(const QString &pasta, const QString &mes);
+    ~Instalacao();
+    db::Connection &db() { return dm->connection(); }
+    qint64 contar(const QString &tabela);
+
+    QString caminho;
+    app::RecordingNotifier notifier;
+    std::unique_ptr<app::DmPrincipal> dm;
+};
+
+// Counts what an import reports, to show that progress is throttled.
+struct ContaProgresso : app::Progress {
+    qint64 total = 0, posicoes = 0, textos = 0;
+    void setTotal(qint64 t) override { total = t; }
+    void setPosition(qint64) override { ++posicoes; }
+    void setText(const QString &) override { ++textos; }
+};
+
+// ---- peak memory -------------------------------------------------------------
+// The parent starts this same program with arguments of its own; the child
+// prepares, calls ZerarPico(), runs the import and reports with
+// InformarPico(). The parent reads the report with medirPico().
+
+qint64 statusKb(const char *chave);  // a "VmXxx:" figure of /proc/self/status
+
+struct InicioPico {
+    qint64 antesKb = -1;
+    bool zerado = false;
+};
+// Resets the process's high-water mark to what it holds now.
+InicioPico ZerarPico();
+void InformarPico(const InicioPico &inicio, bool concluida);
+
+struct Pico {
+    double mib = -1;  // -1 when the child's import failed
+    double antesMib = -1;
+    bool zerado = false;
+};
+Pico medirPico(const QStringList &argumentos);
+
+}  // namespace bench

@@ -1,0 +1,36 @@
+#include "app/FrmImportaEquipe.h"
+#include "ui_FrmImportaEquipe.h"
+
+#include "app/DataModule.h"
+#include "app/Session.h"
+
+TFrmImportaEquipe::TFrmImportaEquipe(app::DmPrincipal &dm, app::Session &session, QWidget *parent)
+    : TFrmPadraoPesquisa(parent), m_dm(dm), m_session(session), ui(std::make_unique<Ui::TFrmImportaEquipe>())
+{
+    ui->setupUi(areaPesquisa());
+    prepararImportacao();
+    connect(ui->btnPesqArq, &QPushButton::clicked, this, [this] { escolherArquivoZip(ui->edtArq); });
+}
+
+TFrmImportaEquipe::~TFrmImportaEquipe() = default;
+
+void TFrmImportaEquipe::BtnSelecionarClick()
+{
+    const QString arquivo = ui->edtArq->text().trimmed();
+    if (!confirmarImportacao(m_dm.notifier(), arquivo))
+        return;
+
+    ProgressoImportacao progresso(ui->Gauge1);
+    const reference::ResultadoImportacao r = executarImportacao([&] {
+        return reference::ImportarEquipes(m_dm.connection(), arquivo, m_session.CompetenciaMovimento, &progresso);
+    });
+    progresso.zerar();
+
+    if (r.situacao == reference::ResultadoImportacao::Concluida)
+        app::MostrarMensagem(m_dm.notifier(), QStringLiteral("ARQUIVO IMPORTADO COM SUCESSO!"),
+                             QStringLiteral("SUCESSO"), 3);
+    else if (competenciaForaDaValidade(r.mensagem))
+        app::MsgAviso(m_dm.notifier(), r.mensagem);
+    else
+        app::MostrarErro(m_dm.notifier(), r.mensagem);
+}

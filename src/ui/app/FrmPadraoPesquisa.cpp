@@ -1,0 +1,165 @@
+#include "app/FrmPadraoPesquisa.h"
+
+#include "reference/TeamImports.h"
+#include "ui_FrmPadraoPesquisa.h"
+
+#include "db/Error.h"
+#include "reference/ZipEntry.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <algorithm>
+
+namespace {
+
+constexpr int kEscalaGauge = 1000;
+
+}  // namespace
+
+TFrmPadraoPesquisa::TFrmPadraoPesquisa(QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TFrmPadraoPesquisa>())
+{
+    ui->setupUi(this);
+    connect(ui->BtnSelecionar, &QPushButton::clicked, this, [this] { BtnSelecionarClick(); });
+    connect(ui->BtnFechar, &QPushButton::clicked, this, [this] { BtnFecharClick(); });
+}
+
+TFrmPadraoPesquisa::~TFrmPadraoPesquisa() = default;
+
+QWidget *TFrmPadraoPesquisa::areaPesquisa() const { return ui->areaPesquisa; }
+QPushButton *TFrmPadraoPesquisa::btnSelecionar() const { return ui->BtnSelecionar; }
+QPushButton *TFrmPadraoPesquisa::btnFechar() const { return ui->BtnFechar; }
+
+void TFrmPadraoPesquisa::prepararImportacao()
+{
+    ui->BtnSelecionar->setText(QStringLiteral("Importar"));
+    ui->BtnFechar->setText(QStringLiteral("&Sair"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    if (!ui->areaPesquisa->windowTitle().isEmpty())
+        setWindowTitle(ui->areaPesquisa->windowTitle());
+}
+
+bool TFrmPadraoPesquisa::confirmarImportacao(app::Notifier &notifier, const QString &arquivo)
+{
+    if (arquivo.trimmed().isEmpty()) {
+        app::MostrarMensagem(notifier, QStringLiteral("ARQUIVO A SER IMPORTADO NÃO FOI INFORMADO!"),
+                             QStringLiteral("AVISO"), 1);
+        return false;
+    }
+    return app::PerguntarAviso(notifier, QStringLiteral("PROCESSO DEMORADO, DESEJA IMPORTAR?"));
+}
+
+void TFrmPadraoPesquisa::escolherArquivoZip(QLineEdit *campo)
+{
+    const QFileInfo atual(campo->text().trimmed());
+    const QString inicio = campo->text().trimmed().isEmpty() ? QString() : atual.absolutePath();
+    const QString escolhido =
+        QFileDialog::getOpenFileName(this, QString(), inicio, QStringLiteral("Documentos Zip (*.zip)"));
+    if (!escolhido.isEmpty())
+        campo->setText(QDir::toNativeSeparators(escolhido));
+}
+
+bool TFrmPadraoPesquisa::competenciaForaDaValidade(const QString &mensagem)
+{
+    return mensagem == reference::kMsgForaDaValidade;
+}
+
+reference::ResultadoImportacao
+TFrmPadraoPesquisa::executarImportacao(const std::function<reference::ResultadoImportacao()> &importar)
+{
+    ui->BtnSelecionar->setEnabled(false);
+    m_importando = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    reference::ResultadoImportacao r;
+    try {
+        r = importar();
+    } catch (const db::DbError &e) {
+        r.situacao = reference::ResultadoImportacao::ErroBanco;
+        r.mensagem = e.text();
+    } catch (const reference::ZipError &e) {
+        r.situacao = reference::ResultadoImportacao::Recusada;
+        r.mensagem = e.message();
+    } catch (const std::exception &e) {
+        r.situacao = reference::ResultadoImportacao::Recusada;
+        r.mensagem = QString::fromUtf8(e.what());
+    }
+    QApplication::restoreOverrideCursor();
+    m_importando = false;
+    // The import is all or nothing, so it may simply be tried again.
+    ui->BtnSelecionar->setEnabled(true);
+    return r;
+}
+
+void TFrmPadraoPesquisa::BtnSelecionarClick() { accept(); }
+
+void TFrmPadraoPesquisa::BtnFecharClick() { reject(); }
+
+void TFrmPadraoPesquisa::reject()
+{
+    if (!m_importando)
+        QDialog::reject();
+}
+
+void TFrmPadraoPesquisa::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        BtnFecharClick();
+        event->accept();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // Enter never presses a button here: it only moves on.
+        focusNextChild();
+        event->accept();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}
+
+ProgressoImportacao::ProgressoImportacao(QProgressBar *gauge, QLabel *status) : m_gauge(gauge), m_status(status)
+{
+    m_gauge->setRange(0, kEscalaGauge);
+}
+
+ProgressoImportacao::~ProgressoImportacao() = default;
+
+void ProgressoImportacao::setTotal(qint64 total)
+{
+    m_total = std::max<qint64>(total, 0);
+    m_gauge->setValue(0);
+    QCoreApplication::processEvents();
+}
+
+void ProgressoImportacao::setPosition(qint64 position)
+{
+    if (m_total > 0) {
+        const qint64 p = std::clamp<qint64>(position, 0, m_total);
+        m_gauge->setValue(int(p * kEscalaGauge / m_total));
+    }
+    QCoreApplication::processEvents();
+}
+
+void ProgressoImportacao::setText(const QString &text)
+{
+    if (m_status) {
+        m_status->setText(text);
+        m_status->setVisible(!text.isEmpty());
+    }
+    QCoreApplication::processEvents();
+}
+
+void ProgressoImportacao::zerar()
+{
+    m_total = 0;
+    m_gauge->setValue(0);
+    if (m_status)
+        m_status->hide();
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "app/Notifier.h"
+#include "reference/TeamImports.h"
+
+#include <QDialog>
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+
+namespace Ui {
+class TFrmPadraoPesquisa;
+}
+
+// Base of the search and import windows: the content sits above Panel1,
+// which holds "Selecionar" and "Fechar". Escape closes the window; Enter is
+// taken by the window itself and moves the focus on, as in the program's
+// other data-entry windows.
+class TFrmPadraoPesquisa : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TFrmPadraoPesquisa(QWidget *parent = nullptr);
+    ~TFrmPadraoPesquisa() override;
+
+public slots:
+    // Nothing closes the window while an import is running.
+    void reject() override;
+
+protected:
+    // Where a descendant puts its own form (it must not hold a layout yet).
+    QWidget *areaPesquisa() const;
+    QPushButton *btnSelecionar() const;
+    QPushButton *btnFechar() const;
+
+    // Captions "Importar" and "&Sair", no system menu, and the window's
+    // caption taken from the descendant's form.
+    void prepararImportacao();
+    // Steps common to the imports before anything is read: a path, and the
+    // operator's go-ahead for a long process.
+    bool confirmarImportacao(app::Notifier &notifier, const QString &arquivo);
+    // Opens the archive chooser from the path already typed; the choice goes to `campo`.
+    void escolherArquivoZip(QLineEdit *campo);
+    // Whether a refusal is the one for a file outside the months still
+    // accepted, which is shown as a plain warning rather than an error.
+    static bool competenciaForaDaValidade(const QString &mensagem);
+    // Runs one import with "Importar" off and the window held open; an
+    // exception the import lets out becomes its result.
+    reference::ResultadoImportacao executarImportacao(const std::function<reference::ResultadoImportacao()> &importar);
+
+    virtual void BtnSelecionarClick();
+    virtual void BtnFecharClick();
+
+    void keyPressEvent(QKeyEvent *event) override;
+
+    bool m_importando = false;
+
+private:
+    std::unique_ptr<Ui::TFrmPadraoPesquisa> ui;
+};
+
+// An import's progress in a window: the bytes read move the gauge (in tenths
+// of a percent, so any archive fits), the text goes to a status label shown
+// only while it has text. The imports throttle their calls, so each one may
+// repaint.
+class ProgressoImportacao : public app::Progress {
+public:
+    ProgressoImportacao(QProgressBar *gauge, QLabel *status = nullptr);
+    ~ProgressoImportacao() override;
+
+    void setTotal(qint64 total) override;
+    void setPosition(qint64 position) override;
+    void setText(const QString &text) override;
+
+    // Back to an empty gauge and a hidden label.
+    void zerar();
+
+private:
+    QProgressBar *m_gauge;
+    QLabel *m_status;
+    qint64 m_total = 0;
+};

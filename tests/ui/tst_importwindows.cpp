@@ -216,7 +216,7 @@ void TstImportWindows::listaDeMunicipios()
     auto *todos = filho<QCheckBox>(&janela, "ChkTodos");
     auto *grupo = filho<QGroupBox>(&janela, "GpbIBGE");
     auto *grade = filho<QTableWidget>(&janela, "DBGrid1");
-    QVERIFY(!filho<QPushButton>(&janela, "BtnCNSProf")->isEnabled());
+    QVERIFY(filho<QPushButton>(&janela, "BtnCNSProf")->isEnabled());
 
     // Nothing listed and not "Todos": nothing to import.
     QTest::mouseClick(filho<QPushButton>(&janela, "BtnSelecionar"), Qt::LeftButton);

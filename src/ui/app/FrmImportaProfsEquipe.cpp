@@ -2,6 +2,7 @@
 #include "ui_FrmImportaProfsEquipe.h"
 
 #include "app/DataModule.h"
+#include "app/FrmLocalizar.h"
 #include "app/Session.h"
 #include "db/Error.h"
 #include "domain/ReferenceChecks.h"
@@ -29,6 +30,7 @@ TFrmImportaProfsEquipe::TFrmImportaProfsEquipe(app::DmPrincipal &dm, app::Sessio
 
     connect(ui->btnPesqArq, &QPushButton::clicked, this, [this] { escolherArquivoZip(ui->edtArq); });
     connect(ui->BtnIncluir, &QPushButton::clicked, this, [this] { BtnIncluirClick(); });
+    connect(ui->BtnCNSProf, &QPushButton::clicked, this, [this] { BtnCNSProfClick(); });
     connect(ui->BtnExcluir, &QPushButton::clicked, this, [this] { BtnExcluirClick(); });
     connect(ui->EdtIBGE, &QLineEdit::textChanged, this, [this](const QString &t) { EdtIBGEChange(t); });
     connect(ui->ChkTodos, &QCheckBox::toggled, this, [this](bool todos) { ui->GpbIBGE->setEnabled(!todos); });
@@ -60,12 +62,14 @@ bool TFrmImportaProfsEquipe::eventFilter(QObject *watched, QEvent *event)
                 return true;
             }
         } else if (event->type() == QEvent::FocusOut) {
-            // A click on "Incluir" checks the code itself, and one on "Sair"
-            // leaves anyway; losing the focus to another window (the message
-            // box among them) is not leaving the field.
+            // A click on "Incluir" checks the code itself, one on the search
+            // button replaces it, and one on "Sair" leaves anyway; losing the
+            // focus to another window (the message box among them) is not
+            // leaving the field.
             const Qt::FocusReason motivo = static_cast<QFocusEvent *>(event)->reason();
             QWidget *destino = QApplication::focusWidget();
-            const bool clique = motivo == Qt::MouseFocusReason && (destino == ui->BtnIncluir || destino == btnFechar());
+            const bool clique = motivo == Qt::MouseFocusReason
+                                && (destino == ui->BtnIncluir || destino == ui->BtnCNSProf || destino == btnFechar());
             if (motivo != Qt::ActiveWindowFocusReason && motivo != Qt::PopupFocusReason && !clique && !m_importando)
                 EdtIBGEExit();
         }
@@ -107,6 +111,25 @@ bool TFrmImportaProfsEquipe::EdtIBGEExit()
     app::MsgAviso(m_dm.notifier(), QStringLiteral("Código de IBGE inválido !!!"));
     ui->EdtIBGE->setFocus();
     return false;
+}
+
+void TFrmImportaProfsEquipe::BtnCNSProfClick()
+{
+    TFrmLocalizar localizar(m_dm.connection(), m_dm.notifier(), this);
+    localizar.IniciarConsulta(4, reference::ContextoConsulta{});
+    localizar.exec();
+    const QString codigo = localizar.CodigoSelecionado().trimmed();
+    if (codigo.isEmpty()) {
+        ui->EdtIBGE->setFocus();
+        return;
+    }
+    {
+        // The name comes with the choice; no need to look it up again.
+        const QSignalBlocker bloqueio(ui->EdtIBGE);
+        ui->EdtIBGE->setText(codigo);
+    }
+    ui->PnlMunicipio->setText(localizar.DescricaoSelecionada());
+    ui->BtnIncluir->setFocus();
 }
 
 void TFrmImportaProfsEquipe::BtnIncluirClick()

@@ -33,6 +33,8 @@ protected:
 
 private:
     void BtnIncluirClick();
+    // Chooses the municipality in the lookup window.
+    void BtnCNSProfClick();
     void BtnExcluirClick();
     void EdtIBGEChange(const QString &texto);
     // The name of the typed municipality into PnlMunicipio; a code that

@@ -11,6 +11,7 @@
 #include "app/FrmImportaProfsEquipe.h"
 #include "app/FrmImportarKitXUF.h"
 #include "app/FrmListaUsuarios.h"
+#include "app/FrmLstConsulta.h"
 #include "app/FrmNovaCompetencia.h"
 #include "app/FrmNovaSenha.h"
 #include "app/FrmSenha.h"
@@ -126,6 +127,15 @@ void TFrmPrincipal::ligarAcoes()
         TFrmImportaProfsEquipe janela(m_dm, m_session, this);
         abrirImportacao(janela);
     });
+    // "Consultas": each item shows one reference table. The patient
+    // consultation has its own window.
+    const std::pair<const char *, int> consultas[] = {
+        {"ATUALIZAODATABELADESCRITIVA1", 3}, {"ATIVIDADEAMBULATORIAL1", 2}, {"MUNICIPIOS2", 4},
+        {"COMPLEXIDADE1", 9}, {"TIPODEFINANCIAMENTO1", 10}, {"CID1", 0}, {"Etnia1", 5},
+        {"CaraterdeAtendimento1", 1}, {"EquipesQUEX1", 11},
+    };
+    for (const auto &[nome, modo] : consultas)
+        ligar(nome, [this, modo = modo] { abrirConsulta(modo); });
     ligar("Sair", [this] { close(); });
 
     // The toolbar runs the same actions; a button works only when the
@@ -472,4 +482,14 @@ void TFrmPrincipal::abrirImportacao(QDialog &janela)
     } catch (const db::DbError &e) {
         app::MsgErro(m_dm.notifier(), e.text());
     }
+}
+
+void TFrmPrincipal::abrirConsulta(int modo)
+{
+    reference::ContextoConsulta contexto;
+    contexto.competenciaMovimento = m_session.CompetenciaMovimento;
+    contexto.instrumento = m_session.InstrumentoAtual;
+    TFrmLstConsulta janela(m_dm.connection(), m_dm.notifier(), this);
+    janela.IniciarConsulta(modo, contexto);
+    janela.exec();
 }

@@ -82,6 +82,8 @@ private:
     void abrirImportarKit();
     // Shows one of the postal-code and team imports, then refreshes the import marks.
     void abrirImportacao(QDialog &janela);
+    // The consultation window of one "Consultas" item.
+    void abrirConsulta(int modo);
 
     app::DmPrincipal &m_dm;
     app::Session &m_session;

@@ -1,4 +1,5 @@
 #include "app/FrmImportarKitXUF.h"
+#include "app/ArvorePastas.h"
 #include "ui_FrmImportarKitXUF.h"
 
 #include "app/Control.h"
@@ -85,22 +86,10 @@ TFrmImportarKitXUF::TFrmImportarKitXUF(app::DmPrincipal &dm, QWidget *parent)
 {
     ui->setupUi(this);
 
-    m_pastas = new QFileSystemModel(this);
-    m_pastas->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
-    m_pastas->setRootPath(QDir::rootPath());
-    ui->DirectoryListBox1->setModel(m_pastas);
-    for (int col = 1; col < m_pastas->columnCount(); ++col)
-        ui->DirectoryListBox1->hideColumn(col);
-    connect(ui->DirectoryListBox1->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex &current) {
-                if (!current.isValid())
-                    return;
-                m_pasta = m_pastas->filePath(current);
-                listarArquivos();
-            });
-    // The tree fills in the background; keep the chosen folder in sight as it does.
-    connect(m_pastas, &QFileSystemModel::directoryLoaded, this,
-            [this] { ui->DirectoryListBox1->scrollTo(ui->DirectoryListBox1->currentIndex()); });
+    m_pastas = PrepararArvorePastas(ui->DirectoryListBox1, [this](const QString &pasta) {
+        m_pasta = pasta;
+        listarArquivos();
+    });
 
     connect(ui->Importa_BitBtn, &QPushButton::clicked, this, &TFrmImportarKitXUF::Importa_BitBtnClick);
     connect(ui->btnSair, &QPushButton::clicked, this, &TFrmImportarKitXUF::reject);

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QString>
+#include <functional>
 
 namespace app {
 
@@ -36,6 +38,31 @@ public:
     // A line of text about the current step; empty hides it.
     virtual void setText(const QString &text) { Q_UNUSED(text); }
     virtual bool stopRequested() { return false; }
+};
+
+// Passes progress on at most every 100 ms, so reporting never costs a long
+// load its speed; the text is built only when it is passed on.
+class ProgressoLimitado {
+public:
+    explicit ProgressoLimitado(Progress *p) : m_p(p) { m_relogio.start(); }
+    void total(qint64 t)
+    {
+        if (m_p)
+            m_p->setTotal(t);
+    }
+    void avancar(qint64 posicao, const std::function<QString()> &texto = {}, bool forcar = false)
+    {
+        if (!m_p || (!forcar && m_relogio.elapsed() < 100))
+            return;
+        m_relogio.restart();
+        m_p->setPosition(posicao);
+        if (texto)
+            m_p->setText(texto());
+    }
+
+private:
+    Progress *m_p;
+    QElapsedTimer m_relogio;
 };
 
 // The program's message functions.

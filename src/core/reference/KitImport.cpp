@@ -8,7 +8,6 @@
 #include "reference/DbfReader.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <functional>
 #include <memory>
 
@@ -143,25 +142,6 @@ QString caminhoNaPasta(const QString &pasta, const QString &nome)
     return p + u'/' + nome;
 }
 
-// Reports at most every 100 ms so progress never costs the load its speed.
-class Relator {
-public:
-    explicit Relator(app::Progress *p) : m_p(p) { m_relogio.start(); }
-    void total(qint64 t) { if (m_p) m_p->setTotal(t); }
-    void avancar(qint64 posicao, const std::function<QString()> &texto, bool forcar = false)
-    {
-        if (!m_p || (!forcar && m_relogio.elapsed() < 100))
-            return;
-        m_relogio.restart();
-        m_p->setPosition(posicao);
-        m_p->setText(texto());
-    }
-
-private:
-    app::Progress *m_p;
-    QElapsedTimer m_relogio;
-};
-
 struct Recusa {
     QString mensagem;
 };
@@ -280,7 +260,7 @@ ResultadoImportacaoKit ImportarKit(db::Connection &c, const QString &pasta, cons
         return resultado;
     }
 
-    Relator relator(progress);
+    app::ProgressoLimitado relator(progress);
     relator.total(total);
     qint64 lidos = 0;
     QString arquivoAtual;

@@ -5,7 +5,6 @@
 #include "domain/Win1252.h"
 #include "reference/ZipEntry.h"
 
-#include <QElapsedTimer>
 #include <QSet>
 #include <functional>
 
@@ -29,34 +28,10 @@ bool vazia(QByteArrayView linha)
     return true;
 }
 
-// Progress in bytes of the entry, at most every 100 ms.
-class Relator {
-public:
-    Relator(app::Progress *p, qint64 total) : m_p(p)
-    {
-        if (m_p)
-            m_p->setTotal(total);
-        m_relogio.start();
-    }
-    void avancar(qint64 posicao, const QString &texto = {}, bool forcar = false)
-    {
-        if (!m_p || (!forcar && m_relogio.elapsed() < 100))
-            return;
-        m_relogio.restart();
-        m_p->setPosition(posicao);
-        if (!texto.isEmpty())
-            m_p->setText(texto);
-    }
-
-private:
-    app::Progress *m_p;
-    QElapsedTimer m_relogio;
-};
-
 // Runs one import in one transaction: reading, refusing, storing.
 ResultadoImportacao executar(db::Connection &c, const QString &arquivoZip, const QString &entrada, app::Progress *progress,
                              const QString &sucesso, const QString &falha,
-                             const std::function<void(LeitorEntradaZip &, Relator &, ResultadoImportacao &)> &corpo)
+                             const std::function<void(LeitorEntradaZip &, app::ProgressoLimitado &, ResultadoImportacao &)> &corpo)
 {
     ResultadoImportacao r;
     LeitorEntradaZip zip;
@@ -66,7 +41,8 @@ ResultadoImportacao executar(db::Connection &c, const QString &arquivoZip, const
         r.mensagem = e.message();
         return r;
     }
-    Relator relator(progress, zip.tamanho());
+    app::ProgressoLimitado relator(progress);
+    relator.total(zip.tamanho());
     try {
         db::Work work(c);
         corpo(zip, relator, r);
@@ -160,7 +136,7 @@ ResultadoImportacao ImportarCep(db::Connection &c, const QString &arquivoZip, ap
 {
     return executar(c, arquivoZip, kEntradaCep, progress, QStringLiteral("ARQUIVO IMPORTADO COM SUCESSO!"),
                     QStringLiteral("NÃO FOI POSSÍVEL IMPORTAR O ARQUIVO!"),
-                    [&](LeitorEntradaZip &zip, Relator &relator, ResultadoImportacao &r) {
+                    [&](LeitorEntradaZip &zip, app::ProgressoLimitado &relator, ResultadoImportacao &r) {
                         c.execute(QStringLiteral("DELETE FROM S_CEP"));
                         db::Statement ins(c, QStringLiteral("INSERT INTO S_CEP (CO_CEP, CO_IBGE, SG_UF) VALUES (:P1,:P2,:P3)"));
                         QByteArray linha;
@@ -181,7 +157,7 @@ ResultadoImportacao ImportarEquipes(db::Connection &c, const QString &arquivoZip
     return executar(
         c, arquivoZip, kEntradaEquipes, progress, QStringLiteral("ARQUIVO IMPORTADO COM SUCESSO!"),
         QStringLiteral("NÃO FOI POSSÍVEL IMPORTAR O ARQUIVO!"),
-        [&](LeitorEntradaZip &zip, Relator &relator, ResultadoImportacao &r) {
+        [&](LeitorEntradaZip &zip, app::ProgressoLimitado &relator, ResultadoImportacao &r) {
             QString competencia;
             if (!cabecalho(zip, competenciaMovimento, r, competencia))
                 return;
@@ -215,7 +191,7 @@ ResultadoImportacao ImportarProfissionais(db::Connection &c, const QString &arqu
     return executar(
         c, arquivoZip, kEntradaProfissionais, progress, QStringLiteral("Arquivo importado com sucesso !!!"),
         QStringLiteral("Não foi possível importar o arquivo !!!"),
-        [&](LeitorEntradaZip &zip, Relator &relator, ResultadoImportacao &r) {
+        [&](LeitorEntradaZip &zip, app::ProgressoLimitado &relator, ResultadoImportacao &r) {
             QString competencia;
             if (!cabecalho(zip, competenciaMovimento, r, competencia))
                 return;
@@ -243,7 +219,7 @@ ResultadoImportacao ImportarProfissionais(db::Connection &c, const QString &arqu
                         anterior = v->municipio;
                         selecionado = todos || lista.contains(anterior);
                         if (selecionado)
-                            relator.avancar(zip.lidos(), QStringLiteral("Importando IBGE : ") + anterior);
+                            relator.avancar(zip.lidos(), [&] { return QStringLiteral("Importando IBGE : ") + anterior; });
                     }
                     if (selecionado) {
                         ins.bindAt(0, v->municipio).bindAt(1, v->quex).bindAt(2, v->nomeFantasia).bindAt(3, v->cbo);

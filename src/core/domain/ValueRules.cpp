@@ -309,7 +309,10 @@ QString CalcularCampoControle(const QString &texto)
 
 // --- Texts -----------------------------------------------------------------
 
-QString CompletarAEsquerda(const QString &texto, int n, const QString &preenchimento)
+namespace {
+
+// The fill repeated on one side until the length is n; a longer text keeps its first n characters.
+QString completar(const QString &texto, int n, const QString &preenchimento, bool aEsquerda)
 {
     if (texto.size() >= n)
         return texto.left(qMax(n, 0));
@@ -317,20 +320,20 @@ QString CompletarAEsquerda(const QString &texto, int n, const QString &preenchim
         return texto;
     QString r = texto;
     while (r.size() < n)
-        r.prepend(preenchimento);
+        aEsquerda ? r.prepend(preenchimento) : r.append(preenchimento);
     return r;
+}
+
+}  // namespace
+
+QString CompletarAEsquerda(const QString &texto, int n, const QString &preenchimento)
+{
+    return completar(texto, n, preenchimento, true);
 }
 
 QString CompletarADireita(const QString &texto, int n, const QString &preenchimento)
 {
-    if (texto.size() >= n)
-        return texto.left(qMax(n, 0));
-    if (preenchimento.isEmpty())
-        return texto;
-    QString r = texto;
-    while (r.size() < n)
-        r.append(preenchimento);
-    return r;
+    return completar(texto, n, preenchimento, false);
 }
 
 QString ReplicarTexto(const QString &texto, int k) { return k < 0 ? QString() : texto.repeated(qsizetype(k) + 1); }

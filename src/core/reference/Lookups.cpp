@@ -48,6 +48,26 @@ Modo simples(const QString &titulo, const QString &tabela, const QString &codigo
     return m;
 }
 
+// A registry searched by CNS (code) and name.
+Modo porCnsENome(const QString &titulo, const QString &tabela, const QString &cns, const QString &nome)
+{
+    Modo m = simples(titulo, tabela, cns, nome, cns + QStringLiteral(", ") + nome);
+    m.itens = {QStringLiteral("CNS"), QStringLiteral("Nome")};
+    return m;
+}
+
+Modo cids()
+{
+    return simples(QStringLiteral("Localizar CID."), QStringLiteral("S_CID"), QStringLiteral("CD_COD"),
+                   QStringLiteral("CD_DESCR"), QStringLiteral("CD_COD"));
+}
+
+Modo municipios()
+{
+    return simples(QStringLiteral("Localizar Municipio."), QStringLiteral("CADMUN"), QStringLiteral("CODUF || CODMUNIC"),
+                   QStringLiteral("NOME"), QStringLiteral("CODUF, CODMUNIC"));
+}
+
 QString competencia(const QString &c) { return domain::DesformatarCompetencia(c.trimmed()); }
 
 bool existe(db::Connection &c, const QString &sql, const QList<db::Param> &params)
@@ -123,23 +143,16 @@ Modo modoLocalizar(db::Connection &c, int modo, const ContextoConsulta &x, int &
     efetivo = modo;
     const QString zeros = domain::kCnsZerado;
     switch (modo) {
-    case 0:
-        return simples(QStringLiteral("Localizar CID."), QStringLiteral("S_CID"), QStringLiteral("CD_COD"),
-                       QStringLiteral("CD_DESCR"), QStringLiteral("CD_COD"));
+    case 0: return cids();
     case 1: return cdn(QStringLiteral("Localizar Caracter Atendimento"), QStringLiteral("53"), false);
     case 2: return cdn(QStringLiteral("Localizar CBO."), QStringLiteral("50"), false);
     case 3: return procedimentos(c, x);
-    case 4: {
-        Modo m = simples(QStringLiteral("Localizar Municipio."), QStringLiteral("CADMUN"), QStringLiteral("CODUF || CODMUNIC"),
-                         QStringLiteral("NOME"), QStringLiteral("CODUF, CODMUNIC"));
-        return m;
-    }
+    case 4: return municipios();
     case 5: return cdn(QStringLiteral("Localizar Etnia."), QStringLiteral("58"));
     case 6: return cdn(QStringLiteral("Localizar Nacionalidade."), QStringLiteral("31"));
     case 7: {
-        Modo m = simples(QStringLiteral("Localizar Profissional"), QStringLiteral("CADMED"), QStringLiteral("CADMED_CNS"),
-                         QStringLiteral("CADMED_NOME"), QStringLiteral("CADMED_CNS, CADMED_NOME"));
-        m.itens = {QStringLiteral("CNS"), QStringLiteral("Nome")};
+        Modo m = porCnsENome(QStringLiteral("Localizar Profissional"), QStringLiteral("CADMED"), QStringLiteral("CADMED_CNS"),
+                             QStringLiteral("CADMED_NOME"));
         m.colunas << QStringLiteral("CPF");
         m.extras << QStringLiteral("CADMED_CPF");
         m.valores << QStringLiteral("CPF=CADMED_CPF");
@@ -158,12 +171,9 @@ Modo modoLocalizar(db::Connection &c, int modo, const ContextoConsulta &x, int &
         m.ordemPadrao = QStringLiteral("3, 4");
         return m;
     }
-    case 9: {
-        Modo m = simples(QStringLiteral("Localizar Autorizador"), QStringLiteral("CADAUTOR"), QStringLiteral("CADAUTOR_CNS"),
-                         QStringLiteral("CADAUTOR_NOME"), QStringLiteral("CADAUTOR_CNS, CADAUTOR_NOME"));
-        m.itens = {QStringLiteral("CNS"), QStringLiteral("Nome")};
-        return m;
-    }
+    case 9:
+        return porCnsENome(QStringLiteral("Localizar Autorizador"), QStringLiteral("CADAUTOR"), QStringLiteral("CADAUTOR_CNS"),
+                           QStringLiteral("CADAUTOR_NOME"));
     case 10: return cdn(QStringLiteral("Localizar Motivo de Saida/Permanencia."), QStringLiteral("29"));
     case 11: return cdn(QStringLiteral("Localizar Serviço."), QStringLiteral("05"));
     case 12: return cdn(QStringLiteral("Localizar Serviço/Classificação."), QStringLiteral("06"));
@@ -254,8 +264,7 @@ Modo modoConsulta(db::Connection &c, int modo, const ContextoConsulta &x, QList<
 {
     switch (modo) {
     case 0: {
-        Modo m = simples(QStringLiteral("Localizar CID."), QStringLiteral("S_CID"), QStringLiteral("CD_COD"),
-                         QStringLiteral("CD_DESCR"), QStringLiteral("CD_COD"));
+        Modo m = cids();
         m.colunas << QStringLiteral("Sub Categoria") << QStringLiteral("Sexo");
         m.extras << QStringLiteral("SUBCAT") << QStringLiteral("RESTRSEXO");
         return m;
@@ -296,26 +305,19 @@ Modo modoConsulta(db::Connection &c, int modo, const ContextoConsulta &x, QList<
         return m;
     }
     case 4: {
-        Modo m = simples(QStringLiteral("Localizar Municipio."), QStringLiteral("CADMUN"), QStringLiteral("CODUF || CODMUNIC"),
-                         QStringLiteral("NOME"), QStringLiteral("CODUF, CODMUNIC"));
+        Modo m = municipios();
         m.colunas << QStringLiteral("Condição");
         m.extras << QStringLiteral("CONDIC || '-' || DTHABIL");
         return m;
     }
     case 5: return cdn(QStringLiteral("Localizar Etnia."), QStringLiteral("58"));
     case 6: return cdn(QStringLiteral("Localizar Nacionalidade."), QStringLiteral("31"));
-    case 7: {
-        Modo m = simples(QStringLiteral("Localizar Profissional"), QStringLiteral("CADMED"), QStringLiteral("CADMED_CNS"),
-                         QStringLiteral("CADMED_NOME"), QStringLiteral("CADMED_CNS, CADMED_NOME"));
-        m.itens = {QStringLiteral("CNS"), QStringLiteral("Nome")};
-        return m;
-    }
-    case 8: {
-        Modo m = simples(QStringLiteral("Localizar Usuário"), QStringLiteral("CADCNS"), QStringLiteral("CNS"),
-                         QStringLiteral("NOME"), QStringLiteral("CNS, NOME"));
-        m.itens = {QStringLiteral("CNS"), QStringLiteral("Nome")};
-        return m;
-    }
+    case 7:
+        return porCnsENome(QStringLiteral("Localizar Profissional"), QStringLiteral("CADMED"), QStringLiteral("CADMED_CNS"),
+                           QStringLiteral("CADMED_NOME"));
+    case 8:
+        return porCnsENome(QStringLiteral("Localizar Usuário"), QStringLiteral("CADCNS"), QStringLiteral("CNS"),
+                           QStringLiteral("NOME"));
     case 9: return cdn(QStringLiteral("Localizar Complexidade."), QStringLiteral("45"));
     case 10: return cdn(QStringLiteral("Localizar Tipo de Financiamento."), QStringLiteral("46"));
     case 11: {

@@ -147,13 +147,7 @@ void TFrmListaUsuarios::GravarClick()
             direitos.append({grade->item(i, ColModulo)->text(), grade->item(i, ColRotina)->text(),
                              grade->item(i, ColFuncao)->text()});
     }
-    try {
-        const QString recusa = app::GravarDireitos(m_dm.connection(), usuario, direitos);
-        if (!recusa.isEmpty())
-            app::MsgAviso(m_dm.notifier(), recusa);
-    } catch (const db::DbError &e) {
-        app::MsgErro(m_dm.notifier(), e.text());
-    }
+    executar([&] { return app::GravarDireitos(m_dm.connection(), usuario, direitos); });
     // The grid shows what the database now holds, also after a refusal.
     mostrarMarcas();
 }
@@ -163,16 +157,8 @@ void TFrmListaUsuarios::AdicionarClick()
     TFrmCadUsuario cadastro(this);
     if (cadastro.exec() != QDialog::Accepted)
         return;
-    try {
-        const QString recusa = app::IncluirOperador(m_dm.connection(), cadastro.usuario(), cadastro.senha());
-        if (!recusa.isEmpty()) {
-            app::MsgAviso(m_dm.notifier(), recusa);
-            return;
-        }
-    } catch (const db::DbError &e) {
-        app::MsgErro(m_dm.notifier(), e.text());
+    if (!executar([&] { return app::IncluirOperador(m_dm.connection(), cadastro.usuario(), cadastro.senha()); }))
         return;
-    }
     const QString nome = app::NormalizarUsuario(cadastro.usuario());
     ui->Usuario_ComboBox->addItem(nome);
     ui->Usuario_ComboBox->setCurrentIndex(ui->Usuario_ComboBox->count() - 1);
@@ -186,13 +172,7 @@ void TFrmListaUsuarios::AlterarSenhaClick()
     TFrmAlterarSenha rekey(this);
     if (rekey.exec() != QDialog::Accepted)
         return;
-    try {
-        const QString recusa = app::AlterarSenhaOperador(m_dm.connection(), usuario, rekey.novaSenha());
-        if (!recusa.isEmpty())
-            app::MsgAviso(m_dm.notifier(), recusa);
-    } catch (const db::DbError &e) {
-        app::MsgErro(m_dm.notifier(), e.text());
-    }
+    executar([&] { return app::AlterarSenhaOperador(m_dm.connection(), usuario, rekey.novaSenha()); });
 }
 
 void TFrmListaUsuarios::EliminarClick()
@@ -203,15 +183,20 @@ void TFrmListaUsuarios::EliminarClick()
     if (app::MsgPergunta(m_dm.notifier(), kConfirmacao, QStringLiteral("Confirma Exclusão do Usuário?"))
         != app::Answer::Yes)
         return;
+    if (!executar([&] { return app::ExcluirOperador(m_dm.connection(), usuario); }))
+        return;
+    carregarOperadores();
+}
+
+bool TFrmListaUsuarios::executar(const std::function<QString()> &operacao)
+{
     try {
-        const QString recusa = app::ExcluirOperador(m_dm.connection(), usuario);
-        if (!recusa.isEmpty()) {
-            app::MsgAviso(m_dm.notifier(), recusa);
-            return;
-        }
+        const QString recusa = operacao();
+        if (recusa.isEmpty())
+            return true;
+        app::MsgAviso(m_dm.notifier(), recusa);
     } catch (const db::DbError &e) {
         app::MsgErro(m_dm.notifier(), e.text());
-        return;
     }
-    carregarOperadores();
+    return false;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "app/Operators.h"
 
 #include <QDialog>
@@ -36,6 +38,9 @@ private:
     void mostrarMarcas();
     void alternarMarca(int linha);
     QString operadorSelecionado() const;
+    // Runs an operation that answers a refusal text: shows the refusal or the
+    // database error; true when it was done.
+    bool executar(const std::function<QString()> &operacao);
 
     void GravarClick();
     void AdicionarClick();

@@ -18,6 +18,7 @@ class IUtil;
 namespace db {
 
 class Statement;
+class ReusoDeComandos;
 
 struct ConnectionParams {
     // "host:path" for a server, a plain path for the embedded engine.
@@ -67,6 +68,8 @@ public:
 
 private:
     friend class Statement;
+    friend class ReusoDeComandos;
+    friend class Comando;
     void registerStatement(Statement *s) { m_statements.insert(s); }
     void unregisterStatement(Statement *s) { m_statements.erase(s); }
     void closeCursors();
@@ -80,6 +83,7 @@ private:
     quint64 m_serial = 0;
     std::set<Statement *> m_statements;
     int m_workDepth = 0;
+    ReusoDeComandos *m_reuso = nullptr;
     friend class Work;
 };
 

@@ -625,4 +625,47 @@ Value Statement::value(int col) const
     }
 }
 
+ReusoDeComandos::ReusoDeComandos(Connection &connection) : m_connection(connection)
+{
+    if (!m_connection.m_reuso) {
+        m_connection.m_reuso = this;
+        m_ativo = true;
+    }
+}
+
+ReusoDeComandos::~ReusoDeComandos()
+{
+    if (m_ativo)
+        m_connection.m_reuso = nullptr;
+}
+
+Comando::Comando(Connection &connection, const QString &sql)
+{
+    if (ReusoDeComandos *r = connection.m_reuso) {
+        ReusoDeComandos::Guardado *&g = r->m_comandos[sql];
+        if (!g) {
+            r->m_guardados.push_back(std::make_unique<ReusoDeComandos::Guardado>());
+            g = r->m_guardados.back().get();
+            g->statement = std::make_unique<Statement>(connection, sql);
+        }
+        // A call that re-enters itself gets a statement of its own.
+        if (!g->emUso) {
+            g->emUso = true;
+            m_emUso = &g->emUso;
+            m_statement = g->statement.get();
+            return;
+        }
+    }
+    m_proprio = std::make_unique<Statement>(connection, sql);
+    m_statement = m_proprio.get();
+}
+
+Comando::~Comando()
+{
+    if (m_emUso) {
+        m_statement->close();
+        *m_emUso = false;
+    }
+}
+
 }  // namespace db

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <memory>
 #include <vector>
 
 namespace Firebird {
@@ -117,6 +118,47 @@ private:
     QHash<QString, int> m_columnIndex;
     quint64 m_cursorSerial = 0;
     bool m_hasRow = false;
+};
+
+// While one lives, the statements that Comando makes on its connection are
+// prepared once and kept for the next call with the same text: a checking run
+// repeats a handful of queries thousands of times, and preparing costs several
+// times more than executing. Nothing outlives it, so schema changes never meet
+// a statement held prepared. Scopes nest: an inner one uses the outer's.
+class ReusoDeComandos {
+public:
+    explicit ReusoDeComandos(Connection &connection);
+    ~ReusoDeComandos();
+    ReusoDeComandos(const ReusoDeComandos &) = delete;
+    ReusoDeComandos &operator=(const ReusoDeComandos &) = delete;
+
+private:
+    friend class Comando;
+    struct Guardado {
+        std::unique_ptr<Statement> statement;
+        bool emUso = false;
+    };
+    Connection &m_connection;
+    bool m_ativo = false;
+    QHash<QString, Guardado *> m_comandos;
+    std::vector<std::unique_ptr<Guardado>> m_guardados;
+};
+
+// A statement for one call: borrowed from the connection's reuse scope when
+// one is active (its cursor closed when the call ends), else its own.
+class Comando {
+public:
+    Comando(Connection &connection, const QString &sql);
+    ~Comando();
+    Comando(const Comando &) = delete;
+    Comando &operator=(const Comando &) = delete;
+    Statement *operator->() { return m_statement; }
+    Statement &operator*() { return *m_statement; }
+
+private:
+    std::unique_ptr<Statement> m_proprio;
+    Statement *m_statement = nullptr;
+    bool *m_emUso = nullptr;
 };
 
 }  // namespace db

@@ -122,36 +122,36 @@ AtendimentosComErro VerificarAtendimentosComErro(db::Connection &c, const QStrin
     params.append({QStringLiteral("vDT_INICIO"), DataParaAnoMesDia(inicio.trimmed())});
     params.append({QStringLiteral("vTP_INSTRUMENTO"), instrumento});
     params.append({QStringLiteral("vDT_COMPETENCIA"), DesformatarCompetencia(competencia.trimmed())});
-    db::Statement s(c, sql);
-    s.bind(params).execute();
+    db::Comando s(c, sql);
+    s->bind(params).execute();
     QStringList lista;
-    while (s.next())
-        lista << s.text(0).trimmed();
+    while (s->next())
+        lista << s->text(0).trimmed();
     return {lista.isEmpty(), lista.join(u',')};
 }
 
 QString ObterDataRealizacaoMaxima(db::Connection &c, const ChaveAtendimento &chave)
 {
     QList<db::Param> params;
-    db::Statement s(c, QStringLiteral("SELECT MAX(DT_REALIZACAO) FROM S_QOX_AD_ACOES WHERE ")
+    db::Comando s(c, QStringLiteral("SELECT MAX(DT_REALIZACAO) FROM S_QOX_AD_ACOES WHERE ")
                            + CondicaoChave(semInstrumento(chave), TabelaAtendimento::Acoes, params));
-    s.bind(params).execute();
-    return s.next() ? s.text(0).trimmed() : QString();
+    s->bind(params).execute();
+    return s->next() ? s->text(0).trimmed() : QString();
 }
 
 QList<AcaoGravada> LerAcoesDoAtendimento(db::Connection &c, const ChaveAtendimento &chave)
 {
     QList<db::Param> params;
-    db::Statement s(c, QStringLiteral("SELECT * FROM S_QOX_AD_ACOES WHERE ")
+    db::Comando s(c, QStringLiteral("SELECT * FROM S_QOX_AD_ACOES WHERE ")
                            + CondicaoChave(semInstrumento(chave), TabelaAtendimento::Acoes, params)
                            + QStringLiteral(" ORDER BY DT_REALIZACAO, CO_ACAO"));
-    s.bind(params).execute();
+    s->bind(params).execute();
     QList<AcaoGravada> out;
     auto col = [&s](const char *name) {
-        const int i = s.column(QString::fromLatin1(name));
-        return i < 0 ? QString() : s.text(i);
+        const int i = s->column(QString::fromLatin1(name));
+        return i < 0 ? QString() : s->text(i);
     };
-    while (s.next())
+    while (s->next())
         out.append({col("CO_EQUIPE"), col("CO_ACAO"), col("CO_CID_PRINCIPAL"), col("DT_REALIZACAO"),
                     col("NO_QUANTIDADE"), col("CO_SERVICO"), col("CO_CLASSIFICACAO"), col("CO_CNS_MEDICO"),
                     col("CO_CBO"), col("FL_ERRO"), col("DS_SIS_ORIGEM"), col("FL_LOCAL_REALIZACAO"),
@@ -195,26 +195,26 @@ AtendimentoEmAberto VerificarAtendimentoEmAberto(db::Connection &c, const Parame
     }
     // The latest attendance first, so the choice does not depend on storage order.
     sql += QStringLiteral(" ORDER BY 1 DESC, 5 DESC");
-    db::Statement s(c, sql);
-    s.bind(params).execute();
-    if (!s.next())
+    db::Comando s(c, sql);
+    s->bind(params).execute();
+    if (!s->next())
         return out;
-    const QString estab = s.text(1).trimmed(), cns = s.text(2), cpf = s.text(3), inicio = s.text(4).trimmed();
-    s.close();
+    const QString estab = s->text(1).trimmed(), cns = s->text(2), cpf = s->text(3), inicio = s->text(4).trimmed();
+    s->close();
 
     out.encontrado = true;
     out.estabelecimento = CompletarComZeros(7, estab);
     out.paciente = CpfCanonico(cpf) != kCpfZerado ? CpfCanonico(cpf) : CnsCanonico(cns);
     out.inicio = DataParaDiaMesAno(inicio);
     QList<db::Param> p2;
-    db::Statement maxima(c, QStringLiteral("SELECT MAX(DT_COMPETENCIA) FROM S_QOX_AD WHERE ")
+    db::Comando maxima(c, QStringLiteral("SELECT MAX(DT_COMPETENCIA) FROM S_QOX_AD WHERE ")
                                 + CondicaoPaciente(cns, cpf, p2)
                                 + QStringLiteral(" AND CO_QUEX_EXECUTANTE = :vCO_QUEX AND DT_INICIO = :vDT_INICIO"));
     p2.append({QStringLiteral("vCO_QUEX"), estab});
     p2.append({QStringLiteral("vDT_INICIO"), inicio});
-    maxima.bind(p2).execute();
-    if (maxima.next())
-        out.competencia = FormatarCompetencia(maxima.text(0).trimmed());
+    maxima->bind(p2).execute();
+    if (maxima->next())
+        out.competencia = FormatarCompetencia(maxima->text(0).trimmed());
     out.resultado = p.instrumento != QLatin1String("PSI");
     return out;
 }
@@ -222,9 +222,9 @@ AtendimentoEmAberto VerificarAtendimentoEmAberto(db::Connection &c, const Parame
 void AtualizarFlagErroCabecalho(db::Connection &c, const ChaveAtendimento &chave, const QString &flag)
 {
     QList<db::Param> params{{QStringLiteral("vFL_ERRO"), flag}};
-    db::Statement s(c, QStringLiteral("UPDATE S_QOX_AD SET FL_ERRO = :vFL_ERRO WHERE ")
+    db::Comando s(c, QStringLiteral("UPDATE S_QOX_AD SET FL_ERRO = :vFL_ERRO WHERE ")
                            + CondicaoChave(chave, TabelaAtendimento::Cabecalho, params));
-    s.bind(params).execute();
+    s->bind(params).execute();
 }
 
 void AtualizarFlagErroAcao(db::Connection &c, const ChaveAtendimento &chave, const RegistroAcao &acao,
@@ -234,7 +234,7 @@ void AtualizarFlagErroAcao(db::Connection &c, const ChaveAtendimento &chave, con
     const QString equipe = acao.area.trimmed().isEmpty() && acao.sequencia.trimmed().isEmpty()
                                ? acao.CO_EQUIPE.trimmed()
                                : ComporCodigoEquipe(acao.area, acao.sequencia);
-    db::Statement s(c, QStringLiteral("UPDATE S_QOX_AD_ACOES SET FL_ERRO = :vFL_ERRO WHERE ")
+    db::Comando s(c, QStringLiteral("UPDATE S_QOX_AD_ACOES SET FL_ERRO = :vFL_ERRO WHERE ")
                            + CondicaoChave(chave, TabelaAtendimento::Acoes, params)
                            + QStringLiteral(" AND CO_ACAO = :vCO_ACAO AND COALESCE(CO_EQUIPE, '') = :vCO_EQUIPE"
                                             " AND DT_REALIZACAO = :vDT_REALIZACAO AND CO_CNS_MEDICO = :vCO_CNS_MEDICO"
@@ -244,7 +244,7 @@ void AtualizarFlagErroAcao(db::Connection &c, const ChaveAtendimento &chave, con
     params.append({QStringLiteral("vDT_REALIZACAO"), DataParaAnoMesDia(acao.DT_REALIZACAO.trimmed())});
     params.append({QStringLiteral("vCO_CNS_MEDICO"), CnsCanonico(acao.CO_CNS_MEDICO)});
     params.append({QStringLiteral("vCO_CBO"), CompletarComZeros(6, acao.CO_CBO)});
-    s.bind(params).execute();
+    s->bind(params).execute();
 }
 
 void ExcluirTodosErros(db::Connection &c) { c.execute(QStringLiteral("Delete from s_erros_qox_ad")); }
@@ -259,8 +259,8 @@ void ExcluirErrosDoAtendimento(db::Connection &c, const ChaveAtendimento &chave,
     params.append({QStringLiteral("vDT_MOVIMENTO"), competenciaMovimento});
     params.append({QStringLiteral("vCO_QUEX"), chave.estabelecimento});
     params.append({QStringLiteral("vDT_INICIO"), chave.inicio});
-    db::Statement s(c, sql);
-    s.bind(params).execute();
+    db::Comando s(c, sql);
+    s->bind(params).execute();
 }
 
 void ExcluirAtendimento(db::Connection &c, const ChaveAtendimento &chave)
@@ -270,9 +270,9 @@ void ExcluirAtendimento(db::Connection &c, const ChaveAtendimento &chave)
                                        std::pair{TabelaAtendimento::Acoes, "S_QOX_AD_ACOES"},
                                        std::pair{TabelaAtendimento::Erros, "S_ERROS_QOX_AD"}}) {
         QList<db::Param> params;
-        db::Statement s(c, QStringLiteral("DELETE FROM %1 WHERE ").arg(QLatin1String(nome))
+        db::Comando s(c, QStringLiteral("DELETE FROM %1 WHERE ").arg(QLatin1String(nome))
                                + CondicaoChave(chave, tabela, params));
-        s.bind(params).execute();
+        s->bind(params).execute();
     }
     work.commit();
 }
@@ -311,13 +311,13 @@ void IncluirPacienteCadcns(db::Connection &c, const RegistroAtendimento &r)
     params.append({QStringLiteral("vTEL_CEL"), r.NO_TEL_CEL});
     params.append({QStringLiteral("vTEL_RES"), r.NO_TEL_RES});
     params.append({QStringLiteral("vFL_SITUACAO_RUA"), r.FL_SITUACAO_RUA});
-    db::Statement s(c, QStringLiteral(
+    db::Comando s(c, QStringLiteral(
         "INSERT INTO CADCNS (CNS, NOME, MAEPCN, LOGPCN, NUMPCN, CPLPCN, NMRES, ETNIA, NACIONALIDADE, DTNASC, SEXO, "
         "RACA, IBGE, DS_BAIRRO, DS_EMAIL, CO_CDN_IT_LOGRADOURO, CEP, TEL_CEL, TEL_RES, FL_SITUACAO_RUA, CPF) "
         "VALUES (:vCNS, :vNOME, :vMAEPCN, :vLOGPCN, :vNUMPCN, :vCPLPCN, :vNMRES, :vETNIA, :vNACIONALIDADE, :vDTNASC, "
         ":vSEXO, :vRACA, :vIBGE, :vDS_BAIRRO, :vDS_EMAIL, :vCO_CDN_IT_LOGRADOURO, :vCEP, :vTEL_CEL, :vTEL_RES, "
         ":vFL_SITUACAO_RUA, :vCPF)"));
-    s.bind(params).execute();
+    s->bind(params).execute();
 }
 
 void AtualizarPacienteCadcns(db::Connection &c, const RegistroAtendimento &r)
@@ -328,37 +328,37 @@ void AtualizarPacienteCadcns(db::Connection &c, const RegistroAtendimento &r)
     const QString outro = porCpf ? QStringLiteral("CNS = CASE WHEN :vCNS = '000000000000000' THEN CNS ELSE :vCNS END")
                                  : QStringLiteral("CPF = CASE WHEN :vCPF = '00000000000' THEN CPF ELSE :vCPF END");
     const QString onde = porCpf ? QStringLiteral("CPF = :vCPF") : QStringLiteral("CNS = :vCNS");
-    db::Statement s(c, QStringLiteral("UPDATE CADCNS SET NOME = :vNOME, MAEPCN = :vMAEPCN, LOGPCN = :vLOGPCN, "
+    db::Comando s(c, QStringLiteral("UPDATE CADCNS SET NOME = :vNOME, MAEPCN = :vMAEPCN, LOGPCN = :vLOGPCN, "
                                       "NUMPCN = :vNUMPCN, CPLPCN = :vCPLPCN, NMRES = :vNMRES, ETNIA = :vETNIA, "
                                       "NACIONALIDADE = :vNACIONALIDADE, DTNASC = :vDTNASC, SEXO = :vSEXO, RACA = :vRACA, "
                                       "IBGE = :vIBGE, CEP = :vCEP, DS_BAIRRO = :vDS_BAIRRO, DS_EMAIL = :vDS_EMAIL, "
                                       "CO_CDN_IT_LOGRADOURO = :vCO_CDN_IT_LOGRADOURO, ")
                            + outro + QStringLiteral(" WHERE ") + onde);
-    s.bind(camposPaciente(r)).execute();
+    s->bind(camposPaciente(r)).execute();
 }
 
 bool PacienteExistePorCns(db::Connection &c, const QString &cns)
 {
-    db::Statement s(c, QStringLiteral("SELECT 1 FROM CADCNS WHERE CNS = :vCNS"));
-    s.bind(QStringLiteral("vCNS"), CnsCanonico(cns)).execute();
-    return s.next();
+    db::Comando s(c, QStringLiteral("SELECT 1 FROM CADCNS WHERE CNS = :vCNS"));
+    s->bind(QStringLiteral("vCNS"), CnsCanonico(cns)).execute();
+    return s->next();
 }
 
 bool PacienteExistePorCpf(db::Connection &c, const QString &cpf)
 {
-    db::Statement s(c, QStringLiteral("SELECT 1 FROM CADCNS WHERE CPF = :vCPF"));
-    s.bind(QStringLiteral("vCPF"), CpfCanonico(cpf)).execute();
-    return s.next();
+    db::Comando s(c, QStringLiteral("SELECT 1 FROM CADCNS WHERE CPF = :vCPF"));
+    s->bind(QStringLiteral("vCPF"), CpfCanonico(cpf)).execute();
+    return s->next();
 }
 
 QString ListarPacientesPorDocumento(db::Connection &c, const QString &prefixo)
 {
     const QString p = prefixo.trimmed();
     const QString coluna = p.size() < 12 ? QStringLiteral("CPF") : QStringLiteral("CNS");
-    db::Statement s(c, QStringLiteral("SELECT FIRST 1 NOME FROM CADCNS WHERE %1 STARTING WITH :vPREFIXO ORDER BY NOME")
+    db::Comando s(c, QStringLiteral("SELECT FIRST 1 NOME FROM CADCNS WHERE %1 STARTING WITH :vPREFIXO ORDER BY NOME")
                            .arg(coluna));
-    s.bind(QStringLiteral("vPREFIXO"), p).execute();
-    return s.next() ? s.text(0).toUpper() : QString();
+    s->bind(QStringLiteral("vPREFIXO"), p).execute();
+    return s->next() ? s->text(0).toUpper() : QString();
 }
 
 int ObterProximoSequencial(const db::ConnectionParams &banco, const QString &estabelecimento, const QString &ano)
@@ -371,12 +371,12 @@ int ObterProximoSequencial(const db::ConnectionParams &banco, const QString &est
     for (int tentativa = 0;; ++tentativa) {
         try {
             db::Work work(own);
-            db::Statement up(own, QStringLiteral("UPDATE S_CTR_SEQUENCIAL SET CO_SEQ = CO_SEQ + 1 "
+            db::Comando up(own, QStringLiteral("UPDATE S_CTR_SEQUENCIAL SET CO_SEQ = CO_SEQ + 1 "
                                                  "WHERE CO_QUEX = :vCO_QUEX AND NO_ANO = :vNO_ANO RETURNING CO_SEQ"));
-            up.bind({{QStringLiteral("vCO_QUEX"), quex}, {QStringLiteral("vNO_ANO"), ano}}).execute();
+            up->bind({{QStringLiteral("vCO_QUEX"), quex}, {QStringLiteral("vNO_ANO"), ano}}).execute();
             int numero = 1;
-            if (up.affectedRows() > 0 && up.next())
-                numero = int(up.integer(0));
+            if (up->affectedRows() > 0 && up->next())
+                numero = int(up->integer(0));
             else
                 own.execute(QStringLiteral("INSERT INTO S_CTR_SEQUENCIAL (CO_QUEX, NO_ANO, CO_SEQ) VALUES "
                                            "(:vCO_QUEX, :vNO_ANO, 1)"),
@@ -396,15 +396,15 @@ int ObterProximoSequencial(const db::ConnectionParams &banco, const QString &est
 void GravarSequencial(db::Connection &c, const QString &estabelecimento, const QString &ano, int numero)
 {
     const QString quex = CompletarComZeros(7, estabelecimento);
-    db::Statement up(c, QStringLiteral("UPDATE S_CTR_SEQUENCIAL SET CO_SEQ = :vCO_SEQ WHERE CO_QUEX = :vCO_QUEX "
+    db::Comando up(c, QStringLiteral("UPDATE S_CTR_SEQUENCIAL SET CO_SEQ = :vCO_SEQ WHERE CO_QUEX = :vCO_QUEX "
                                        "AND NO_ANO = :vNO_ANO AND CO_SEQ < :vCO_SEQ"));
-    up.bind({{QStringLiteral("vCO_SEQ"), numero}, {QStringLiteral("vCO_QUEX"), quex}, {QStringLiteral("vNO_ANO"), ano}})
+    up->bind({{QStringLiteral("vCO_SEQ"), numero}, {QStringLiteral("vCO_QUEX"), quex}, {QStringLiteral("vNO_ANO"), ano}})
         .execute();
-    if (up.affectedRows() > 0)
+    if (up->affectedRows() > 0)
         return;
-    db::Statement existe(c, QStringLiteral("SELECT 1 FROM S_CTR_SEQUENCIAL WHERE CO_QUEX = :vCO_QUEX AND NO_ANO = :vNO_ANO"));
-    existe.bind({{QStringLiteral("vCO_QUEX"), quex}, {QStringLiteral("vNO_ANO"), ano}}).execute();
-    if (existe.next())
+    db::Comando existe(c, QStringLiteral("SELECT 1 FROM S_CTR_SEQUENCIAL WHERE CO_QUEX = :vCO_QUEX AND NO_ANO = :vNO_ANO"));
+    existe->bind({{QStringLiteral("vCO_QUEX"), quex}, {QStringLiteral("vNO_ANO"), ano}}).execute();
+    if (existe->next())
         return;
     c.execute(QStringLiteral("INSERT INTO S_CTR_SEQUENCIAL (CO_QUEX, NO_ANO, CO_SEQ) VALUES (:vCO_QUEX, :vNO_ANO, :vCO_SEQ)"),
               {{QStringLiteral("vCO_QUEX"), quex}, {QStringLiteral("vNO_ANO"), ano}, {QStringLiteral("vCO_SEQ"), numero}});

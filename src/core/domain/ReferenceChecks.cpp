@@ -4,6 +4,8 @@
 #include "db/Statement.h"
 #include "domain/ValueRules.h"
 
+#include <functional>
+
 namespace domain {
 
 namespace {
@@ -13,18 +15,18 @@ const QString kPassa = QStringLiteral("0");
 // First column of the first row, trimmed; empty when there is no row.
 QString primeiroTexto(db::Connection &c, const QString &sql, const QList<db::Param> &params)
 {
-    db::Statement s(c, sql);
-    s.bind(params);
-    s.execute();
-    return s.next() ? s.text(0).trimmed() : QString();
+    db::Comando s(c, sql);
+    s->bind(params);
+    s->execute();
+    return s->next() ? s->text(0).trimmed() : QString();
 }
 
 bool existe(db::Connection &c, const QString &sql, const QList<db::Param> &params)
 {
-    db::Statement s(c, sql);
-    s.bind(params);
-    s.execute();
-    return s.next();
+    db::Comando s(c, sql);
+    s->bind(params);
+    s->execute();
+    return s->next();
 }
 
 QString descricao(db::Connection &c, const QString &sql, const QList<db::Param> &params)
@@ -111,10 +113,10 @@ QString ObterServicoDoInstrumento(const QString &instrumento)
 
 int ObterQuantidadeMaximaProcedimento(db::Connection &c, const QString &procedimento, const QString &competencia)
 {
-    db::Statement s(c, QStringLiteral("SELECT PA_QTDMAX FROM S_PA WHERE PA_CMP = :vPA_CMP AND PA_ID = :vPA_ID"));
-    s.bind({{QStringLiteral("vPA_CMP"), competencia.trimmed()}, {QStringLiteral("vPA_ID"), pa(procedimento)}});
-    s.execute();
-    return s.next() && !s.isNull(0) ? int(s.integer(0)) : 0;
+    db::Comando s(c, QStringLiteral("SELECT PA_QTDMAX FROM S_PA WHERE PA_CMP = :vPA_CMP AND PA_ID = :vPA_ID"));
+    s->bind({{QStringLiteral("vPA_CMP"), competencia.trimmed()}, {QStringLiteral("vPA_ID"), pa(procedimento)}});
+    s->execute();
+    return s->next() && !s->isNull(0) ? int(s->integer(0)) : 0;
 }
 
 QString VerificarExigeAutorizacao(db::Connection &c, const QString &procedimento, const QString &competenciaMovimento)
@@ -148,12 +150,12 @@ std::optional<QString> CepCadastrado(db::Connection &c, const QString &cep)
     const QString codigo = RetirarMascaraCep(cep.trimmed());
     if (codigo.isEmpty())
         return std::nullopt;
-    db::Statement s(c, QStringLiteral("SELECT FIRST 1 CO_IBGE FROM S_CEP WHERE CO_CEP = :vCO_CEP ORDER BY CO_IBGE"));
-    s.bind(QStringLiteral("vCO_CEP"), codigo);
-    s.execute();
-    if (!s.next())
+    db::Comando s(c, QStringLiteral("SELECT FIRST 1 CO_IBGE FROM S_CEP WHERE CO_CEP = :vCO_CEP ORDER BY CO_IBGE"));
+    s->bind(QStringLiteral("vCO_CEP"), codigo);
+    s->execute();
+    if (!s->next())
         return std::nullopt;
-    return s.text(0).trimmed();
+    return s->text(0).trimmed();
 }
 
 QString ObterCidDoProcedimento(db::Connection &c, const QString &procedimento, const QString &competenciaRegistro)
@@ -352,12 +354,12 @@ QString ConsistirSexoProcedimento(db::Connection &c, const QString &procedimento
     if (vazio(sexo))
         return QStringLiteral("108");
     // Any competência: the latest row describes the procedure.
-    db::Statement s(c, QStringLiteral("SELECT FIRST 1 PA_SEXO FROM S_PA WHERE PA_ID = :vPA_ID ORDER BY PA_CMP DESC"));
-    s.bind(QStringLiteral("vPA_ID"), pa(procedimento));
-    s.execute();
-    if (!s.next())
+    db::Comando s(c, QStringLiteral("SELECT FIRST 1 PA_SEXO FROM S_PA WHERE PA_ID = :vPA_ID ORDER BY PA_CMP DESC"));
+    s->bind(QStringLiteral("vPA_ID"), pa(procedimento));
+    s->execute();
+    if (!s->next())
         return QStringLiteral("1");
-    const QString admitido = s.text(0).trimmed();
+    const QString admitido = s->text(0).trimmed();
     if (admitido == QLatin1String("A") || admitido == sexo.trimmed())
         return kPassa;
     return QStringLiteral("108");
@@ -367,13 +369,13 @@ QString ConsistirIdadeProcedimento(db::Connection &c, int idade, const QString &
 {
     if (vazio(procedimento))
         return kPassa;
-    db::Statement s(c, QStringLiteral("SELECT FIRST 1 PA_IDADEMN, PA_IDADEMX FROM S_PA WHERE PA_ID = :vPA_ID "
+    db::Comando s(c, QStringLiteral("SELECT FIRST 1 PA_IDADEMN, PA_IDADEMX FROM S_PA WHERE PA_ID = :vPA_ID "
                                       "ORDER BY PA_CMP DESC"));
-    s.bind(QStringLiteral("vPA_ID"), pa(procedimento));
-    s.execute();
-    if (!s.next())
+    s->bind(QStringLiteral("vPA_ID"), pa(procedimento));
+    s->execute();
+    if (!s->next())
         return QStringLiteral("1");
-    const qint64 minimo = s.integer(0), maximo = s.integer(1);
+    const qint64 minimo = s->integer(0), maximo = s->integer(1);
     if ((minimo <= idade && idade <= maximo) || (minimo == 999 && maximo == 999))
         return kPassa;
     return QStringLiteral("109");
@@ -392,16 +394,16 @@ QString ConsistirDocumentoProcedimento(db::Connection &c, const QString &instrum
         documentos = QStringLiteral("'A'");
     else
         return QStringLiteral("1");
-    db::Statement s(c, QStringLiteral("SELECT PA_ID FROM S_PA WHERE PA_CMP = :vPA_CMP AND PA_ID = :vPA_ID AND PA_DOC IN (")
+    db::Comando s(c, QStringLiteral("SELECT PA_ID FROM S_PA WHERE PA_CMP = :vPA_CMP AND PA_ID = :vPA_ID AND PA_DOC IN (")
                            + documentos + u')');
     // A kit may not be imported yet for the new month: the month before counts too.
     const QString mvm = competenciaMovimento.trimmed();
     for (const QString &cmp : {mvm, SomarMesesCompetencia(mvm, -1)}) {
-        s.bind({{QStringLiteral("vPA_CMP"), cmp}, {QStringLiteral("vPA_ID"), pa(procedimento)}});
-        s.execute();
-        if (s.next())
+        s->bind({{QStringLiteral("vPA_CMP"), cmp}, {QStringLiteral("vPA_ID"), pa(procedimento)}});
+        s->execute();
+        if (s->next())
             return kPassa;
-        s.close();
+        s->close();
     }
     return QStringLiteral("1");
 }
@@ -430,13 +432,13 @@ bool ProcedimentoCompativelCbo(db::Connection &c, const QString &cbo, const QStr
                               "AND PACBO_CBO = :vPACBO_CBO"),
                {pPa, {QStringLiteral("vPACBO_CBO"), ocupacao}}))
         return true;
-    db::Statement s(c, QStringLiteral("SELECT PA_CPX FROM S_PA WHERE PA_CMP = :vPA_CMP AND PA_ID = :vPA_ID"));
-    s.bind({{QStringLiteral("vPA_CMP"), cmp}, {QStringLiteral("vPA_ID"), id}});
-    s.execute();
-    if (!s.next())
+    db::Comando s(c, QStringLiteral("SELECT PA_CPX FROM S_PA WHERE PA_CMP = :vPA_CMP AND PA_ID = :vPA_ID"));
+    s->bind({{QStringLiteral("vPA_CMP"), cmp}, {QStringLiteral("vPA_ID"), id}});
+    s->execute();
+    if (!s->next())
         return false;
     // Procedures of complexity 2 admit the whole occupation family (first four digits).
-    if (s.text(0).trimmed() == QLatin1String("2") && cmp >= QLatin1String("201306"))
+    if (s->text(0).trimmed() == QLatin1String("2") && cmp >= QLatin1String("201306"))
         return existe(c,
                       QStringLiteral("SELECT FIRST 1 PACBO_CBO FROM S_PACBO WHERE PACBO_CMP = :vPACBO_CMP "
                                      "AND PACBO_PA = :vPACBO_PA AND PACBO_CBO STARTING WITH :vFAMILIA"),
@@ -463,24 +465,50 @@ QString ConsistirCid(db::Connection &c, const QString &cid, const QString &compe
     if (!existe(c, lista + QStringLiteral(" AND PACID_CID = :vPACID_CID"), comCid) && existe(c, lista, doProcedimento))
         return QStringLiteral("9q");
 
-    db::Statement s(c, QStringLiteral("SELECT FIRST 1 RESTRSEXO, CAMPOS_RAD FROM S_CID WHERE CD_COD = :vCD_COD "
+    db::Comando s(c, QStringLiteral("SELECT FIRST 1 RESTRSEXO, CAMPOS_RAD FROM S_CID WHERE CD_COD = :vCD_COD "
                                       "AND CMP_INI <= :vCMP AND CMP_FIM >= :vCMP ORDER BY CMP_INI DESC"));
-    s.bind({{QStringLiteral("vCD_COD"), codigo}, {QStringLiteral("vCMP"), cmp}});
-    s.execute();
-    if (!s.next())
+    s->bind({{QStringLiteral("vCD_COD"), codigo}, {QStringLiteral("vCMP"), cmp}});
+    s->execute();
+    if (!s->next())
         return QStringLiteral("9q");
     if (topografico && cmp <= QLatin1String("201104")) {
         bool ok = false;
-        const int campos = s.text(1).trimmed().toInt(&ok);
+        const int campos = s->text(1).trimmed().toInt(&ok);
         if (!ok || campos <= 0)
             return QStringLiteral("190");
     }
-    const QString restricao = s.text(0).trimmed(), sx = sexo.trimmed().toUpper();
+    const QString restricao = s->text(0).trimmed(), sx = sexo.trimmed().toUpper();
     if (restricao == QLatin1String("1") && sx == QLatin1String("F"))
         return QStringLiteral("4b");
     if (restricao == QLatin1String("3") && sx == QLatin1String("M"))
         return QStringLiteral("4c");
     return kPassa;
+}
+
+LimiteProcedimento ObterLimiteProcedimento(db::Connection &c, const QString &procedimento, const QString &competencia)
+{
+    LimiteProcedimento out;
+    db::Comando s(c, QStringLiteral("SELECT PA_CCMANAL, PA_QTDMAX FROM S_PA WHERE PA_CMP = :vPA_CMP AND PA_ID = :vPA_ID"));
+    s->bind({{QStringLiteral("vPA_CMP"), competencia.trimmed()}, {QStringLiteral("vPA_ID"), pa(procedimento)}});
+    s->execute();
+    if (s->next()) {
+        out.encontrado = true;
+        out.diasAlternados = s->text(0).trimmed() == QLatin1String("C2");
+        out.maximo = s->integer(1);
+    }
+    return out;
+}
+
+QString ConsistirQuantidadeLimite(const LimiteProcedimento &limite, const QString &competencia,
+                                  const PeriodoAtendimento &periodo, int quantidade)
+{
+    if (quantidade == 0)
+        return QStringLiteral("121");
+    if (!limite.encontrado)
+        return kPassa;
+    if (limite.diasAlternados)
+        return quantidade > ContarDiasAlternados(competencia.trimmed(), periodo) ? QStringLiteral("092") : kPassa;
+    return limite.maximo != 0 && quantidade > limite.maximo ? QStringLiteral("092") : kPassa;  // 0: no limit
 }
 
 QString ConsistirQuantidade(db::Connection &c, const QString &principal, const QString &secundario,
@@ -490,27 +518,19 @@ QString ConsistirQuantidade(db::Connection &c, const QString &principal, const Q
         return QStringLiteral("121");
     const QString cmp = competencia.trimmed();
     if (pa(principal) != pa(secundario)) {
-        db::Statement s(c, QStringLiteral("SELECT PAPA_QTMAX FROM S_PAPA WHERE PAPA_CMP = :vPAPA_CMP AND PAPA_TRAT = '01' "
-                                          "AND PAPA_PRINC = :vPAPA_PRINC AND PAPA_SECUN = :vPAPA_SECUN"));
-        s.bind({{QStringLiteral("vPAPA_CMP"), cmp},
-                {QStringLiteral("vPAPA_PRINC"), pa(principal)},
-                {QStringLiteral("vPAPA_SECUN"), pa(secundario)}});
-        s.execute();
-        if (s.next()) {
-            const int limite = s.text(0).trimmed().toInt();
+        db::Comando s(c, QStringLiteral("SELECT PAPA_QTMAX FROM S_PAPA WHERE PAPA_CMP = :vPAPA_CMP AND PAPA_TRAT = '01' "
+                                        "AND PAPA_PRINC = :vPAPA_PRINC AND PAPA_SECUN = :vPAPA_SECUN"));
+        s->bind({{QStringLiteral("vPAPA_CMP"), cmp},
+                 {QStringLiteral("vPAPA_PRINC"), pa(principal)},
+                 {QStringLiteral("vPAPA_SECUN"), pa(secundario)}});
+        s->execute();
+        if (s->next()) {
+            const int limite = s->text(0).trimmed().toInt();
             if (limite != 0 && quantidade > limite)
                 return QStringLiteral("092");
         }
     }
-    db::Statement s(c, QStringLiteral("SELECT PA_CCMANAL, PA_QTDMAX FROM S_PA WHERE PA_CMP = :vPA_CMP AND PA_ID = :vPA_ID"));
-    s.bind({{QStringLiteral("vPA_CMP"), cmp}, {QStringLiteral("vPA_ID"), pa(secundario)}});
-    s.execute();
-    if (!s.next())
-        return kPassa;
-    if (s.text(0).trimmed() == QLatin1String("C2"))
-        return quantidade > ContarDiasAlternados(cmp, periodo) ? QStringLiteral("092") : kPassa;
-    const qint64 limite = s.integer(1);  // 0: no limit
-    return limite != 0 && quantidade > limite ? QStringLiteral("092") : kPassa;
+    return ConsistirQuantidadeLimite(ObterLimiteProcedimento(c, secundario, cmp), cmp, periodo, quantidade);
 }
 
 int ContarDiasAlternados(const QString &competencia, const PeriodoAtendimento &periodo)
@@ -612,6 +632,35 @@ QString VerificarNumeroAutorizacao(db::Connection &c, const QString &numero, con
                : QString();
 }
 
+QString CompatibilidadeAcoesPsi(const QString &procedimento, const QString &tipo, const QStringList &outras,
+                                const std::function<bool(const QString &, const QString &)> &listado)
+{
+    const QString trat = CompletarComZeros(2, tipo);
+    const QString p = pa(procedimento);
+    for (const QString &outra : outras) {
+        const QString q = pa(outra);
+        if (trat == QLatin1String("01") && !listado(p, q))
+            return QStringLiteral("1");
+        if (trat == QLatin1String("98") && !listado(p, q) && listado(q, p))
+            return QStringLiteral("2");
+    }
+    return kPassa;
+}
+
+bool ParDeAcoesListado(db::Connection &c, const QString &competencia, const QString &tipo, const QString &principal,
+                       const QString &secundario)
+{
+    db::Comando par(c, QStringLiteral("SELECT PAPA_PRINC FROM S_PAPA WHERE PAPA_CMP = :vPAPA_CMP "
+                                      "AND PAPA_TRAT = :vPAPA_TRAT AND PAPA_PRINC = :vPAPA_PRINC "
+                                      "AND PAPA_SECUN = :vPAPA_SECUN"));
+    par->bind({{QStringLiteral("vPAPA_CMP"), DesformatarCompetencia(competencia.trimmed())},
+               {QStringLiteral("vPAPA_TRAT"), CompletarComZeros(2, tipo)},
+               {QStringLiteral("vPAPA_PRINC"), pa(principal)},
+               {QStringLiteral("vPAPA_SECUN"), pa(secundario)}});
+    par->execute();
+    return par->next();
+}
+
 QString VerificarCompatibilidadeAcoesPsi(db::Connection &c, app::Notifier &n, const QString &competencia,
                                          const QString &procedimento, const QString &tipo,
                                          const ChaveAtendimento &registro)
@@ -623,32 +672,17 @@ QString VerificarCompatibilidadeAcoesPsi(db::Connection &c, app::Notifier &n, co
         ChaveAtendimento chave = registro;
         chave.instrumento = QStringLiteral("PSI");
         QList<db::Param> params{{QStringLiteral("vCO_ACAO"), procedimento.trimmed()}};
-        db::Statement acoes(c, QStringLiteral("SELECT CO_ACAO FROM S_QOX_AD_ACOES WHERE ")
-                                   + CondicaoChave(chave, TabelaAtendimento::Acoes, params)
-                                   + QStringLiteral(" AND CO_ACAO <> :vCO_ACAO ORDER BY CO_ACAO"));
-        acoes.bind(params);
-        db::Statement par(c, QStringLiteral("SELECT PAPA_PRINC FROM S_PAPA WHERE PAPA_CMP = :vPAPA_CMP "
-                                            "AND PAPA_TRAT = :vPAPA_TRAT AND PAPA_PRINC = :vPAPA_PRINC "
-                                            "AND PAPA_SECUN = :vPAPA_SECUN"));
-        par.bind({{QStringLiteral("vPAPA_CMP"), DesformatarCompetencia(competencia.trimmed())},
-                  {QStringLiteral("vPAPA_TRAT"), trat}});
-        auto listado = [&par](const QString &principal, const QString &secundario) {
-            par.bind({{QStringLiteral("vPAPA_PRINC"), principal}, {QStringLiteral("vPAPA_SECUN"), secundario}});
-            par.execute();
-            const bool achou = par.next();
-            par.close();
-            return achou;
-        };
-        const QString p = pa(procedimento);
-        acoes.execute();
-        while (acoes.next()) {
-            const QString q = pa(acoes.text(0));
-            if (trat == QLatin1String("01") && !listado(p, q))
-                return QStringLiteral("1");
-            if (trat == QLatin1String("98") && !listado(p, q) && listado(q, p))
-                return QStringLiteral("2");
-        }
-        return kPassa;
+        db::Comando acoes(c, QStringLiteral("SELECT CO_ACAO FROM S_QOX_AD_ACOES WHERE ")
+                                 + CondicaoChave(chave, TabelaAtendimento::Acoes, params)
+                                 + QStringLiteral(" AND CO_ACAO <> :vCO_ACAO ORDER BY CO_ACAO"));
+        acoes->bind(params);
+        acoes->execute();
+        QStringList outras;
+        while (acoes->next())
+            outras << acoes->text(0);
+        return CompatibilidadeAcoesPsi(procedimento, trat, outras, [&](const QString &p, const QString &q) {
+            return ParDeAcoesListado(c, competencia, trat, p, q);
+        });
     } catch (const db::DbError &e) {
         mostrarErroBanco(n, QStringLiteral("Erro ao verificar compatibilidade  "), e);
         return QStringLiteral("1");
@@ -657,19 +691,18 @@ QString VerificarCompatibilidadeAcoesPsi(db::Connection &c, app::Notifier &n, co
 
 // --- Health teams -------------------------------------------------------------
 
-EquipeEncontrada ObterEquipe(db::Connection &c, const ConsultaEquipe &consulta)
+QList<EquipeCandidata> ListarEquipesCandidatas(db::Connection &c, const ConsultaEquipe &consulta)
 {
-    EquipeEncontrada out;
+    QList<EquipeCandidata> out;
     const QString cmpRegistro = DesformatarCompetencia(consulta.competenciaRegistro.trimmed());
     if (cmpRegistro.isEmpty())
         return out;
 
-    QList<db::Param> params{{QStringLiteral("vDT_REALIZACAO"), DataParaAnoMesDia(consulta.dataRealizacao.trimmed())},
-                            {QStringLiteral("vESF_CMP"), SomarMesesCompetencia(cmpRegistro, -1)},
+    QList<db::Param> params{{QStringLiteral("vESF_CMP"), SomarMesesCompetencia(cmpRegistro, -1)},
                             {QStringLiteral("vESF_QUEX"), CompletarComZeros(7, consulta.estabelecimento)}};
-    QString sql = QStringLiteral("SELECT FIRST 1 ESF_NOME, ESF_TIPO FROM S_EQESF "
-                                 "WHERE ESF_DT_VIGENCIA_INICIAL <= :vDT_REALIZACAO "
-                                 "AND ESF_DT_VIGENCIA_FINAL >= :vDT_REALIZACAO AND ESF_CMP >= :vESF_CMP AND ");
+    QString sql = QStringLiteral("SELECT ESF_NOME, ESF_TIPO, ESF_DT_VIGENCIA_INICIAL, ESF_DT_VIGENCIA_FINAL FROM S_EQESF "
+                                 "WHERE ESF_DT_VIGENCIA_INICIAL IS NOT NULL AND ESF_DT_VIGENCIA_FINAL IS NOT NULL "
+                                 "AND ESF_CMP >= :vESF_CMP AND ");
     if (consulta.competencia.trimmed() < QLatin1String("201508")) {
         sql += QStringLiteral("ESF_AREA = :vESF_AREA AND ESF_SEQ = :vESF_SEQ AND ");
         params.append({QStringLiteral("vESF_AREA"), CompletarComZeros(4, consulta.area)});
@@ -694,15 +727,34 @@ EquipeEncontrada ObterEquipe(db::Connection &c, const ConsultaEquipe &consulta)
                           "CASE WHEN ESF_CMP <= :vCMP_REGISTRO THEN ESF_CMP END DESC, ESF_CMP, ESF_QUEX, ESF_SEQ");
     params.append({QStringLiteral("vCMP_REGISTRO"), cmpRegistro});
 
-    db::Statement s(c, sql);
-    s.bind(params);
-    s.execute();
-    if (s.next()) {
-        out.encontrada = true;
-        out.nome = s.text(0).trimmed().toUpper();
-        out.tipo = s.text(1).trimmed();
+    db::Comando s(c, sql);
+    s->bind(params);
+    s->execute();
+    while (s->next())
+        out.append({s->text(0).trimmed().toUpper(), s->text(1).trimmed(), s->rawText(2), s->rawText(3)});
+    return out;
+}
+
+EquipeEncontrada EscolherEquipe(const QList<EquipeCandidata> &candidatas, const QString &dataRealizacao)
+{
+    // CHAR(8) comparison: the shorter side is padded with blanks.
+    auto ajustar = [](QString t) { return t.size() < 8 ? t.leftJustified(8, u' ') : t; };
+    const QString data = ajustar(DataParaAnoMesDia(dataRealizacao.trimmed()));
+    EquipeEncontrada out;
+    for (const EquipeCandidata &e : candidatas) {
+        if (ajustar(e.vigenciaInicial) <= data && ajustar(e.vigenciaFinal) >= data) {
+            out.encontrada = true;
+            out.nome = e.nome;
+            out.tipo = e.tipo;
+            break;
+        }
     }
     return out;
+}
+
+EquipeEncontrada ObterEquipe(db::Connection &c, const ConsultaEquipe &consulta)
+{
+    return EscolherEquipe(ListarEquipesCandidatas(c, consulta), consulta.dataRealizacao);
 }
 
 }  // namespace domain

@@ -4,6 +4,8 @@
 #include "domain/CareRecordKey.h"
 
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace app {
@@ -133,6 +135,16 @@ struct PeriodoAtendimento {
 // the alternate days of the period within the competência).
 QString ConsistirQuantidade(db::Connection &c, const QString &principal, const QString &secundario,
                             const QString &competencia, const PeriodoAtendimento &periodo, int quantidade);
+// The same for one procedure (principal and secondary alike), its limit read
+// beforehand: a checking run reads each procedure's limit once.
+struct LimiteProcedimento {
+    bool encontrado = false;
+    bool diasAlternados = false;  // "C2": the limit is the alternate days of the period
+    qint64 maximo = 0;            // 0: no limit
+};
+LimiteProcedimento ObterLimiteProcedimento(db::Connection &c, const QString &procedimento, const QString &competencia);
+QString ConsistirQuantidadeLimite(const LimiteProcedimento &limite, const QString &competencia,
+                                  const PeriodoAtendimento &periodo, int quantidade);
 // The larger of the Mon/Wed/Fri and Tue/Thu/Sat counts of the period's days
 // inside the competência's month.
 int ContarDiasAlternados(const QString &competencia, const PeriodoAtendimento &periodo);
@@ -163,6 +175,14 @@ QString VerificarCompatibilidadeAcoesPsi(db::Connection &c, app::Notifier &n, co
                                          const QString &procedimento, const QString &tipo,
                                          const ChaveAtendimento &registro);
 
+// The same decision over the record's other action codes, with the pair
+// lookup given (a checking run keeps the pairs it has read).
+QString CompatibilidadeAcoesPsi(const QString &procedimento, const QString &tipo, const QStringList &outras,
+                                const std::function<bool(const QString &, const QString &)> &listado);
+// True when S_PAPA lists the pair (principal, secondary) for the pair type.
+bool ParDeAcoesListado(db::Connection &c, const QString &competencia, const QString &tipo, const QString &principal,
+                       const QString &secundario);
+
 // --- Health teams -------------------------------------------------------------
 
 struct ConsultaEquipe {
@@ -185,5 +205,15 @@ struct EquipeEncontrada {
 // establishment itself, else a support team (23, 46, 47, in that order) of its
 // municipality.
 EquipeEncontrada ObterEquipe(db::Connection &c, const ConsultaEquipe &consulta);
+
+// ObterEquipe in two steps, so a checking run reads the candidate teams of an
+// establishment, team and competência once and picks by date in memory: every
+// team that matches but the date, in the order they are tried.
+struct EquipeCandidata {
+    QString nome, tipo;
+    QString vigenciaInicial, vigenciaFinal;  // as stored, "YYYYMMDD"
+};
+QList<EquipeCandidata> ListarEquipesCandidatas(db::Connection &c, const ConsultaEquipe &consulta);
+EquipeEncontrada EscolherEquipe(const QList<EquipeCandidata> &candidatas, const QString &dataRealizacao);
 
 }  // namespace domain

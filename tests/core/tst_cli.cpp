@@ -68,17 +68,17 @@ void TstCli::initStatusUpgrade()
     QTemporaryDir dir;
     Run r = cli({"--home", dir.path(), "init", "--month", "202403"});
     QCOMPARE(r.code, 0);
-    QCOMPARE(r.out, QStringLiteral("schema 0107\n"));
+    QCOMPARE(r.out, QStringLiteral("schema 0108\n"));
     QVERIFY(QFileInfo::exists(dir.path() + "/Quiral.GDB"));
 
     r = cli({"--home", dir.path(), "--user", "quiral", "status"});
     QCOMPARE(r.code, 0);
-    QCOMPARE(r.out, QStringLiteral("competencia: 202403\nschema: 0107\nkit: ***\nAD: N\nPSI: N\n"));
+    QCOMPARE(r.out, QStringLiteral("competencia: 202403\nschema: 0108\nkit: ***\nAD: N\nPSI: N\n"));
 
     // A second init and an upgrade of a current database change nothing and say so quietly.
     r = cli({"--home", dir.path(), "init", "--month", "202501"});
     QCOMPARE(r.code, 0);
-    QCOMPARE(r.out, QStringLiteral("schema 0107\n"));
+    QCOMPARE(r.out, QStringLiteral("schema 0108\n"));
     QCOMPARE(r.err, QString());
     r = cli({"--home", dir.path(), "--user", "QUIRAL", "upgrade"});
     QCOMPARE(r.code, 0);

@@ -253,7 +253,7 @@ void TstOperators::advanceMonth()
 {
     TestHome home(TestHome::Database::Current, "201212");
     db::Connection &c = home.db();
-    c.execute("INSERT INTO S_CTR (CTR_MVM, CTR_TAB) VALUES ('201212', '0107')");
+    c.execute("INSERT INTO S_CTR (CTR_MVM, CTR_TAB) VALUES ('201212', '0108')");
     c.commit();
     const app::ResultadoNovaCompetencia r = app::AvancarCompetencia(c, "201212");
     QVERIFY(r.ok);
@@ -270,7 +270,7 @@ void TstOperators::advanceMonth()
 
     // The initial month fills the control row that only held a version.
     c.execute("DELETE FROM S_CTR");
-    c.execute("INSERT INTO S_CTR (CTR_TAB) VALUES ('0107')");
+    c.execute("INSERT INTO S_CTR (CTR_TAB) VALUES ('0108')");
     c.commit();
     app::GravarCompetenciaInicial(c, "202403");
     QCOMPARE(count(c, "SELECT COUNT(*) FROM S_CTR"), 1);

@@ -57,12 +57,11 @@ void makeLegacy(TestHome &home)
     db::Connection &c = home.db();
     const char *const drops[] = {
         "DROP INDEX S_QOX_AD03", "DROP INDEX S_QOX_AD04", "DROP INDEX S_QOX_AD05", "DROP INDEX S_QOX_AD_ACOES02",
-        "DROP INDEX S_QOX_AD_ACOES03", "DROP INDEX S_ERROS_QOX02", "DROP INDEX S_ERROS_QOX03", "DROP INDEX CADCNS03",
+        "DROP INDEX S_QOX_AD_ACOES03", "DROP INDEX CADCNS03",
         "DROP INDEX S_PA03", "DROP INDEX S_PACBO02", "DROP INDEX S_EQESF02", "DROP INDEX S_EQESF03",
         "DROP INDEX S_CTR_SEQUENCIAL02",
         "DROP TABLE S_EQESF_PROFS", "DROP TABLE CADAUTOR", "DROP TABLE S_CONFIG",
         "DROP INDEX S_QOX_AD02", "DROP INDEX S_PA02", "DROP INDEX S_FXJAVU02",
-        "ALTER TABLE S_ERROS_QOX_AD DROP FL_ORIGEM", "ALTER TABLE S_ERROS_QOX_AD DROP CO_CPF_PACIENTE",
         "ALTER TABLE S_EQESF DROP ESF_DT_VIGENCIA_INICIAL", "ALTER TABLE S_EQESF DROP ESF_DT_VIGENCIA_FINAL",
         "ALTER TABLE S_EQESF DROP CO_INE",
         "ALTER TABLE S_QOX_AD DROP FL_SITUACAO_RUA", "ALTER TABLE S_QOX_AD DROP FL_USUARIO_DROGA",
@@ -78,7 +77,13 @@ void makeLegacy(TestHome &home)
         "ALTER TABLE CADCNS DROP DS_EMAIL", "ALTER TABLE CADCNS DROP FL_SITUACAO_RUA",
         "ALTER TABLE CADCNS DROP DT_CONSULTA_CNS", "ALTER TABLE CADCNS DROP CPF",
         "ALTER TABLE S_CTR DROP CTR_IBGE",
-        "ALTER TABLE S_ERROS_QOX_AD DROP DS_DESCRICAO", "ALTER TABLE S_ERROS_QOX_AD ADD DS_DESCRICAO VARCHAR(100)",
+        // The error table as it was first made: short number and description, no CPF, origin or instrument.
+        "DROP TABLE S_ERROS_QOX_AD",
+        "CREATE TABLE S_ERROS_QOX_AD (DT_MOVIMENTO CHAR(6) NOT NULL, NU_ATENDIMENTO CHAR(9) NOT NULL, "
+        "DT_COMPETENCIA CHAR(6) NOT NULL, CO_QUEX CHAR(7) NOT NULL, CO_CNS_PACIENTE CHAR(15) NOT NULL, "
+        "DT_INICIO CHAR(8) NOT NULL, CO_ERRO CHAR(4) NOT NULL, DS_DESCRICAO VARCHAR(100), CO_AUX CHAR(1))",
+        "CREATE INDEX S_ERROS_QOX01 ON S_ERROS_QOX_AD (DT_MOVIMENTO, NU_ATENDIMENTO, DT_COMPETENCIA, CO_QUEX, "
+        "CO_CNS_PACIENTE, DT_INICIO, CO_ERRO)",
     };
     for (const char *sql : drops) {
         c.execute(QString::fromLatin1(sql));
@@ -115,6 +120,9 @@ void makeLegacy(TestHome &home)
               "DT_MOVIMENTO) VALUES ('1', '202312', '1234567', '700000000000000', '20231201', '202312')");
     c.execute("INSERT INTO S_QOX_AD_ACOES (NU_ATENDIMENTO, DT_COMPETENCIA, CO_QUEX_EXECUTANTE, CO_CNS_PACIENTE, "
               "DT_INICIO, CO_ACAO) VALUES ('1', '202312', '1234567', '700000000000000', '20231201', '0301050074')");
+    c.execute("INSERT INTO S_ERROS_QOX_AD (DT_MOVIMENTO, NU_ATENDIMENTO, DT_COMPETENCIA, CO_QUEX, CO_CNS_PACIENTE, "
+              "DT_INICIO, CO_ERRO, DS_DESCRICAO) VALUES ('202312', '1', '202312', '1234567', '700000000000000', "
+              "'20231201', '0079', 'Acoes nao Informadas[???] - PSI')");
     c.commit();
 }
 
@@ -155,7 +163,7 @@ void TstSchema::newDatabaseHasTheCurrentShape()
         f.write(home.schemaShape().join(u'\n').toUtf8() + '\n');
     }
     COMPARE_SHAPE(home.schemaShape(), expectedShape());
-    QCOMPARE(text(home.db(), "SELECT CTR_TAB FROM S_CTR"), QStringLiteral("0107"));
+    QCOMPARE(text(home.db(), "SELECT CTR_TAB FROM S_CTR"), QStringLiteral("0108"));
 }
 
 void TstSchema::seedsOfANewDatabase()
@@ -175,6 +183,7 @@ void TstSchema::seedsOfANewDatabase()
     QVERIFY(upgrade(home));
     // Step 0102 speaks with its own number; the later steps with the common text.
     QCOMPARE(home.notifier.texts(), (QStringList{"OK. BANCO DE DADOS ATUALIZADO COM SUCESSO - 0102",
+                                                  "BANCO DE DADOS ATUALIZADO COM SUCESSO!",
                                                   "BANCO DE DADOS ATUALIZADO COM SUCESSO!",
                                                   "BANCO DE DADOS ATUALIZADO COM SUCESSO!",
                                                   "BANCO DE DADOS ATUALIZADO COM SUCESSO!",
@@ -199,7 +208,9 @@ void TstSchema::legacyDatabaseUpgradesToTheSameShape()
     // Item codes were copied without the blank padding of the old CHAR column.
     QCOMPARE(text(c, "SELECT '[' || CDN_IT || ']' FROM S_CDN WHERE CDN_TB = '28'"), QStringLiteral("[01]"));
     QCOMPARE(count(c, "SELECT COUNT(*) FROM S_CONFIG"), 4);
-    QCOMPARE(text(c, "SELECT CTR_TAB FROM S_CTR"), QStringLiteral("0107"));
+    QCOMPARE(text(c, "SELECT CTR_TAB FROM S_CTR"), QStringLiteral("0108"));
+    // Stored error rows learnt their instrument from the description's end.
+    QCOMPARE(text(c, "SELECT TP_INSTRUMENTO || '|' || NU_ATENDIMENTO || '|' FROM S_ERROS_QOX_AD"), QStringLiteral("PSI|1|"));
     // Duplicate attendance counters collapsed to the highest.
     QCOMPARE(text(c, "SELECT LIST(CO_SEQ) FROM S_CTR_SEQUENCIAL"), QStringLiteral("9"));
     // The scrambled passwords became salted hashes and still log in.
@@ -262,7 +273,7 @@ void TstSchema::interruptedCdnWideningResumes()
     const QStringList shape = home.schemaShape().filter(QRegularExpression("S_CDN[.0( ]"));
     COMPARE_SHAPE(shape, expectedShape().filter(QRegularExpression("S_CDN[.0( ]")));
     QCOMPARE(text(home.db(), "SELECT '[' || CDN_IT || ']' FROM S_CDN WHERE CDN_TB = '28'"), QStringLiteral("[01]"));
-    QCOMPARE(text(home.db(), "SELECT CTR_TAB FROM S_CTR"), QStringLiteral("0107"));
+    QCOMPARE(text(home.db(), "SELECT CTR_TAB FROM S_CTR"), QStringLiteral("0108"));
 }
 
 void TstSchema::interruptedCpfStepFinishes()
@@ -287,7 +298,7 @@ void TstSchema::versionStepsUpdateEveryControlRow()
     c.execute("UPDATE S_CTR SET CTR_TAB = '0103'");
     c.commit();
     QVERIFY(upgrade(home));
-    QCOMPARE(count(c, "SELECT COUNT(*) FROM S_CTR WHERE CTR_TAB = '0107'"), 2);
+    QCOMPARE(count(c, "SELECT COUNT(*) FROM S_CTR WHERE CTR_TAB = '0108'"), 2);
 }
 
 void TstSchema::newerDatabaseIsRefusedUntouched()

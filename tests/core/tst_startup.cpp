@@ -50,7 +50,7 @@ void TstStartup::newInstallationCreatesDatabaseAndIni()
     // A database made now has no manager data: its window is offered.
     QVERIFY(managerShown);
     QCOMPARE(app::LerControle(home.db()).mvm, QStringLiteral("202403"));
-    QCOMPARE(app::LerControle(home.db()).tab, QStringLiteral("0107"));
+    QCOMPARE(app::LerControle(home.db()).tab, QStringLiteral("0108"));
 }
 
 void TstStartup::existingDatabaseIsOpened()
@@ -167,7 +167,7 @@ void TstStartup::statusPanelAndKitReminder()
     app::PainelStatus p = app::LerPainelStatus(c);
     QCOMPARE(p.anoMes, QStringLiteral("FEV/2024"));
     QCOMPARE(p.titulo, QStringLiteral("Quiral - Sistema Quiral-SECRETARIA X"));
-    QCOMPARE(p.estado, QStringLiteral("0107"));
+    QCOMPARE(p.estado, QStringLiteral("0108"));
     QCOMPARE(p.condicao, QStringLiteral("M"));
     QCOMPARE(p.ibge, QStringLiteral("355030"));
     QCOMPARE(p.sigla, QStringLiteral("***"));

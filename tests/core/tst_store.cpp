@@ -26,9 +26,9 @@ void gravar(db::Connection &c, const ChaveAtendimento &k, const QString &fim = {
               {{"n", k.numero}, {"c", k.competencia}, {"q", k.estabelecimento}, {"cns", k.cns}, {"cpf", k.cpf},
                {"i", k.inicio}, {"r", realizacao}, {"t", k.instrumento}});
     c.execute("INSERT INTO S_ERROS_QOX_AD (DT_MOVIMENTO, NU_ATENDIMENTO, DT_COMPETENCIA, CO_QUEX, CO_CNS_PACIENTE, "
-              "CO_CPF_PACIENTE, DT_INICIO, CO_ERRO) VALUES (:c, :n, :c, :q, :cns, :cpf, :i, '0043')",
+              "CO_CPF_PACIENTE, DT_INICIO, CO_ERRO, TP_INSTRUMENTO) VALUES (:c, :n, :c, :q, :cns, :cpf, :i, '0043', :t)",
               {{"n", k.numero}, {"c", k.competencia}, {"q", k.estabelecimento}, {"cns", k.cns}, {"cpf", k.cpf},
-               {"i", k.inicio}});
+               {"i", k.inicio}, {"t", k.instrumento}});
     c.commit();
 }
 

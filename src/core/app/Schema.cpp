@@ -432,6 +432,33 @@ void Schema::AtualizarVersao0107()
     announce(QStringLiteral("0107"), false);
 }
 
+void Schema::AtualizarVersao0108()
+{
+    db::Connection &c = m_dm.connection();
+    c.startTransaction();
+    const QString t = QStringLiteral("S_ERROS_QOX_AD");
+    if (!m_dm.ColunaExiste(t, QStringLiteral("TP_INSTRUMENTO"))) {
+        c.execute(QStringLiteral("ALTER TABLE S_ERROS_QOX_AD ADD TP_INSTRUMENTO VARCHAR(3)"));
+        c.commit();
+    }
+    // Stored rows name their instrument at the end of the description.
+    c.execute(QStringLiteral("UPDATE S_ERROS_QOX_AD SET TP_INSTRUMENTO = CASE WHEN DS_DESCRICAO LIKE '% - PSI' "
+                             "THEN 'PSI' ELSE 'AD' END WHERE TP_INSTRUMENTO IS NULL AND (DS_DESCRICAO LIKE '% - PSI' "
+                             "OR DS_DESCRICAO LIKE '% - AD')"));
+    c.commit();
+    const db::Value tipo = c.scalar(QStringLiteral("SELECT F.RDB$FIELD_TYPE FROM RDB$RELATION_FIELDS R JOIN RDB$FIELDS F "
+                                                   "ON F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE WHERE R.RDB$RELATION_NAME = "
+                                                   "'S_ERROS_QOX_AD' AND R.RDB$FIELD_NAME = 'NU_ATENDIMENTO'"));
+    if (std::holds_alternative<qint64>(tipo) && std::get<qint64>(tipo) == 14) {  // CHAR(9): shorter than the record's number
+        c.execute(QStringLiteral("ALTER TABLE S_ERROS_QOX_AD ALTER COLUMN NU_ATENDIMENTO TYPE VARCHAR(15)"));
+        c.commit();
+        c.execute(QStringLiteral("UPDATE S_ERROS_QOX_AD SET NU_ATENDIMENTO = TRIM(NU_ATENDIMENTO)"));
+        c.commit();
+    }
+    gravarVersao(QStringLiteral("0108"));
+    announce(QStringLiteral("0108"), false);
+}
+
 bool Schema::AtualizarBancoDeDados()
 {
     db::Connection &c = m_dm.connection();
@@ -451,6 +478,8 @@ bool Schema::AtualizarBancoDeDados()
             AtualizarVersao0106();
         if (versao <= 106)
             AtualizarVersao0107();
+        if (versao <= 107)
+            AtualizarVersao0108();
         return true;
     } catch (const db::DbError &e) {
         try {

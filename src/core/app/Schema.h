@@ -10,7 +10,7 @@ namespace app {
 class DmPrincipal;
 
 // The newest schema version this program knows.
-constexpr int kVersaoEsquema = 107;
+constexpr int kVersaoEsquema = 108;
 
 // Creates and upgrades the database. Every upgrade action tests the catalog
 // for its own object first, so an upgrade cut short finishes at the next start.
@@ -43,6 +43,9 @@ public:
     // Indexes for the searches by patient and month, and one attendance
     // counter per establishment and year.
     void AtualizarVersao0107();
+    // Error rows carry their record's instrument and whole attendance number,
+    // so the rows of one record can be found without touching another's.
+    void AtualizarVersao0108();
 
 private:
     void addColumn(const QString &table, const QString &column, const QString &type);

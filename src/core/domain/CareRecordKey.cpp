@@ -49,7 +49,7 @@ QString CondicaoChave(const ChaveAtendimento &chave, TabelaAtendimento tabela, Q
     params.append({QStringLiteral("vDT_COMPETENCIA"), chave.competencia});
     params.append({QStringLiteral("vCO_QUEX"), chave.estabelecimento});
     params.append({QStringLiteral("vDT_INICIO"), chave.inicio});
-    if (tabela != TabelaAtendimento::Erros && !chave.instrumento.isEmpty()) {
+    if (!chave.instrumento.isEmpty()) {
         sql += QStringLiteral(" AND ") + p + QStringLiteral("TP_INSTRUMENTO = :vTP_INSTRUMENTO");
         params.append({QStringLiteral("vTP_INSTRUMENTO"), chave.instrumento});
     }

@@ -43,7 +43,7 @@ struct ChaveAtendimento {
 
 // "NU_ATENDIMENTO = :vNU_ATENDIMENTO AND DT_COMPETENCIA = ... AND <patient> AND DT_INICIO = ..."
 // [AND TP_INSTRUMENTO = ...] for the header and action tables (establishment
-// column CO_QUEX_EXECUTANTE) or the error table (CO_QUEX, no instrument).
+// column CO_QUEX_EXECUTANTE) or the error table (CO_QUEX).
 enum class TabelaAtendimento { Cabecalho, Acoes, Erros };
 QString CondicaoChave(const ChaveAtendimento &chave, TabelaAtendimento tabela, QList<db::Param> &params,
                       const QString &alias = {});

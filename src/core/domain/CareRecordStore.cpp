@@ -251,15 +251,9 @@ void ExcluirTodosErros(db::Connection &c) { c.execute(QStringLiteral("Delete fro
 
 void ExcluirErrosDoAtendimento(db::Connection &c, const ChaveAtendimento &chave, const QString &competenciaMovimento)
 {
-    QList<db::Param> params;
-    const QString sql = QStringLiteral("DELETE FROM S_ERROS_QOX_AD WHERE DT_COMPETENCIA = :vDT_COMPETENCIA"
-                                       " AND DT_MOVIMENTO = :vDT_MOVIMENTO AND CO_QUEX = :vCO_QUEX AND ")
-                        + CondicaoPaciente(chave.cns, chave.cpf, params) + QStringLiteral(" AND DT_INICIO = :vDT_INICIO");
-    params.append({QStringLiteral("vDT_COMPETENCIA"), chave.competencia});
-    params.append({QStringLiteral("vDT_MOVIMENTO"), competenciaMovimento});
-    params.append({QStringLiteral("vCO_QUEX"), chave.estabelecimento});
-    params.append({QStringLiteral("vDT_INICIO"), chave.inicio});
-    db::Comando s(c, sql);
+    QList<db::Param> params{{QStringLiteral("vDT_MOVIMENTO"), competenciaMovimento.trimmed()}};
+    db::Comando s(c, QStringLiteral("DELETE FROM S_ERROS_QOX_AD WHERE DT_MOVIMENTO = :vDT_MOVIMENTO AND ")
+                         + CondicaoChave(chave, TabelaAtendimento::Erros, params));
     s->bind(params).execute();
 }
 

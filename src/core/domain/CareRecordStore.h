@@ -100,7 +100,8 @@ void AtualizarFlagErroAcao(db::Connection &c, const ChaveAtendimento &chave, con
                            const QString &flag);
 
 void ExcluirTodosErros(db::Connection &c);
-// The record's error rows of one processing month. Caller's transaction.
+// The record's error rows of one processing month, found by the full key
+// (number, patient, instrument). Caller's transaction.
 void ExcluirErrosDoAtendimento(db::Connection &c, const ChaveAtendimento &chave, const QString &competenciaMovimento);
 
 // Deletes exactly the record named by the full key: header, actions and every

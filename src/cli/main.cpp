@@ -8,6 +8,7 @@
 #include "app/Schema.h"
 #include "app/Session.h"
 #include "app/Startup.h"
+#include "consistency/Engine.h"
 #include "db/Error.h"
 #include "reference/KitImport.h"
 #include "reference/TeamImports.h"
@@ -83,6 +84,7 @@ int usage()
              "  advance-month                  passa para a competência seguinte\n"
              "  set-manager CAMPO=VALOR ...    grava os dados do gestor\n"
              "  import-kit PASTA               importa o KIT de tabelas nacionais da pasta\n"
+             "  check                          consiste a produção da competência\n"
              "  import-cep ZIP                 importa a tabela de CEP (CEP.txt do arquivo)\n"
              "  import-teams ZIP               importa as equipes (EQUIPESESFBRASIL.txt)\n"
              "  import-team-members ZIP [--municipio CODIGO]...\n"
@@ -238,6 +240,29 @@ int relatar(const reference::ResultadoImportacao &r)
     return Failure;
 }
 
+int cmdCheck(app::DmPrincipal &dm, app::Notifier &notifier)
+{
+    const app::Controle ctr = app::LerControle(dm.connection());
+    if (!ctr.exists || ctr.mvm.trimmed().isEmpty()) {
+        err() << "A competência de trabalho não foi informada." << Qt::endl;
+        return Refused;
+    }
+    CliProgress progress;
+    consistency::ClsConsistencia engine(dm.connection(), notifier, ctr.mvm, &progress);
+    const consistency::ResumoConsistencia r = engine.ConsistirProducao();
+    if (r.resultado == consistency::ResultadoConsistencia::Falhou) {
+        err() << "A consistência não foi concluída; nada foi alterado." << Qt::endl;
+        return Failure;
+    }
+    err() << (r.resultado == consistency::ResultadoConsistencia::Limpo
+                  ? "Consistência concluída sem erros."
+                  : "Consistência concluída com erros: consulte o relatório de erros.")
+          << Qt::endl;
+    out() << "records: " << r.registros << "\nwith errors: " << r.registrosComErro << "\nerror rows: " << r.linhasErro
+          << Qt::endl;
+    return Done;
+}
+
 int cmdStatus(app::DmPrincipal &dm)
 {
     app::Schema schema(dm);
@@ -292,7 +317,7 @@ int main(int argc, char **argv)
             if (args[i] != QLatin1String("--municipio") || args[i + 1].trimmed().size() != 6)
                 return usage();
     } else if (command == QLatin1String("upgrade") || command == QLatin1String("status")
-               || command == QLatin1String("advance-month")) {
+               || command == QLatin1String("advance-month") || command == QLatin1String("check")) {
         if (!args.isEmpty())
             return usage();
     } else {
@@ -323,6 +348,8 @@ int main(int argc, char **argv)
             item = QStringLiteral("OPEGES");
         else if (command == QLatin1String("import-kit"))
             item = QStringLiteral("OPEXUF");
+        else if (command == QLatin1String("check"))
+            item = QStringLiteral("OPECON");
         else if (command == QLatin1String("import-cep"))
             item = QStringLiteral("ImportarTabeladeCEP1");
         else if (command == QLatin1String("import-teams") || command == QLatin1String("import-team-members"))
@@ -339,6 +366,8 @@ int main(int argc, char **argv)
             return cmdSetManager(dm, args);
         if (command == QLatin1String("import-kit"))
             return cmdImportKit(dm, args[0]);
+        if (command == QLatin1String("check"))
+            return cmdCheck(dm, notifier);
         if (command == QLatin1String("import-cep"))
             return relatar(reference::ImportarCep(dm.connection(), args[0]));
         const QString mes = app::LerControle(dm.connection()).mvm;

@@ -36,6 +36,7 @@ private slots:
     void unreachableDatabaseIsAFailure();
     void newerDatabaseIsRefused();
     void loginAndRights();
+    void checkTheMonth();
     void advanceMonthAndManager();
     void importKit();
     void importCepAndTeamMembers();
@@ -148,6 +149,37 @@ void TstCli::loginAndRights()
     r = cli({"--home", dir.path(), "--user", "ANA", "set-manager", "NOME=X"});
     QCOMPARE(r.code, 1);
     QVERIFY(r.err.contains("OPEGES"));
+    r = cli({"--home", dir.path(), "--user", "ANA", "check"});
+    QCOMPARE(r.code, 1);
+    QVERIFY(r.err.contains("OPECON"));
+}
+
+void TstCli::checkTheMonth()
+{
+    QTemporaryDir dir;
+    QCOMPARE(cli({"--home", dir.path(), "init", "--month", "202403"}).code, 0);
+    Run r = cli({"--home", dir.path(), "--user", "QUIRAL", "check"});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, QStringLiteral("records: 0\nwith errors: 0\nerror rows: 0\n"));
+
+    // A record with nothing but its key, and another month's record.
+    QProcess isql;
+    isql.start("isql-fb", {"-q", (dir.path() + "/Quiral.GDB")});
+    if (!isql.waitForStarted())
+        QSKIP("isql-fb not installed");
+    isql.write("INSERT INTO S_QOX_AD (NU_ATENDIMENTO, DT_COMPETENCIA, CO_QUEX_EXECUTANTE, CO_CNS_PACIENTE, DT_INICIO, "
+               "DT_MOVIMENTO, TP_INSTRUMENTO) VALUES ('1', '202403', '1234567', '100000000010002', '20240301', "
+               "'202403', 'AD');\n"
+               "INSERT INTO S_QOX_AD (NU_ATENDIMENTO, DT_COMPETENCIA, CO_QUEX_EXECUTANTE, CO_CNS_PACIENTE, DT_INICIO, "
+               "DT_MOVIMENTO, TP_INSTRUMENTO) VALUES ('2', '202402', '1234567', '100000000010002', '20240201', "
+               "'202402', 'AD'); COMMIT;\n");
+    isql.closeWriteChannel();
+    isql.waitForFinished();
+    r = cli({"--home", dir.path(), "--user", "QUIRAL", "check"});
+    QCOMPARE(r.code, 0);
+    QVERIFY(r.out.startsWith("records: 1\nwith errors: 1\nerror rows: "));
+    QVERIFY(r.out.section(": ", 3).trimmed().toInt() > 5);
+    QVERIFY(r.err.contains("com erros"));
 }
 
 void TstCli::advanceMonthAndManager()

@@ -21,7 +21,7 @@ void gravar(db::Connection &c, const ChaveAtendimento &k, const QString &fim = {
                {"i", k.inicio}, {"f", fim}, {"fl", flag}, {"t", k.instrumento}});
     c.execute("INSERT INTO S_QOX_AD_ACOES (NU_ATENDIMENTO, DT_COMPETENCIA, CO_QUEX_EXECUTANTE, CO_CNS_PACIENTE, "
               "CO_CPF_PACIENTE, DT_INICIO, CO_ACAO, DT_REALIZACAO, CO_EQUIPE, CO_CNS_MEDICO, CO_CBO, FL_ERRO, "
-              "TP_INSTRUMENTO) VALUES (:n, :c, :q, :cns, :cpf, :i, '0301050074', :r, '000100000002', "
+              "TP_INSTRUMENTO) VALUES (:n, :c, :q, :cns, :cpf, :i, '0301050074', :r, '000000020001', "
               "'123456789010000', '225125', 'N', :t)",
               {{"n", k.numero}, {"c", k.competencia}, {"q", k.estabelecimento}, {"cns", k.cns}, {"cpf", k.cpf},
                {"i", k.inicio}, {"r", realizacao}, {"t", k.instrumento}});
@@ -86,7 +86,7 @@ void TstStore::keyForms()
     QCOMPARE(CondicaoPaciente(kCnsPac.cns, kCnsPac.cpf, p), QStringLiteral("CO_CNS_PACIENTE = :vCNS_PACIENTE"));
     QCOMPARE(CondicaoPaciente(kCnsPac.cns, kCnsPac.cpf, p, {}, RegraPaciente::CnsPrimeiro),
              QStringLiteral("CO_CNS_PACIENTE = :vCNS_PACIENTE"));
-    QCOMPARE(ComporCodigoEquipe("1", "2"), QStringLiteral("000100000002"));
+    QCOMPARE(ComporCodigoEquipe("1", "2"), QStringLiteral("000000020001"));
 }
 
 void TstStore::cpfPatientsAreNeverMistaken()

@@ -19,6 +19,7 @@ struct Message {
     Icon icon = Icon::None;
     Buttons buttons = Buttons::Ok;
     bool system = false;
+    bool defaultNo = false;  // Yes/No boxes whose safe answer is No
 };
 
 // How the core talks to the operator: the desktop shows message boxes, the

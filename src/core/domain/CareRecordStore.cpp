@@ -105,7 +105,7 @@ void DefinirMotivoSaidaPorDestino(RegistroAtendimento &r, const QString &destino
 
 QString ComporCodigoEquipe(const QString &area, const QString &sequencia)
 {
-    return CompletarComZeros(4, area) + CompletarComZeros(8, sequencia);
+    return CompletarComZeros(8, sequencia) + CompletarComZeros(4, area);
 }
 
 AtendimentosComErro VerificarAtendimentosComErro(db::Connection &c, const QString &competencia, const QString &cns,

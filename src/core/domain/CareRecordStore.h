@@ -48,7 +48,7 @@ RegistroAtendimento CarregarRegistroConsistencia(const db::Statement &linha);
 inline void LimparRegistroAtual(RegistroAtendimento &r, RegistroAcao &a) { r = {}; a = {}; }
 // Destination code to exit reason; blank empties both fields.
 void DefinirMotivoSaidaPorDestino(RegistroAtendimento &r, const QString &destino);
-// The team code as actions store it: area (4) followed by sequence (8), zero-padded.
+// The team code as actions store it: sequence (8) followed by area (4), zero-padded.
 QString ComporCodigoEquipe(const QString &area, const QString &sequencia);
 
 // --- Reading ------------------------------------------------------------------

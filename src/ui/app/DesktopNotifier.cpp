@@ -25,7 +25,12 @@ app::Answer DesktopNotifier::show(const app::Message &message)
     if (!parent)
         parent = QApplication::activeWindow();
 
-    QMessageBox box(toIcon(message.icon), message.caption, message.text, QMessageBox::NoButton, parent);
+    // The system's texts break lines with a lone carriage return too.
+    QString texto = message.text;
+    texto.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    QMessageBox box(toIcon(message.icon), message.caption, texto, QMessageBox::NoButton, parent);
+    // Texts carry values typed or imported: never let them render as markup.
+    box.setTextFormat(Qt::PlainText);
     switch (message.buttons) {
     case app::Buttons::Ok:
         box.setStandardButtons(QMessageBox::Ok);
@@ -33,6 +38,8 @@ app::Answer DesktopNotifier::show(const app::Message &message)
     case app::Buttons::YesNo:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setEscapeButton(QMessageBox::No);
+        if (message.defaultNo)
+            box.setDefaultButton(QMessageBox::No);
         break;
     case app::Buttons::OkCancel:
         box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);

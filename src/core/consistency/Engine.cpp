@@ -1,0 +1,458 @@
+#include "consistency/Engine.h"
+
+#include "app/Notifier.h"
+#include "db/Statement.h"
+#include "domain/ReferenceChecks.h"
+#include "domain/ValueRules.h"
+
+#include <limits>
+
+namespace consistency {
+
+using namespace domain;
+
+namespace {
+
+const QString kMsgAdmissao = QStringLiteral("Mês da Admissão deve ser inferior ou igual ao mês de atendimento");
+
+bool vazio(const QString &t) { return t.trimmed().isEmpty(); }
+
+// The action columns the rules read, in this order in both action queries.
+const char *const kColunasAcao = "CO_ACAO, DT_REALIZACAO, NO_QUANTIDADE, CO_CID_PRINCIPAL, CO_CNS_MEDICO, CO_CBO, "
+                                 "CO_EQUIPE, FL_LOCAL_REALIZACAO, CO_SERVICO, CO_CLASSIFICACAO, CO_INE";
+
+QString colunasAcao(const QString &alias)
+{
+    QStringList cols = QString::fromLatin1(kColunasAcao).split(QStringLiteral(", "));
+    for (QString &c : cols)
+        c = alias + u'.' + c;
+    return cols.join(QStringLiteral(", "));
+}
+
+// The action as the rules hold it, read from `first` on.
+RegistroAcao lerAcao(const db::Statement &s, int first)
+{
+    RegistroAcao a;
+    a.CO_ACAO = s.text(first).trimmed();
+    a.DT_REALIZACAO = s.text(first + 1).trimmed();
+    a.NO_QUANTIDADE = CompletarComZeros(6, s.text(first + 2));
+    a.CO_CID_PRINCIPAL = s.text(first + 3).trimmed();
+    a.CO_CNS_MEDICO = s.text(first + 4);
+    a.CO_CBO = s.text(first + 5);
+    a.CO_EQUIPE = s.text(first + 6);
+    a.FL_LOCAL_REALIZACAO = s.text(first + 7);
+    a.CO_SERVICO = s.text(first + 8);
+    a.CO_CLASSIFICACAO = s.text(first + 9);
+    a.CO_INE = s.text(first + 10);
+    // Stored as sequence (8) followed by area (4).
+    a.sequencia = a.CO_EQUIPE.left(8);
+    a.area = a.CO_EQUIPE.mid(8, 4);
+    return a;
+}
+
+QString diaMesAno(const QString &ymd)
+{
+    const QString d = DataParaDiaMesAno(ymd.trimmed());
+    return d.isEmpty() ? ymd.trimmed() : d;
+}
+
+// Stored widths of the error row.
+QString cortar(const QString &t, int largura) { return t.size() > largura ? t.left(largura) : t; }
+
+struct Cancelada {};
+
+}  // namespace
+
+ClsConsistencia::ClsConsistencia(db::Connection &c, app::Notifier &n, const QString &competenciaMovimento,
+                                 app::Progress *progresso)
+    : m_c(c), m_n(n), m_movimento(competenciaMovimento.trimmed()), m_progresso(progresso),
+      m_ref(std::make_unique<Referencias>(c, n, competenciaMovimento))
+{
+}
+
+ClsConsistencia::~ClsConsistencia() = default;
+
+// --- Month run ----------------------------------------------------------------------
+
+ResumoConsistencia ClsConsistencia::ConsistirProducao()
+{
+    ResumoConsistencia out;
+    // Reference answers read by an earlier check may be stale: a run starts afresh.
+    m_ref = std::make_unique<Referencias>(m_c, m_n, m_movimento);
+    db::ReusoDeComandos reuso(m_c);
+    db::Work work(m_c);
+    m_emExecucao = true;
+    m_linhasErro = 0;
+    try {
+        FlagExecucao = true;
+        FlagAcoes = true;
+        ExcluirTodosErros(m_c);
+
+        const db::Value total = m_c.scalar(QStringLiteral("SELECT COUNT(*) FROM S_QOX_AD WHERE DT_MOVIMENTO = :vDT_MOVIMENTO"),
+                                           {{QStringLiteral("vDT_MOVIMENTO"), m_movimento}});
+        app::ProgressoLimitado progresso(m_progresso);
+        progresso.total(std::holds_alternative<qint64>(total) ? std::get<qint64>(total) : 0);
+
+        // Records and their actions come in the same order, so each record's
+        // actions are the rows that follow in the second cursor: one pass over
+        // each table instead of one action query per record. The row's own
+        // db key keeps apart records that share every key column.
+        const QString ordem = QStringLiteral(" WHERE H.DT_MOVIMENTO = :vDT_MOVIMENTO ORDER BY H.DT_COMPETENCIA, "
+                                             "H.CO_QUEX_EXECUTANTE, H.CO_CNS_PACIENTE, H.DT_INICIO, H.RDB$DB_KEY");
+        db::Statement registros(m_c, QStringLiteral("SELECT H.*, H.RDB$DB_KEY AS LINHA_REGISTRO FROM S_QOX_AD H") + ordem);
+        db::Statement acoes(
+            m_c, QStringLiteral("SELECT H.RDB$DB_KEY, ") + colunasAcao(QStringLiteral("A"))
+                     + QStringLiteral(
+                         " FROM S_QOX_AD H JOIN S_QOX_AD_ACOES A ON A.NU_ATENDIMENTO = H.NU_ATENDIMENTO"
+                         " AND A.DT_COMPETENCIA = H.DT_COMPETENCIA AND A.CO_QUEX_EXECUTANTE = H.CO_QUEX_EXECUTANTE"
+                         " AND A.DT_INICIO = H.DT_INICIO AND A.TP_INSTRUMENTO = H.TP_INSTRUMENTO"
+                         " AND ((H.CO_CNS_PACIENTE <> '000000000000000' AND A.CO_CNS_PACIENTE = H.CO_CNS_PACIENTE)"
+                         " OR (H.CO_CNS_PACIENTE = '000000000000000' AND A.CO_CPF_PACIENTE = H.CO_CPF_PACIENTE))")
+                     + ordem + QStringLiteral(", A.RDB$DB_KEY"));
+        registros.bind(QStringLiteral("vDT_MOVIMENTO"), m_movimento).execute();
+        acoes.bind(QStringLiteral("vDT_MOVIMENTO"), m_movimento).execute();
+        const int colLinha = registros.column(QStringLiteral("LINHA_REGISTRO"));
+        const int colMotivo = registros.column(QStringLiteral("CO_MOTIVO_SAIDA_PERMANENCIA"));
+        bool haAcao = acoes.next();
+
+        QList<RegistroAcao> doRegistro;
+        while (registros.next()) {
+            if (m_progresso && m_progresso->stopRequested())
+                throw Cancelada{};
+            progresso.avancar(out.registros);
+            FlagRegistro = true;
+            RegistroAtendimento r = CarregarRegistroConsistencia(registros);
+            const QString linha = registros.rawText(colLinha);
+            doRegistro.clear();
+            while (haAcao && acoes.rawText(0) == linha) {
+                doRegistro.append(lerAcao(acoes, 1));
+                haAcao = acoes.next();
+            }
+            CorrigirAtendimento(r, colMotivo < 0 ? QString() : registros.text(colMotivo));
+            consistirCarregado(r, doRegistro);
+            ++out.registros;
+            if (MarcaErro == QLatin1String("S"))
+                ++out.registrosComErro;
+        }
+        progresso.avancar(out.registros, {}, true);
+        work.commit();
+        out.linhasErro = m_linhasErro;
+        out.resultado = FlagExecucao && FlagAcoes ? ResultadoConsistencia::Limpo : ResultadoConsistencia::ComErros;
+    } catch (const Cancelada &) {
+        work.rollback();
+        out = {};
+        out.falha = QStringLiteral("Consistência interrompida pelo operador. Nada foi alterado.");
+    } catch (const db::DbError &e) {
+        work.rollback();
+        out = {};
+        out.falha = e.text();
+        m_n.show({QStringLiteral("ERRO"), QStringLiteral("ERRO AO CONSISTIR PRODUÇÃO!\n") + e.text(), app::Icon::Error,
+                  app::Buttons::Ok, false});
+    }
+    m_emExecucao = false;
+    return out;
+}
+
+// --- One record -------------------------------------------------------------------------
+
+bool ClsConsistencia::ConsistirAtendimento(RegistroAtendimento &registro, const QString &instrumento)
+{
+    db::ReusoDeComandos reuso(m_c);
+    db::Work work(m_c);
+    try {
+        registro.TP_INSTRUMENTO = instrumento.trimmed();
+        FlagRegistro = true;
+        ExcluirErrosDoAtendimento(m_c, registro.chave(), m_movimento);
+        const QList<RegistroAcao> acoes = lerAcoes(registro);
+        const bool resultado = consistirCarregado(registro, acoes);
+        work.commit();
+        return resultado;
+    } catch (...) {
+        work.rollback();
+        throw;
+    }
+}
+
+QList<RegistroAcao> ClsConsistencia::lerAcoes(const RegistroAtendimento &r)
+{
+    const ChaveAtendimento k = r.chave();
+    QList<db::Param> params{{QStringLiteral("vNU_ATENDIMENTO"), k.numero},
+                            {QStringLiteral("vDT_COMPETENCIA"), k.competencia},
+                            {QStringLiteral("vCO_QUEX"), k.estabelecimento},
+                            {QStringLiteral("vDT_INICIO"), k.inicio},
+                            {QStringLiteral("vTP_INSTRUMENTO"), k.instrumento}};
+    const QString paciente = CondicaoPaciente(k.cns, k.cpf, params, {}, RegraPaciente::CnsPrimeiro);
+    db::Comando s(m_c, QStringLiteral("SELECT ") + QString::fromLatin1(kColunasAcao)
+                           + QStringLiteral(" FROM S_QOX_AD_ACOES WHERE NU_ATENDIMENTO = :vNU_ATENDIMENTO"
+                                            " AND DT_COMPETENCIA = :vDT_COMPETENCIA AND CO_QUEX_EXECUTANTE = :vCO_QUEX"
+                                            " AND DT_INICIO = :vDT_INICIO AND TP_INSTRUMENTO = :vTP_INSTRUMENTO AND ")
+                           + paciente + QStringLiteral(" ORDER BY RDB$DB_KEY"));
+    s->bind(params).execute();
+    QList<RegistroAcao> out;
+    while (s->next())
+        out.append(lerAcao(*s, 0));
+    return out;
+}
+
+// --- Corrections ------------------------------------------------------------------------
+
+void ClsConsistencia::CorrigirAtendimento(RegistroAtendimento &r, const QString &motivoGravado)
+{
+    const ChaveAtendimento chave = r.chave();
+    auto atualizar = [&](const char *coluna, const QString &valor) {
+        QList<db::Param> params{{QStringLiteral("vVALOR"), valor}};
+        db::Comando s(m_c, QStringLiteral("UPDATE S_QOX_AD SET %1 = :vVALOR WHERE ").arg(QLatin1String(coluna))
+                               + CondicaoChave(chave, TabelaAtendimento::Cabecalho, params));
+        s->bind(params).execute();
+    };
+
+    // The exit reason follows the destination.
+    RegistroAtendimento mapeado;
+    DefinirMotivoSaidaPorDestino(mapeado, r.CO_DESTINO_PACIENTE);
+    if (!mapeado.CO_MOTIVO_SAIDA_PERMANENCIA.isEmpty() && motivoGravado.trimmed() != mapeado.CO_MOTIVO_SAIDA_PERMANENCIA)
+        atualizar("CO_MOTIVO_SAIDA_PERMANENCIA", mapeado.CO_MOTIVO_SAIDA_PERMANENCIA);
+
+    // A missing municipality comes from a known postal code.
+    if (!vazio(RetirarMascaraCep(r.CO_CEP.trimmed())) && CompletarComZeros(7, r.CO_MUNICIPIO) == QLatin1String("0000000")) {
+        QString municipio;
+        if (Paciente.ValidarCep(*m_ref, r.CO_CEP, &municipio) == 0) {
+            r.CO_MUNICIPIO = municipio;
+            atualizar("CO_MUNICIPIO", municipio);
+        }
+    }
+
+    // A missing responsible person: the mother for a minor, else the patient.
+    if (vazio(r.NM_RESPONSAVEL)) {
+        const int idade = LerData(r.DT_NASC.trimmed()).isValid() ? CalcularIdade(r.DT_NASC, r.DT_INICIO) : 0;
+        atualizar("NM_RESPONSAVEL", idade < 18 ? r.NM_MAE : r.NM_PACIENTE);
+    }
+}
+
+// --- Rules --------------------------------------------------------------------------------
+
+bool ClsConsistencia::consistirCarregado(RegistroAtendimento &r, const QList<RegistroAcao> &acoes)
+{
+    m_chave = r.chave();
+    m_origem = vazio(r.DT_REGISTRO) ? QStringLiteral("I") : QStringLiteral("C");
+    Marcas.limpar();
+    Referencias &ref = *m_ref;
+    const QString instr = r.TP_INSTRUMENTO.trimmed();
+    const bool psi = instr == QLatin1String("PSI");
+    const QString w = m_chave.competencia;
+
+    // A failed rule: the record is in error, its field (if any) is marked and one row is written.
+    auto regra = [&](int codigo, const QString &valor) {
+        if (codigo == 0)
+            return;
+        FlagRegistro = false;
+        gravarErro(r, codigo, valor);
+    };
+    auto campo = [&](Campo c, int codigo, const QString &valor) {
+        Marcas.normal(c);
+        if (codigo != 0)
+            Marcas.erro(c);
+        regra(codigo, valor);
+    };
+
+    regra(ConsistirCaraterAtendimento(r.CO_CARACT_ATENDIMENTO), r.CO_CARACT_ATENDIMENTO);
+
+    const AtendimentosComErro anteriores = VerificarAtendimentosComErro(
+        m_c, w, m_chave.cns, m_chave.cpf, instr, m_chave.inicio, m_chave.estabelecimento);
+    if (!anteriores.nenhum)
+        regra(131, QStringLiteral("CMPT:") + anteriores.lista + QStringLiteral(" - ") + r.NM_PACIENTE);
+
+    // Never reported for psychosocial care: no need to ask.
+    if (!psi) {
+        ParametrosEmAberto p;
+        p.competencia = w;
+        p.cns = m_chave.cns;
+        p.cpf = m_chave.cpf;
+        p.inicio = m_chave.inicio;
+        p.fimDoRegistro = r.DT_FIM;
+        p.instrumento = instr;
+        p.competenciaMovimento = m_movimento;
+        p.mesmoMes = true;
+        if (VerificarAtendimentoEmAberto(m_c, p).resultado)
+            regra(19, r.NM_PACIENTE);
+    }
+
+    regra(Autorizacao.ValidarEstabelecimento(r.CO_QUEX_EXECUTANTE), r.CO_QUEX_EXECUTANTE);
+    const bool temCns = m_chave.cns != kCnsZerado, temCpf = m_chave.cpf != kCpfZerado;
+    if (temCns)
+        regra(Paciente.ValidarCns(r.CO_CNS_PACIENTE), r.CO_CNS_PACIENTE);
+    if (temCpf)
+        regra(Paciente.ValidarCpf(r.CO_CPF_PACIENTE), r.CO_CPF_PACIENTE);
+    if (temCns && temCpf)
+        regra(Paciente.ValidarCns(r.CO_CNS_PACIENTE), r.CO_CNS_PACIENTE);
+
+    bool avisar = false;
+    regra(Autorizacao.ValidarDataAdmissao(r.DT_INICIO, w, m_movimento, &avisar), r.DT_INICIO);
+    if (avisar)
+        app::MsgAviso(m_n, kMsgAdmissao);
+
+    campo(Campo::Nome, Paciente.ValidarNome(r.NM_PACIENTE), r.NM_PACIENTE);
+    campo(Campo::Sexo, Paciente.ValidarSexo(r.SG_SEXO), r.SG_SEXO);
+    campo(Campo::DataNascimento, Paciente.ValidarDataNascimento(r.DT_NASC, r.DT_INICIO, w), r.DT_NASC);
+    campo(Campo::Nacionalidade, Paciente.ValidarNacionalidade(ref, r.CO_NACIONALIDADE, w), r.CO_NACIONALIDADE);
+    campo(Campo::RacaCor, Paciente.ValidarRacaCor(r.CO_RACA_COR, m_movimento), r.CO_RACA_COR);
+    if (r.CO_RACA_COR == QLatin1String("05") && r.CO_NACIONALIDADE == QLatin1String("010"))
+        campo(Campo::Etnia, Paciente.ValidarEtnia(ref, r.CO_ETNIA, r.CO_RACA_COR, r.CO_NACIONALIDADE), r.CO_ETNIA);
+    campo(Campo::Cep, Paciente.ValidarCep(ref, r.CO_CEP), r.CO_CEP);
+    campo(Campo::NomeMae, Paciente.ValidarNomeMae(r.NM_MAE), r.NM_MAE);
+    campo(Campo::Logradouro, Paciente.ValidarLogradouro(r.DS_LOGRADOURO), r.DS_LOGRADOURO);
+    campo(Campo::NumeroLogradouro, Paciente.ValidarNumeroLogradouro(r.NO_LOGRADOURO), r.NO_LOGRADOURO);
+    {
+        const int c = Paciente.ValidarTelefones(r.NO_TEL_CEL, r.NO_TEL_RES);
+        Marcas.normal(Campo::TelefoneCelular);
+        if (c != 0)
+            Marcas.erro(Campo::TelefoneCelular);
+        campo(Campo::TelefoneResidencial, c, r.NO_TEL_RES);
+    }
+    campo(Campo::Origem, Autorizacao.ValidarOrigem(ref, r.CO_ORIGEM_PACIENTE, instr), r.CO_ORIGEM_PACIENTE);
+    if (!vazio(r.CO_CID_CAUSAS))
+        campo(Campo::CidCausas, LaudoGeral.ValidarCidCausas(ref, r.CO_CID_CAUSAS, w, r.SG_SEXO), r.CO_CID_CAUSAS);
+    const std::pair<Campo, const QString *> secundarios[] = {{Campo::CidSecundario1, &r.CO_CID_SECUNDARIO1},
+                                                             {Campo::CidSecundario2, &r.CO_CID_SECUNDARIO2},
+                                                             {Campo::CidSecundario3, &r.CO_CID_SECUNDARIO3}};
+    for (const auto &[c, cid] : secundarios)
+        if (!vazio(*cid))
+            campo(c, LaudoGeral.ValidarCidSecundario(ref, *cid, w, r.SG_SEXO), *cid);
+    campo(Campo::CoberturaEsf, Paciente.ValidarCoberturaEsf(r.FL_COB_EST_SAUDE_FAMILIA), r.FL_COB_EST_SAUDE_FAMILIA);
+    if (r.FL_COB_EST_SAUDE_FAMILIA == QLatin1String("S"))
+        campo(Campo::QuexEsf, Autorizacao.ValidarEstabelecimentoEsf(r.CO_QUEX_ESF), r.CO_QUEX_ESF);
+    campo(Campo::Destino, Autorizacao.ValidarDestino(ref, r.CO_DESTINO_PACIENTE, instr), r.CO_DESTINO_PACIENTE);
+    if (r.CO_DESTINO_PACIENTE != QLatin1String("00")) {
+        // The record's own actions: another instrument's record under the same key is not this one.
+        QString maxima;
+        for (const RegistroAcao &a : acoes)
+            maxima = qMax(maxima, a.DT_REALIZACAO);
+        campo(Campo::DataConclusao, Autorizacao.ValidarDataConclusao(r.DT_FIM, r.DT_INICIO, w, maxima), r.DT_FIM);
+    }
+    campo(Campo::TipoLogradouro, Autorizacao.ValidarTipoLogradouro(ref, r.CO_CDN_IT_LOGRADOURO), r.CO_CDN_IT_LOGRADOURO);
+    campo(Campo::Bairro, Paciente.ValidarBairro(r.DS_BAIRRO, m_movimento), r.DS_BAIRRO);
+    if (psi) {
+        campo(Campo::CidPrincipal, LaudoGeral.ValidarCidPrincipal(ref, r.CO_CID_PRINCIPAL, w, {}, r.SG_SEXO),
+              r.CO_CID_PRINCIPAL);
+        campo(Campo::SituacaoRua, Paciente.ValidarSituacaoRua(r.FL_SITUACAO_RUA), r.FL_SITUACAO_RUA);
+        const QString droga = r.FL_USUARIO_DROGA.trimmed();
+        int codigo = 0;
+        if (droga.isEmpty())
+            codigo = 81;
+        else if (droga.left(1).toUpper() == QLatin1String("S") && droga.size() == 1)
+            codigo = 82;  // a user of drugs must name them
+        campo(Campo::UsuarioDroga, codigo, r.FL_USUARIO_DROGA);
+    }
+
+    FlagAcoes = consistirAcoes(r, acoes);
+
+    MarcaErro = QStringLiteral("N");
+    if (!FlagAcoes || !FlagRegistro) {
+        MarcaErro = QStringLiteral("S");
+        FlagExecucao = false;
+    }
+    AtualizarFlagErroCabecalho(m_c, m_chave, MarcaErro);
+    return FlagExecucao;
+}
+
+bool ClsConsistencia::consistirAcoes(const RegistroAtendimento &r, const QList<RegistroAcao> &acoes)
+{
+    if (acoes.isEmpty()) {
+        gravarErro(r, 79, QStringLiteral("???"));
+        return false;
+    }
+    Referencias &ref = *m_ref;
+    const QString instr = r.TP_INSTRUMENTO.trimmed();
+    const bool psi = instr == QLatin1String("PSI");
+    const QString w = m_chave.competencia;
+    ContextoProcedimento ctx;
+    ctx.instrumento = instr;
+    ctx.competencia = w;
+    ctx.sexo = r.SG_SEXO;
+    ctx.idade = LerData(r.DT_NASC.trimmed()).isValid() ? CalcularIdade(r.DT_NASC, r.DT_INICIO) : 0;
+    const PeriodoAtendimento periodo{r.DT_INICIO, r.DT_FIM};
+
+    bool ok = true;
+    for (const RegistroAcao &a : acoes) {
+        const AcaoCitada citada{a.NO_QUANTIDADE, a.CO_ACAO};
+        auto regra = [&](int codigo, const QString &valor) {
+            if (codigo == 0)
+                return;
+            ok = false;
+            gravarErro(r, codigo, valor, &citada);
+        };
+        const QString &proc = a.CO_ACAO;
+
+        regra(Procedimento.ValidarServicoClassificacao(ref, instr, w, proc, a.CO_SERVICO, a.CO_CLASSIFICACAO),
+              a.CO_SERVICO + u'/' + a.CO_CLASSIFICACAO + u'-' + proc + u'-' + r.DT_COMPETENCIA);
+
+        const int cns = Procedimento.ValidarCnsProfissionalPaciente(a.CO_CNS_MEDICO, r.CO_CNS_PACIENTE);
+        regra(cns, cns == 1 ? r.CO_CNS_PACIENTE : a.CO_CNS_MEDICO);
+
+        ctx.outrasAcoes.clear();
+        if (psi)
+            for (const RegistroAcao &b : acoes)
+                if (b.CO_ACAO != proc)
+                    ctx.outrasAcoes << b.CO_ACAO;
+        regra(Procedimento.ValidarProcedimento(ref, proc, ctx), proc);
+
+        // A quantity that is no number is an invalid quantity.
+        bool numero = SomenteDigitos(a.NO_QUANTIDADE);
+        const qint64 q = numero ? a.NO_QUANTIDADE.toLongLong(&numero) : 0;
+        const QString quantidade =
+            numero ? ConsistirQuantidadeLimite(ref.limite(proc, w), w, periodo,
+                                               int(qMin<qint64>(q, std::numeric_limits<int>::max())))
+                   : QStringLiteral("092");
+        if (quantidade != QLatin1String("0") && quantidade != QLatin1String("121"))
+            regra(92, proc + QStringLiteral(" Dt.Realizacao : ") + diaMesAno(a.DT_REALIZACAO));
+
+        regra(Procedimento.ValidarCbo(ref, a.CO_CBO, proc, w), a.CO_CBO);
+        regra(Autorizacao.ValidarDataRealizacao(a.DT_REALIZACAO, w, r.DT_INICIO, r.DT_FIM), diaMesAno(a.DT_REALIZACAO));
+
+        if (!psi) {
+            if (!a.CO_CID_PRINCIPAL.isEmpty())
+                regra(LaudoGeral.ValidarCidPrincipal(ref, a.CO_CID_PRINCIPAL, w, proc, r.SG_SEXO), a.CO_CID_PRINCIPAL);
+            ConsultaEquipe equipe{m_chave.estabelecimento, a.area, a.sequencia, a.CO_INE, w, w, a.DT_REALIZACAO};
+            const bool porArea = w < QLatin1String("201508");
+            regra(LaudoGeral.ValidarEquipe(ref, equipe), porArea ? a.area + a.sequencia : a.CO_INE);
+        } else {
+            regra(Paciente.ValidarLocalRealizacao(a.FL_LOCAL_REALIZACAO), a.FL_LOCAL_REALIZACAO);
+            const int aut = Procedimento.ValidarAutorizacaoAcao(ref, proc, r.NO_AUTORIZACAO, w, m_chave,
+                                                                &PularAutorizacaoUtilizada);
+            Marcas.normal(Campo::Autorizacao);
+            if (aut != 0)
+                Marcas.erro(Campo::Autorizacao);
+            regra(aut, proc);
+        }
+    }
+    return ok;
+}
+
+void ClsConsistencia::gravarErro(const RegistroAtendimento &r, int codigo, const QString &valor,
+                                 const AcaoCitada *acao)
+{
+    Q_UNUSED(r);
+    // The stored text keeps the first 99 characters of the composed message,
+    // without the code and " - Erro, " that open it.
+    const QString mensagem = Menssagem.ObterMensagem(codigo, valor, acao ? *acao : AcaoCitada{}).left(99);
+    const QString descricao = RemoverCaracteresEspeciais(mensagem.mid(13)) + QStringLiteral(" - ") + m_chave.instrumento;
+    db::Comando s(m_c, QStringLiteral(
+                           "INSERT INTO S_ERROS_QOX_AD (DT_MOVIMENTO, NU_ATENDIMENTO, DT_COMPETENCIA, CO_QUEX, "
+                           "CO_CNS_PACIENTE, DT_INICIO, CO_ERRO, DS_DESCRICAO, FL_ORIGEM, CO_CPF_PACIENTE, TP_INSTRUMENTO) "
+                           "VALUES (:vDT_MOVIMENTO, :vNU_ATENDIMENTO, :vDT_COMPETENCIA, :vCO_QUEX, :vCO_CNS_PACIENTE, "
+                           ":vDT_INICIO, :vCO_ERRO, :vDS_DESCRICAO, :vFL_ORIGEM, :vCO_CPF_PACIENTE, :vTP_INSTRUMENTO)"));
+    s->bind({{QStringLiteral("vDT_MOVIMENTO"), cortar(m_movimento, 6)},
+             {QStringLiteral("vNU_ATENDIMENTO"), cortar(m_chave.numero, 15)},
+             {QStringLiteral("vDT_COMPETENCIA"), cortar(m_chave.competencia, 6)},
+             {QStringLiteral("vCO_QUEX"), cortar(m_chave.estabelecimento, 7)},
+             {QStringLiteral("vCO_CNS_PACIENTE"), cortar(m_chave.cns, 15)},
+             {QStringLiteral("vDT_INICIO"), cortar(m_chave.inicio, 8)},
+             {QStringLiteral("vCO_ERRO"), FormatarCodigoErro(codigo).right(4)},
+             {QStringLiteral("vDS_DESCRICAO"), cortar(descricao, 300)},
+             {QStringLiteral("vFL_ORIGEM"), m_origem},
+             {QStringLiteral("vCO_CPF_PACIENTE"), cortar(m_chave.cpf, 11)},
+             {QStringLiteral("vTP_INSTRUMENTO"), cortar(m_chave.instrumento, 3)}});
+    s->execute();
+    ++m_linhasErro;
+}
+
+}  // namespace consistency

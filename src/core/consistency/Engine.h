@@ -1,0 +1,116 @@
+#pragma once
+
+#include "consistency/Catalogue.h"
+#include "consistency/References.h"
+#include "consistency/Validators.h"
+#include "domain/CareRecordStore.h"
+
+#include <QList>
+#include <QString>
+#include <bitset>
+#include <memory>
+
+namespace app {
+class Notifier;
+class Progress;
+}
+
+namespace consistency {
+
+// The fields the record rules mark, for the entry window to colour.
+enum class Campo {
+    Nome, Sexo, DataNascimento, Nacionalidade, RacaCor, Etnia, Cep, NomeMae, Logradouro, NumeroLogradouro,
+    TelefoneCelular, TelefoneResidencial, Origem, CidCausas, CidSecundario1, CidSecundario2, CidSecundario3,
+    CoberturaEsf, QuexEsf, Destino, DataConclusao, TipoLogradouro, Bairro, CidPrincipal, SituacaoRua, Autorizacao,
+    UsuarioDroga,
+    Quantidade_  // count, not a field
+};
+
+class MarcasCampos {
+public:
+    void normal(Campo c) { m_erro.reset(size_t(c)); }
+    void erro(Campo c) { m_erro.set(size_t(c)); }
+    bool emErro(Campo c) const { return m_erro.test(size_t(c)); }
+    bool algumErro() const { return m_erro.any(); }
+    void limpar() { m_erro.reset(); }
+
+private:
+    std::bitset<size_t(Campo::Quantidade_)> m_erro;
+};
+
+enum class ResultadoConsistencia {
+    Limpo,     // no record of the month has an error
+    ComErros,  // the run completed and some records have errors
+    Falhou,    // the run did not complete: nothing it did was kept
+};
+
+struct ResumoConsistencia {
+    ResultadoConsistencia resultado = ResultadoConsistencia::Falhou;
+    qint64 registros = 0;
+    qint64 registrosComErro = 0;
+    qint64 linhasErro = 0;
+    QString falha;  // why the run failed
+};
+
+// The consistency engine: decides which care records of the processing month
+// may be delivered. It corrects what it can, writes one error row per failed
+// rule and stamps each record's FL_ERRO. Everything it writes during a month
+// run is one unit: either the whole new state or the previous one.
+class ClsConsistencia {
+public:
+    ClsConsistencia(db::Connection &c, app::Notifier &n, const QString &competenciaMovimento,
+                    app::Progress *progresso = nullptr);
+    ~ClsConsistencia();
+
+    // Every record of the processing month, both instruments.
+    ResumoConsistencia ConsistirProducao();
+
+    // The one record held in `registro` (as the entry window or the loader
+    // holds it), with its stored actions. Writes its error rows and FL_ERRO
+    // and sets the marks and flags; commits its own work (a savepoint when
+    // the caller holds work open). Returns the run flag. Database errors are
+    // thrown after the work is rolled back.
+    bool ConsistirAtendimento(domain::RegistroAtendimento &registro, const QString &instrumento);
+
+    // The automatic corrections of the stored record (exit reason, municipality,
+    // responsible person), found by its full key. `motivoGravado` is the stored
+    // exit reason. Caller's transaction.
+    void CorrigirAtendimento(domain::RegistroAtendimento &registro, const QString &motivoGravado);
+
+    // Flags the caller sets to true before a check; the check leaves them.
+    bool FlagExecucao = true;
+    bool FlagRegistro = true;
+    bool FlagAcoes = true;
+    QString MarcaErro = QStringLiteral("N");
+    MarcasCampos Marcas;
+    // The entry window's one-shot switch: skips the "already used" test of
+    // the next authorization check.
+    bool PularAutorizacaoUtilizada = false;
+
+    ClsMenssagem Menssagem;
+    ClsPaciente Paciente;
+    ClsAutorizacao Autorizacao;
+    ClsProcedimento Procedimento;
+    ClsLaudoGeral LaudoGeral;
+    Referencias &referencias() { return *m_ref; }
+
+private:
+    bool consistirCarregado(domain::RegistroAtendimento &r, const QList<domain::RegistroAcao> &acoes);
+    bool consistirAcoes(const domain::RegistroAtendimento &r, const QList<domain::RegistroAcao> &acoes);
+    void gravarErro(const domain::RegistroAtendimento &r, int codigo, const QString &valor,
+                    const AcaoCitada *acao = nullptr);
+    QList<domain::RegistroAcao> lerAcoes(const domain::RegistroAtendimento &r);
+
+    db::Connection &m_c;
+    app::Notifier &m_n;
+    QString m_movimento;
+    app::Progress *m_progresso;
+    std::unique_ptr<Referencias> m_ref;
+    // Per record: its key, origin and instrument as the error rows carry them.
+    domain::ChaveAtendimento m_chave;
+    QString m_origem;
+    qint64 m_linhasErro = 0;
+    bool m_emExecucao = false;
+};
+
+}  // namespace consistency

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "db/Connection.h"
+#include "domain/ReferenceChecks.h"
+
+#include <QHash>
+#include <QString>
+#include <optional>
+
+namespace app {
+class Notifier;
+}
+
+namespace consistency {
+
+// The reference answers one check needs, each read from the database once and
+// then kept for the rest of the run under the arguments the rules ask with.
+// Only reference tables are kept: the care records themselves change during a
+// run and are always read afresh. One object per run (or per entry window);
+// the reference tables do not change while it lives.
+class Referencias {
+public:
+    Referencias(db::Connection &c, app::Notifier &n, const QString &competenciaMovimento);
+
+    db::Connection &conexao() { return m_c; }
+    app::Notifier &notifier() { return m_n; }
+    const QString &movimento() const { return m_movimento; }
+
+    QString origem(const QString &codigo, const QString &instrumento);
+    QString destino(const QString &codigo, const QString &instrumento);
+    QString tipoLogradouro(const QString &codigo);
+    QString nacionalidade(const QString &codigo, const QString &competencia);
+    QString etnia(const QString &etnia, const QString &competencia, const QString &racaCor,
+                  const QString &nacionalidade);
+    std::optional<QString> cep(const QString &cep);
+    QString cid(const QString &cid, const QString &competencia, const QString &procedimento, const QString &sexo,
+                bool topografico);
+    QString servicoClassificacao(const QString &instrumento, const QString &competencia, const QString &procedimento,
+                                 const QString &servico, const QString &classificacao);
+    QString documentoProcedimento(const QString &instrumento, const QString &procedimento);
+    QString sexoProcedimento(const QString &procedimento, const QString &sexo);
+    QString idadeProcedimento(int idade, const QString &procedimento);
+    domain::LimiteProcedimento limite(const QString &procedimento, const QString &competencia);
+    QString cboProcedimento(const QString &cbo, const QString &procedimento, const QString &competencia);
+    domain::EquipeEncontrada equipe(const domain::ConsultaEquipe &consulta);
+    QString exigeAutorizacao(const QString &procedimento);
+    bool parListado(const QString &competencia, const QString &tipo, const QString &principal,
+                    const QString &secundario);
+
+private:
+    template <class F>
+    QString lembrar(QHash<QString, QString> &memo, const QString &chave, F &&ler);
+
+    db::Connection &m_c;
+    app::Notifier &m_n;
+    QString m_movimento;
+    QHash<QString, QString> m_origem, m_destino, m_tipoLogradouro, m_nacionalidade, m_etnia, m_cid, m_servico,
+        m_documento, m_sexo, m_idade, m_cbo, m_autorizacao, m_par;
+    QHash<QString, std::optional<QString>> m_cep;
+    QHash<QString, domain::LimiteProcedimento> m_limite;
+    QHash<QString, QList<domain::EquipeCandidata>> m_equipes;
+};
+
+}  // namespace consistency

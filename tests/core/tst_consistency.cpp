@@ -1,0 +1,615 @@
+#include "TestHome.h"
+#include "consistency/Catalogue.h"
+#include "consistency/Engine.h"
+#include "db/Statement.h"
+#include "domain/ValueRules.h"
+
+#include <QTest>
+
+using namespace consistency;
+using namespace domain;
+
+namespace {
+
+using Linha = QHash<QString, QString>;
+
+// Codes with their check digit, as records store them.
+QString procedimento(const QString &nove) { return CalcularDigitoProcedimento(nove); }
+const QString kProcAd = procedimento("030105007");     // home-care visit
+const QString kProcAd2 = procedimento("030105008");    // limit 31, male only, from 60 years
+const QString kProcCbo = procedimento("030105009");    // admits CBO 225125 only
+const QString kProcPsi = procedimento("030108001");    // psychosocial, no authorization
+const QString kProcPsi2 = procedimento("030108002");   // psychosocial, with authorization
+const QString kEstab = CalcularDigitoPesos("123456", 6, "765432");
+const QString kProfissional = "123456789010000";
+
+QString autorizacao(const QString &doze) { return doze + CalcularDigitoAutorizacao(doze); }
+const QString kAutLivre = autorizacao("352421000001");
+const QString kAutFaixa = autorizacao("352420000007");   // inside a range of issued numbers
+const QString kAutDupla = autorizacao("352421000002");   // used by two records
+
+// The i-th valid CNS and CPF, found by their check digits.
+QString cns(int i)
+{
+    const QString base = QStringLiteral("1%1").arg(i + 1, 10, 10, QLatin1Char('0'));
+    for (int s = 0; s < 10000; ++s) {
+        const QString c = base + QStringLiteral("%1").arg(s, 4, 10, QLatin1Char('0'));
+        if (CnsValido(c))
+            return c;
+    }
+    return {};
+}
+
+QString cpf(int i)
+{
+    const QString base = QStringLiteral("%1").arg(123456000 + i, 9, 10, QLatin1Char('0'));
+    for (int s = 0; s < 100; ++s) {
+        const QString c = base + QStringLiteral("%1").arg(s, 2, 10, QLatin1Char('0'));
+        if (CpfValido(c))
+            return c;
+    }
+    return {};
+}
+
+void semear(db::Connection &c)
+{
+    auto pa = [&](const QString &proc, const QString &doc, const QString &sexo, int mn, int mx, int qtd,
+                  const QString &exige) {
+        c.execute("INSERT INTO S_PA (PA_CMP, PA_ID, PA_DV, PA_DC, PA_CPX, PA_DOC, PA_IDADEMN, PA_IDADEMX, PA_SEXO, "
+                  "PA_QTDMAX, PA_CCMANAL, PA_EXIGE_AUTORIZACAO) VALUES ('202401', :id, :dv, 'P', '1', :doc, :mn, :mx, "
+                  ":sx, :q, '', :ex)",
+                  {{"id", proc.left(9)}, {"dv", proc.mid(9)}, {"doc", doc}, {"mn", mn}, {"mx", mx}, {"sx", sexo},
+                   {"q", qtd}, {"ex", exige}});
+    };
+    pa(kProcAd, "5", "A", 0, 130, 0, "N");
+    pa(kProcAd2, "7", "M", 60, 130, 31, "N");
+    pa(kProcCbo, "7", "A", 0, 130, 0, "N");
+    pa(kProcPsi, "A", "A", 0, 130, 0, "N");
+    pa(kProcPsi2, "A", "A", 0, 130, 0, "S");
+    const char *const sql[] = {
+        "INSERT INTO S_PACBO (PACBO_CMP, PACBO_PA, PACBO_CBO) VALUES ('202401', '030105009', '225125')",
+        "INSERT INTO S_PASRV (PASRV_CMP, PASRV_PA, PASRV_SRV, PASRV_CSF) VALUES ('202401', '030105007', '113', '003')",
+        "INSERT INTO S_PASRV (PASRV_CMP, PASRV_PA, PASRV_SRV, PASRV_CSF) VALUES ('202401', '030108001', '115', '001')",
+        "INSERT INTO S_PAPA (PAPA_CMP, PAPA_TRAT, PAPA_PRINC, PAPA_SECUN) VALUES ('202401', '01', '030108001', '030108003')",
+        "INSERT INTO S_PAPA (PAPA_CMP, PAPA_TRAT, PAPA_PRINC, PAPA_SECUN) VALUES ('202401', '01', '030108003', '030108001')",
+        "INSERT INTO S_CID (CD_COD, CD_DESCR, RESTRSEXO, CAMPOS_RAD, CMP_INI, CMP_FIM) VALUES ('A00', 'C', '5', '1', '200001', '209912')",
+        "INSERT INTO S_CID (CD_COD, CD_DESCR, RESTRSEXO, CAMPOS_RAD, CMP_INI, CMP_FIM) VALUES ('N40', 'P', '1', '1', '200001', '209912')",
+        "INSERT INTO S_CDN (CDN_TB, CDN_IT, CDN_DSCR) VALUES ('28', '01', 'ORIGEM AD')",
+        "INSERT INTO S_CDN (CDN_TB, CDN_IT, CDN_DSCR) VALUES ('29', '00', 'PERMANENCIA')",
+        "INSERT INTO S_CDN (CDN_TB, CDN_IT, CDN_DSCR) VALUES ('29', '01', 'ALTA')",
+        "INSERT INTO S_CDN (CDN_TB, CDN_IT, CDN_DSCR) VALUES ('62', '01', 'ORIGEM PSI')",
+        "INSERT INTO S_CDN (CDN_TB, CDN_IT, CDN_DSCR) VALUES ('63', '00', 'PERMANENCIA')",
+        "INSERT INTO S_CDN (CDN_TB, CDN_IT, CDN_DSCR) VALUES ('61', '081', 'RUA')",
+        "INSERT INTO S_CDN (CDN_TB, CDN_IT, CDN_DSCR) VALUES ('31', '010', 'BRASIL')",
+        "INSERT INTO S_CDN (CDN_TB, CDN_IT, CDN_DSCR) VALUES ('50', '225125', 'MEDICO')",
+        "INSERT INTO S_CDN (CDN_TB, CDN_IT, CDN_DSCR) VALUES ('50', '515105', 'AGENTE')",
+        "INSERT INTO S_CDN (CDN_TB, CDN_IT, CDN_DSCR) VALUES ('58', '0001', 'ETNIA')",
+        "INSERT INTO S_CEP (CO_CEP, CO_IBGE, SG_UF) VALUES ('01001000', '3550308', 'SP')",
+    };
+    for (const char *s : sql)
+        c.execute(QString::fromLatin1(s));
+    c.execute("INSERT INTO S_EQESF (ESF_CMP, ESF_IBGE, ESF_QUEX, ESF_AREA, ESF_SEQ, ESF_NOME, ESF_TIPO, "
+              "ESF_DT_VIGENCIA_INICIAL, ESF_DT_VIGENCIA_FINAL, CO_INE) VALUES ('202401', '355030', :q, '0001', "
+              "'00000001', 'EMAD', '22', '20230101', '20251231', '0000000101')",
+              {{"q", kEstab}});
+    c.execute("INSERT INTO S_FXJAVU (FX_INI, FX_FIM) VALUES ('352420000000', '352420009999')");
+    c.commit();
+}
+
+// A clean record of the instrument for patient i (CNS or CPF), and its action.
+struct Caso {
+    Linha h;
+    QList<Linha> acoes;
+};
+
+Caso limpo(const QString &numero, const QString &instrumento, bool porCpf, int paciente)
+{
+    Caso k;
+    const bool psi = instrumento == QLatin1String("PSI");
+    k.h = {{"NU_ATENDIMENTO", numero}, {"DT_COMPETENCIA", "202401"}, {"CO_QUEX_EXECUTANTE", kEstab},
+           {"CO_CNS_PACIENTE", porCpf ? kCnsZerado : cns(paciente)}, {"CO_CPF_PACIENTE", porCpf ? cpf(paciente) : kCpfZerado},
+           {"DT_INICIO", "20240105"}, {"DT_MOVIMENTO", "202401"}, {"NM_PACIENTE", "MARIA DA SILVA"}, {"SG_SEXO", "F"},
+           {"DT_NASC", "19500101"}, {"CO_MUNICIPIO", "3550308"}, {"CO_NACIONALIDADE", "010"}, {"CO_RACA_COR", "01"},
+           {"CO_ETNIA", ""}, {"NM_MAE", "ANA DA SILVA"}, {"NM_RESPONSAVEL", "JOSE DA SILVA"}, {"DS_LOGRADOURO", "RUA A"},
+           {"NO_LOGRADOURO", "10"}, {"CO_CEP", "01001000"}, {"NO_TEL_CEL", "11999999999"}, {"NO_TEL_RES", ""},
+           {"DT_FIM", ""}, {"CO_ORIGEM_PACIENTE", "01"}, {"CO_DESTINO_PACIENTE", "00"},
+           {"CO_MOTIVO_SAIDA_PERMANENCIA", "21"}, {"CO_CARACT_ATENDIMENTO", "01"}, {"CO_CID_PRINCIPAL", "A00"},
+           {"FL_COB_EST_SAUDE_FAMILIA", "N"}, {"CO_QUEX_ESF", ""}, {"DT_REGISTRO", "20240110"},
+           {"FL_SITUACAO_RUA", "N"}, {"FL_USUARIO_DROGA", "N"}, {"NO_AUTORIZACAO", ""}, {"TP_INSTRUMENTO", instrumento},
+           {"CO_CDN_IT_LOGRADOURO", "081"}, {"DS_BAIRRO", "CENTRO"}};
+    k.acoes << Linha{{"CO_ACAO", psi ? kProcPsi : kProcAd}, {"DT_REALIZACAO", "20240110"}, {"NO_QUANTIDADE", "1"},
+                     {"CO_CID_PRINCIPAL", ""}, {"CO_CNS_MEDICO", kProfissional}, {"CO_CBO", "225125"},
+                     {"CO_EQUIPE", ""}, {"CO_INE", psi ? "" : "0000000101"}, {"FL_LOCAL_REALIZACAO", psi ? "C" : ""},
+                     {"CO_SERVICO", psi ? "115" : "113"}, {"CO_CLASSIFICACAO", psi ? "001" : "003"}};
+    return k;
+}
+
+void inserir(db::Connection &c, const QString &tabela, const Linha &l)
+{
+    QStringList cols = l.keys();
+    std::sort(cols.begin(), cols.end());
+    QStringList marks;
+    QList<db::Param> params;
+    for (const QString &col : cols) {
+        marks << u':' + col;
+        params.append({col, l.value(col)});
+    }
+    db::Statement s(c, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(tabela, cols.join(u','), marks.join(u',')));
+    s.bind(params).execute();
+}
+
+void gravar(db::Connection &c, const Caso &k)
+{
+    inserir(c, "S_QOX_AD", k.h);
+    for (Linha a : k.acoes) {
+        for (const char *col : {"NU_ATENDIMENTO", "DT_COMPETENCIA", "CO_QUEX_EXECUTANTE", "CO_CNS_PACIENTE",
+                                "CO_CPF_PACIENTE", "DT_INICIO", "TP_INSTRUMENTO"})
+            a.insert(col, k.h.value(col));
+        inserir(c, "S_QOX_AD_ACOES", a);
+    }
+}
+
+QStringList colunaDoRegistro(db::Connection &c, const QString &sql, const Caso &k)
+{
+    db::Statement s(c, sql);
+    s.bind({{"n", k.h.value("NU_ATENDIMENTO")}, {"t", k.h.value("TP_INSTRUMENTO")}}).execute();
+    QStringList out;
+    while (s.next())
+        out << s.text(0);
+    return out;
+}
+
+QStringList codigos(db::Connection &c, const Caso &k)
+{
+    return colunaDoRegistro(
+        c, "SELECT CO_ERRO FROM S_ERROS_QOX_AD WHERE NU_ATENDIMENTO = :n AND TP_INSTRUMENTO = :t ORDER BY CO_ERRO", k);
+}
+
+QString flag(db::Connection &c, const Caso &k)
+{
+    return colunaDoRegistro(c, "SELECT FL_ERRO FROM S_QOX_AD WHERE NU_ATENDIMENTO = :n AND TP_INSTRUMENTO = :t", k)
+        .join(u',');
+}
+
+qint64 contar(db::Connection &c, const QString &sql) { return std::get<qint64>(c.scalar(sql)); }
+
+ResumoConsistencia rodar(TestHome &home)
+{
+    ClsConsistencia engine(home.db(), home.notifier, "202401");
+    return engine.ConsistirProducao();
+}
+
+}  // namespace
+
+class TstConsistency : public QObject {
+    Q_OBJECT
+
+private slots:
+    void catalogue_data();
+    void catalogue();
+    void catalogueDialogs();
+    void eachRuleOnItsOwn();
+    void errorRowColumns();
+    void startAfterWorkMonthWarnsOnly();
+    void earlierMonthWithErrorsAndOpenAttendance();
+    void correctionsKeepToTheirRecord();
+    void failedRunKeepsThePreviousState();
+    void oneRecordFromTheEntryWindow();
+    void emptyMonthIsClean();
+};
+
+void TstConsistency::catalogue_data()
+{
+    QTest::addColumn<int>("codigo");
+    QTest::addColumn<QString>("texto");
+    QTest::newRow("plain") << 1 << "0001 - Erro, CNS/CPF do paciente invalido!";
+    QTest::newRow("maintenance") << 9999 << "Erro - Manutencao";
+    QTest::newRow("no text") << 88 << "Erro.";
+    QTest::newRow("above the table") << 361 << "Erro.";
+    QTest::newRow("zero") << 0 << "Erro.";
+    QTest::newRow("comma only") << 59 << "0059 - Erro,";
+    QTest::newRow("comma and blank") << 30 << "0030 - Erro, ";
+    QTest::newRow("exclamation") << 145 << "0145 - Erro, !";
+    QTest::newRow("trailing blank kept") << 119 << "0119 - Erro, Procedimento nao admitido para o este instrumento ";
+    QTest::newRow("saved") << 332 << "0332 - Javu salva com sucesso!";
+    QTest::newRow("kit") << 335 << "0335 - Erro, Atualizar o kit BDXUF!";
+    QTest::newRow("two lines") << 334
+                               << "0334 - Atencao, Atendimento consistido com erro! Favor analisar relatorio de erro.\r"
+                                  "Para Salvar o Registro com erro, click em gravar.";
+}
+
+void TstConsistency::catalogue()
+{
+    QFETCH(int, codigo);
+    QFETCH(QString, texto);
+    QCOMPARE(ClsMenssagem().TextoErro(codigo), texto);
+}
+
+void TstConsistency::catalogueDialogs()
+{
+    const ClsMenssagem m;
+    QCOMPARE(m.ObterMensagem(1, "123"), QStringLiteral("0001 - Erro, CNS/CPF do paciente invalido![123]"));
+    const AcaoCitada acao{"000040", "0301050074"};
+    QCOMPARE(m.ObterMensagem(92, "x", acao), QStringLiteral("0092 - Erro, Quantidade [000040] invalido para o procedimento [x]"));
+    QCOMPARE(m.TextoErro(99, acao), QStringLiteral("0099 - Erro, Procedimento [0301050074] nao admitido para CBO "));
+    QVERIFY(m.TextoErro(17).startsWith("0017 - Erro, O telefone celular é campo de grande importância"));
+    QVERIFY(m.TextoErro(17).endsWith(". \rTem certeza que não deseja informar?"));
+
+    app::RecordingNotifier n;
+    QVERIFY(!m.MsgCatalogoPergunta(n, 0, "x", 0));
+    QVERIFY(n.messages.isEmpty());
+    n.script = {app::Answer::Yes};
+    QVERIFY(m.MsgCatalogoPergunta(n, 2, "<b>NOME</b>", 0));
+    QCOMPARE(n.messages.last().caption, QStringLiteral("AVISO"));
+    QCOMPARE(n.messages.last().text, QStringLiteral("0002 - Erro, Nome do paciente invalido!\r<b>NOME</b>"));
+    QVERIFY(n.messages.last().buttons == app::Buttons::YesNo && n.messages.last().defaultNo);
+    QVERIFY(m.MsgCatalogoPergunta(n, 2, "", 1));
+    QCOMPARE(n.messages.last().caption, QStringLiteral("INFORMAÇÃO"));
+    const qsizetype antes = n.messages.size();
+    QVERIFY(!m.MsgCatalogoErro(n, 2, "", 5));
+    QCOMPARE(n.messages.size(), antes);
+    n.script = {app::Answer::No};
+    QVERIFY(!m.MsgCatalogoAviso(n, 2, "", 0));
+    QVERIFY(n.messages.last().icon == app::Icon::Warning);
+}
+
+void TstConsistency::eachRuleOnItsOwn()
+{
+    TestHome home;
+    db::Connection &c = home.db();
+    semear(c);
+
+    struct Regra {
+        const char *nome;
+        const char *instrumento;
+        bool porCpf;
+        std::function<void(Caso &)> mudar;
+        QStringList esperado;
+    };
+    auto h = [](const char *col, const char *valor) {
+        return [=](Caso &k) { k.h[col] = valor; };
+    };
+    auto a = [](const char *col, QString valor) {
+        return [=](Caso &k) { k.acoes[0][col] = valor; };
+    };
+    const QList<Regra> regras{
+        {"clean AD", "AD", false, {}, {}},
+        {"clean AD, CPF patient", "AD", true, {}, {}},
+        {"clean PSI", "PSI", false, {}, {}},
+        {"clean PSI, CPF patient", "PSI", true, {}, {}},
+        {"character of care", "AD", false, h("CO_CARACT_ATENDIMENTO", "02"), {"0025"}},
+        {"establishment check digit", "PSI", false, h("CO_QUEX_EXECUTANTE", "1234569"), {"0043"}},
+        {"patient CNS", "AD", false, h("CO_CNS_PACIENTE", "100000000010003"), {"0001", "0001"}},
+        {"CNS and CPF, CNS invalid", "PSI", false,
+         [](Caso &k) { k.h["CO_CNS_PACIENTE"] = "100000000010003"; k.h["CO_CPF_PACIENTE"] = cpf(90); },
+         {"0001", "0001", "0001"}},
+        {"patient CPF", "AD", true, h("CO_CPF_PACIENTE", "12345678900"), {"0001"}},
+        {"start after processing month", "AD", false, h("DT_INICIO", "20240205"), {"0020", "0077"}},
+        {"name", "AD", true, h("NM_PACIENTE", " "), {"0002"}},
+        {"sex", "PSI", true, h("SG_SEXO", "X"), {"0003"}},
+        {"birth after start", "AD", false, h("DT_NASC", "20240106"), {"0004"}},
+        {"birth blank", "AD", false, h("DT_NASC", ""), {"0004"}},
+        {"birth before 1900", "PSI", false, h("DT_NASC", "18991231"), {"0004"}},
+        {"nationality", "AD", false, h("CO_NACIONALIDADE", "999"), {"0006"}},
+        {"race 99 from April 2023", "AD", false, h("CO_RACA_COR", "99"), {"0007"}},
+        {"indigenous without ethnicity", "AD", false, h("CO_RACA_COR", "05"), {"0008"}},
+        {"indigenous with ethnicity", "AD", false, [](Caso &k) { k.h["CO_RACA_COR"] = "05"; k.h["CO_ETNIA"] = "0001"; }, {}},
+        {"postal code unknown", "AD", false, h("CO_CEP", "99999999"), {"0013"}},
+        {"postal code blank", "PSI", false, h("CO_CEP", ""), {"0013"}},
+        {"mother", "AD", false, h("NM_MAE", "~~"), {"0009"}},
+        {"street", "AD", false, h("DS_LOGRADOURO", ""), {"0011"}},
+        {"phones", "AD", true, h("NO_TEL_CEL", ""), {"0017"}},
+        {"origin", "PSI", false, h("CO_ORIGEM_PACIENTE", "0x"), {"0071"}},
+        {"origin of the other instrument", "AD", false, h("CO_ORIGEM_PACIENTE", "02"), {"0071"}},
+        {"CID of causes", "AD", false, h("CO_CID_CAUSAS", "Z99"), {"0118"}},
+        {"male-only secondary CID", "AD", false, h("CO_CID_SECUNDARIO2", "N40"), {"0118"}},
+        {"coverage flag", "AD", false, h("FL_COB_EST_SAUDE_FAMILIA", "X"), {"0073"}},
+        {"coverage without establishment", "AD", false, h("FL_COB_EST_SAUDE_FAMILIA", "S"), {"0074"}},
+        {"destination unknown and no end", "AD", false, h("CO_DESTINO_PACIENTE", "99"), {"0070", "0084"}},
+        {"discharged without end date", "AD", false, h("CO_DESTINO_PACIENTE", "01"), {"0084"}},
+        {"discharged with end date", "AD", false, [](Caso &k) { k.h["CO_DESTINO_PACIENTE"] = "01"; k.h["DT_FIM"] = "20240131"; }, {}},
+        {"discharged, no actions", "AD", false, [](Caso &k) { k.h["CO_DESTINO_PACIENTE"] = "01"; k.acoes.clear(); }, {"0072", "0079"}},
+        {"street type", "AD", false, h("CO_CDN_IT_LOGRADOURO", ""), {"0026"}},
+        {"neighbourhood", "PSI", false, h("DS_BAIRRO", ""), {"0027"}},
+        {"psychosocial CID", "PSI", true, h("CO_CID_PRINCIPAL", ""), {"0141"}},
+        {"street situation", "PSI", false, h("FL_SITUACAO_RUA", "X"), {"0080"}},
+        {"drug use blank", "PSI", false, h("FL_USUARIO_DROGA", ""), {"0081"}},
+        {"drug not named", "PSI", false, h("FL_USUARIO_DROGA", "s"), {"0082"}},
+        {"no actions", "AD", true, [](Caso &k) { k.acoes.clear(); }, {"0079"}},
+        {"service", "AD", false, a("CO_SERVICO", "999"), {"0120"}},
+        {"professional CNS", "AD", false, a("CO_CNS_MEDICO", "123456789010001"), {"0044"}},
+        {"professional is the patient", "AD", false, [](Caso &k) { k.acoes[0]["CO_CNS_MEDICO"] = k.h["CO_CNS_PACIENTE"]; }, {"0015"}},
+        {"procedure check digit", "AD", false, a("CO_ACAO", "0301050070"), {"0098"}},
+        {"procedure of the other instrument", "AD", false, a("CO_ACAO", kProcPsi), {"0119"}},
+        {"procedure for men", "AD", false, a("CO_ACAO", kProcAd2), {"0108"}},
+        {"procedure from 60 years", "AD", false, [](Caso &k) { k.acoes[0]["CO_ACAO"] = kProcAd2; k.h["SG_SEXO"] = "M"; k.h["DT_NASC"] = "19800101"; }, {"0109"}},
+        {"quantity not a number", "AD", true, a("NO_QUANTIDADE", "1a"), {"0092"}},
+        {"quantity over the limit", "AD", false, [](Caso &k) { k.acoes[0]["CO_ACAO"] = kProcAd2; k.acoes[0]["NO_QUANTIDADE"] = "32"; k.h["SG_SEXO"] = "M"; }, {"0092"}},
+        {"quantity zero", "AD", false, a("NO_QUANTIDADE", "0"), {}},
+        {"CBO unknown", "AD", false, a("CO_CBO", "999999"), {"0093"}},
+        {"CBO not admitted", "AD", false, [](Caso &k) { k.acoes[0]["CO_ACAO"] = kProcCbo; k.acoes[0]["CO_CBO"] = "515105"; }, {"0099"}},
+        {"realization blank", "AD", false, a("DT_REALIZACAO", ""), {"0075", "0078"}},
+        {"realization in another month", "PSI", false, a("DT_REALIZACAO", "20240210"), {"0076"}},
+        {"realization before start", "PSI", false, a("DT_REALIZACAO", "20240104"), {"0077"}},
+        {"same month of another year", "AD", false, a("DT_REALIZACAO", "20250110"), {}},
+        {"realization after end", "AD", false, [](Caso &k) { k.h["CO_DESTINO_PACIENTE"] = "01"; k.h["DT_FIM"] = "20240109"; }, {"0084", "0085"}},
+        {"action CID for men", "AD", false, a("CO_CID_PRINCIPAL", "N40"), {"0141"}},
+        {"team unknown", "AD", false, a("CO_INE", "0000000999"), {"0078"}},
+        {"team blank", "AD", true, a("CO_INE", ""), {"0078"}},
+        {"place of realization", "PSI", false, a("FL_LOCAL_REALIZACAO", "X"), {"0083"}},
+        {"authorization not required", "PSI", false, h("NO_AUTORIZACAO", "3500000012345"), {"0125"}},
+        {"authorization required", "PSI", false, a("CO_ACAO", kProcPsi2), {"0122"}},
+        {"authorization malformed", "PSI", false, [](Caso &k) { k.acoes[0]["CO_ACAO"] = kProcPsi2; k.h["NO_AUTORIZACAO"] = "12345"; }, {"0123"}},
+        {"authorization free", "PSI", false, [](Caso &k) { k.acoes[0]["CO_ACAO"] = kProcPsi2; k.h["NO_AUTORIZACAO"] = kAutLivre; }, {}},
+        {"authorization in a range", "PSI", true, [](Caso &k) { k.acoes[0]["CO_ACAO"] = kProcPsi2; k.h["NO_AUTORIZACAO"] = kAutFaixa; }, {"0124"}},
+        {"authorization used by another", "PSI", false, [](Caso &k) { k.acoes[0]["CO_ACAO"] = kProcPsi2; k.h["NO_AUTORIZACAO"] = kAutDupla; }, {"0124"}},
+        {"authorization used by the first", "PSI", true, [](Caso &k) { k.acoes[0]["CO_ACAO"] = kProcPsi2; k.h["NO_AUTORIZACAO"] = kAutDupla; }, {"0124"}},
+        {"incompatible actions", "PSI", false,
+         [](Caso &k) { k.acoes << k.acoes[0]; k.acoes[1]["CO_ACAO"] = procedimento("030108004"); }, {"0119", "0121"}},
+        {"compatible actions", "PSI", true,
+         [](Caso &k) { k.acoes << k.acoes[0]; k.acoes[1]["CO_ACAO"] = procedimento("030108003"); }, {"0119"}},
+    };
+
+    QList<Caso> casos;
+    int i = 0;
+    for (const Regra &r : regras) {
+        Caso k = limpo(QString::number(1000 + i), r.instrumento, r.porCpf, i);
+        if (r.mudar)
+            r.mudar(k);
+        gravar(c, k);
+        casos << k;
+        ++i;
+    }
+    c.commit();
+
+    const ResumoConsistencia resumo = rodar(home);
+    QVERIFY(resumo.resultado == ResultadoConsistencia::ComErros);
+    QCOMPARE(resumo.registros, qint64(regras.size()));
+    qint64 comErro = 0, linhas = 0;
+    for (int j = 0; j < regras.size(); ++j) {
+        const QStringList obtido = codigos(c, casos[j]);
+        QVERIFY2(obtido == regras[j].esperado,
+                 qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(regras[j].nome), obtido.join(u' '))));
+        QCOMPARE(flag(c, casos[j]), regras[j].esperado.isEmpty() ? QStringLiteral("N") : QStringLiteral("S"));
+        comErro += regras[j].esperado.isEmpty() ? 0 : 1;
+        linhas += regras[j].esperado.size();
+    }
+    QCOMPARE(resumo.registrosComErro, comErro);
+    QCOMPARE(resumo.linhasErro, linhas);
+
+    // Run again: the same rows, not twice as many.
+    QCOMPARE(rodar(home).linhasErro, linhas);
+    QCOMPARE(contar(c, "SELECT COUNT(*) FROM S_ERROS_QOX_AD"), linhas);
+}
+
+void TstConsistency::errorRowColumns()
+{
+    TestHome home;
+    db::Connection &c = home.db();
+    semear(c);
+    Caso k = limpo("123456789012345", "PSI", true, 1);
+    k.h["NO_TEL_CEL"] = "";
+    k.h["DT_REGISTRO"] = "";  // imported
+    k.h["FL_SITUACAO_RUA"] = "~";
+    gravar(c, k);
+    c.commit();
+    QVERIFY(rodar(home).resultado == ResultadoConsistencia::ComErros);
+    db::Statement s(c, "SELECT DT_MOVIMENTO, NU_ATENDIMENTO, DT_COMPETENCIA, CO_QUEX, CO_CNS_PACIENTE, DT_INICIO, "
+                       "CO_ERRO, DS_DESCRICAO, FL_ORIGEM, CO_CPF_PACIENTE, TP_INSTRUMENTO FROM S_ERROS_QOX_AD ORDER BY CO_ERRO");
+    s.execute();
+    QVERIFY(s.next());
+    QStringList linha;
+    for (int i = 0; i < 11; ++i)
+        linha << s.text(i);
+    // The long phone notice keeps its first 99 characters, less the opening 13.
+    QCOMPARE(linha, (QStringList{"202401", "123456789012345", "202401", kEstab, kCnsZerado, "20240105", "0017",
+                                 "O telefone celular e campo de grande importancia para futuros contatos e pesquisas rea - PSI",
+                                 "I", cpf(1), "PSI"}));
+    QVERIFY(s.next());
+    // Characters outside the allowed set become blanks; the value keeps its brackets.
+    QCOMPARE(s.text(7), QStringLiteral("Campo situacao de rua deve ser (S ou N)[ ] - PSI"));
+}
+
+void TstConsistency::startAfterWorkMonthWarnsOnly()
+{
+    TestHome home;
+    db::Connection &c = home.db();
+    semear(c);
+    Caso k = limpo("1", "PSI", false, 1);
+    k.h["DT_COMPETENCIA"] = "202312";
+    k.acoes[0]["DT_REALIZACAO"] = "20241210";  // month 12, after the start
+    gravar(c, k);
+    c.commit();
+    rodar(home);
+    QVERIFY(home.notifier.contains("Mês da Admissão deve ser inferior ou igual ao mês de atendimento"));
+    QVERIFY(!codigos(c, k).contains("0020"));
+}
+
+void TstConsistency::earlierMonthWithErrorsAndOpenAttendance()
+{
+    TestHome home;
+    db::Connection &c = home.db();
+    semear(c);
+    // Last month's record of the same attendance, delivered with errors.
+    Caso anterior = limpo("1", "AD", false, 1);
+    anterior.h["DT_COMPETENCIA"] = "202312";
+    anterior.h["DT_MOVIMENTO"] = "202312";
+    anterior.h["FL_ERRO"] = "S";
+    gravar(c, anterior);
+    Caso atual = limpo("1", "AD", false, 1);
+    gravar(c, atual);
+    // Another open home-care attendance of the same patient this month.
+    Caso aberto = limpo("2", "AD", false, 1);
+    aberto.h["DT_INICIO"] = "20240102";
+    gravar(c, aberto);
+    // The same for psychosocial care is never reported.
+    Caso psi1 = limpo("3", "PSI", true, 2), psi2 = limpo("4", "PSI", true, 2);
+    psi2.h["DT_INICIO"] = "20240102";
+    gravar(c, psi1);
+    gravar(c, psi2);
+    c.commit();
+    rodar(home);
+    QCOMPARE(codigos(c, atual), (QStringList{"0019", "0131"}));
+    QCOMPARE(codigos(c, aberto), QStringList{"0019"});
+    QCOMPARE(c.scalar("SELECT DS_DESCRICAO FROM S_ERROS_QOX_AD WHERE CO_ERRO = '0131'"),
+             db::Value(QStringLiteral("Atendimento anterior esta com erro [CMPT:202312 - MARIA DA SILVA] - AD")));
+    QCOMPARE(codigos(c, psi1), QStringList());
+    QCOMPARE(codigos(c, psi2), QStringList());
+    // Last month's record is not of this processing month: untouched.
+    QCOMPARE(contar(c, "SELECT COUNT(*) FROM S_QOX_AD WHERE DT_COMPETENCIA = '202312' AND FL_ERRO = 'S'"), 1);
+}
+
+void TstConsistency::correctionsKeepToTheirRecord()
+{
+    TestHome home;
+    db::Connection &c = home.db();
+    semear(c);
+    // Two CPF patients sharing every other key column, and an AD and a PSI
+    // record of the first under the same key.
+    Caso ana = limpo("7", "AD", true, 1), bia = limpo("7", "AD", true, 2), anaPsi = limpo("7", "PSI", true, 1);
+    ana.h["NM_RESPONSAVEL"] = "";
+    ana.h["DT_NASC"] = "20100101";  // a minor: the mother answers
+    ana.h["CO_MUNICIPIO"] = "";
+    ana.h["CO_DESTINO_PACIENTE"] = "01";
+    ana.h["DT_FIM"] = "20240131";
+    ana.h["NM_PACIENTE"] = "";
+    bia.h["NM_RESPONSAVEL"] = "";  // an adult: herself
+    bia.h["NM_PACIENTE"] = "BIA";
+    anaPsi.h["NM_RESPONSAVEL"] = "TIO";
+    anaPsi.h["CO_MUNICIPIO"] = "1234567";
+    gravar(c, ana);
+    gravar(c, bia);
+    gravar(c, anaPsi);
+    c.commit();
+    rodar(home);
+    auto valor = [&](const Caso &k, const char *col) {
+        db::Statement s(c, QStringLiteral("SELECT %1 FROM S_QOX_AD WHERE CO_CPF_PACIENTE = :p AND TP_INSTRUMENTO = :t")
+                               .arg(QLatin1String(col)));
+        s.bind({{"p", k.h["CO_CPF_PACIENTE"]}, {"t", k.h["TP_INSTRUMENTO"]}}).execute();
+        QStringList v;
+        while (s.next())
+            v << s.text(0);
+        return v.join(u'|');
+    };
+    QCOMPARE(valor(ana, "NM_RESPONSAVEL"), QStringLiteral("ANA DA SILVA"));
+    QCOMPARE(valor(ana, "CO_MUNICIPIO"), QStringLiteral("3550308"));
+    QCOMPARE(valor(ana, "CO_MOTIVO_SAIDA_PERMANENCIA"), QStringLiteral("11"));
+    QCOMPARE(valor(bia, "NM_RESPONSAVEL"), QStringLiteral("BIA"));
+    QCOMPARE(valor(bia, "CO_MUNICIPIO"), QStringLiteral("3550308"));
+    QCOMPARE(valor(bia, "CO_MOTIVO_SAIDA_PERMANENCIA"), QStringLiteral("21"));
+    QCOMPARE(valor(anaPsi, "NM_RESPONSAVEL"), QStringLiteral("TIO"));
+    QCOMPARE(valor(anaPsi, "CO_MUNICIPIO"), QStringLiteral("1234567"));
+    // Each keeps its own errors and stamp.
+    QCOMPARE(codigos(c, ana), QStringList{"0002"});
+    QCOMPARE(contar(c, "SELECT COUNT(*) FROM S_ERROS_QOX_AD"), 1);
+    QCOMPARE(valor(ana, "FL_ERRO"), QStringLiteral("S"));
+    QCOMPARE(valor(bia, "FL_ERRO"), QStringLiteral("N"));
+    QCOMPARE(valor(anaPsi, "FL_ERRO"), QStringLiteral("N"));
+}
+
+void TstConsistency::failedRunKeepsThePreviousState()
+{
+    TestHome home;
+    db::Connection &c = home.db();
+    semear(c);
+    Caso ruim = limpo("1", "AD", false, 1), bom = limpo("2", "AD", false, 2);
+    ruim.h["NM_PACIENTE"] = "";
+    ruim.h["NM_RESPONSAVEL"] = "";
+    gravar(c, ruim);
+    gravar(c, bom);
+    c.commit();
+    QVERIFY(rodar(home).resultado == ResultadoConsistencia::ComErros);
+
+    // The good record goes bad, and writing its error fails mid-run.
+    c.execute("UPDATE S_QOX_AD SET SG_SEXO = 'X' WHERE NU_ATENDIMENTO = '2'");
+    c.execute("UPDATE S_QOX_AD SET NM_RESPONSAVEL = '' WHERE NU_ATENDIMENTO = '1'");
+    c.commit();
+    c.execute("CREATE EXCEPTION E_TESTE 'gravacao recusada'");
+    c.commit();
+    c.execute("CREATE TRIGGER T_TESTE FOR S_ERROS_QOX_AD BEFORE INSERT AS BEGIN "
+              "IF (NEW.NU_ATENDIMENTO = '2') THEN EXCEPTION E_TESTE; END");
+    c.commit();
+    home.notifier.messages.clear();
+    const ResumoConsistencia r = rodar(home);
+    QVERIFY(r.resultado == ResultadoConsistencia::Falhou);
+    QVERIFY(r.falha.contains("gravacao recusada"));
+    QVERIFY(home.notifier.contains("ERRO AO CONSISTIR PRODUÇÃO!"));
+    QCOMPARE(codigos(c, ruim), QStringList{"0002"});
+    QCOMPARE(codigos(c, bom), QStringList());
+    QCOMPARE(flag(c, ruim), QStringLiteral("S"));
+    QCOMPARE(flag(c, bom), QStringLiteral("N"));
+    QCOMPARE(contar(c, "SELECT COUNT(*) FROM S_QOX_AD WHERE NU_ATENDIMENTO = '1' AND NM_RESPONSAVEL = ''"), 1);
+}
+
+void TstConsistency::oneRecordFromTheEntryWindow()
+{
+    TestHome home;
+    db::Connection &c = home.db();
+    semear(c);
+    Caso ad = limpo("5", "AD", false, 1), psi = limpo("5", "PSI", false, 1);
+    psi.h["SG_SEXO"] = "X";
+    gravar(c, ad);
+    gravar(c, psi);
+    c.commit();
+    rodar(home);
+    QCOMPARE(codigos(c, psi), QStringList{"0003"});
+
+    // The entry window holds the AD record with a blank name and checks it.
+    RegistroAtendimento r;
+    {
+        db::Statement s(c, "SELECT * FROM S_QOX_AD WHERE TP_INSTRUMENTO = 'AD'");
+        s.execute();
+        QVERIFY(s.next());
+        r = CarregarRegistroConsistencia(s);
+    }
+    r.NM_PACIENTE = "";
+    ClsConsistencia engine(c, home.notifier, "202401");
+    QVERIFY(!engine.ConsistirAtendimento(r, "AD"));
+    QVERIFY(!c.inTransaction());
+    QVERIFY(engine.Marcas.emErro(Campo::Nome));
+    QVERIFY(!engine.Marcas.emErro(Campo::Sexo));
+    QCOMPARE(engine.MarcaErro, QStringLiteral("S"));
+    QCOMPARE(codigos(c, ad), QStringList{"0002"});
+    QCOMPARE(flag(c, ad), QStringLiteral("S"));
+    // The other instrument's record under the same key kept its own.
+    QCOMPARE(codigos(c, psi), QStringList{"0003"});
+
+    // The window's one-shot switch skips the "already used" test once.
+    c.execute("INSERT INTO S_QOX_AD (NU_ATENDIMENTO, DT_COMPETENCIA, CO_QUEX_EXECUTANTE, CO_CNS_PACIENTE, DT_INICIO, "
+              "DT_MOVIMENTO, TP_INSTRUMENTO, NO_AUTORIZACAO) VALUES ('9', '202312', '1111111', '700000000000000', "
+              "'20231201', '202312', 'PSI', :a)", {{"a", kAutLivre}});
+    c.execute("UPDATE S_QOX_AD_ACOES SET CO_ACAO = :p WHERE TP_INSTRUMENTO = 'PSI'", {{"p", kProcPsi2}});
+    c.commit();
+    RegistroAtendimento rp;
+    {
+        db::Statement s(c, "SELECT * FROM S_QOX_AD WHERE TP_INSTRUMENTO = 'PSI' AND NU_ATENDIMENTO = '5'");
+        s.execute();
+        QVERIFY(s.next());
+        rp = CarregarRegistroConsistencia(s);
+    }
+    rp.NO_AUTORIZACAO = kAutLivre;
+    engine.PularAutorizacaoUtilizada = true;
+    engine.ConsistirAtendimento(rp, "PSI");
+    QVERIFY(!engine.PularAutorizacaoUtilizada);
+    QCOMPARE(codigos(c, psi), QStringList{"0003"});
+    engine.ConsistirAtendimento(rp, "PSI");
+    QCOMPARE(codigos(c, psi), (QStringList{"0003", "0124"}));
+
+    r.NM_PACIENTE = "MARIA";
+    engine.FlagExecucao = true;
+    QVERIFY(engine.ConsistirAtendimento(r, "AD"));
+    QCOMPARE(codigos(c, ad), QStringList());
+    QCOMPARE(flag(c, ad), QStringLiteral("N"));
+    QCOMPARE(codigos(c, psi), (QStringList{"0003", "0124"}));
+}
+
+void TstConsistency::emptyMonthIsClean()
+{
+    TestHome home;
+    const ResumoConsistencia r = rodar(home);
+    QVERIFY(r.resultado == ResultadoConsistencia::Limpo);
+    QCOMPARE(r.registros, 0);
+}
+
+QTEST_GUILESS_MAIN(TstConsistency)
+#include "tst_consistency.moc"

@@ -455,6 +455,12 @@ void Schema::AtualizarVersao0108()
         c.execute(QStringLiteral("UPDATE S_ERROS_QOX_AD SET NU_ATENDIMENTO = TRIM(NU_ATENDIMENTO)"));
         c.commit();
     }
+    // The team searches go by INE and by establishment.
+    addColumn(QStringLiteral("S_EQESF"), QStringLiteral("CO_INE"), QStringLiteral("VARCHAR(10)"));
+    c.commit();
+    createIndex(QStringLiteral("S_EQESF04"), QStringLiteral("S_EQESF (CO_INE)"));
+    createIndex(QStringLiteral("S_EQESF05"), QStringLiteral("S_EQESF (ESF_QUEX)"));
+    db::AtualizarEstatisticas(c, {QStringLiteral("S_EQESF"), QStringLiteral("S_QOX_AD"), QStringLiteral("S_QOX_AD_ACOES")});
     gravarVersao(QStringLiteral("0108"));
     announce(QStringLiteral("0108"), false);
 }

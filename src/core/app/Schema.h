@@ -44,7 +44,8 @@ public:
     // counter per establishment and year.
     void AtualizarVersao0107();
     // Error rows carry their record's instrument and whole attendance number,
-    // so the rows of one record can be found without touching another's.
+    // so the rows of one record can be found without touching another's;
+    // teams are found by INE and by establishment through indexes.
     void AtualizarVersao0108();
 
 private:

@@ -106,8 +106,10 @@ ResumoConsistencia ClsConsistencia::ConsistirProducao()
                          " FROM S_QOX_AD H JOIN S_QOX_AD_ACOES A ON A.NU_ATENDIMENTO = H.NU_ATENDIMENTO"
                          " AND A.DT_COMPETENCIA = H.DT_COMPETENCIA AND A.CO_QUEX_EXECUTANTE = H.CO_QUEX_EXECUTANTE"
                          " AND A.DT_INICIO = H.DT_INICIO AND A.TP_INSTRUMENTO = H.TP_INSTRUMENTO"
-                         " AND ((H.CO_CNS_PACIENTE <> '000000000000000' AND A.CO_CNS_PACIENTE = H.CO_CNS_PACIENTE)"
-                         " OR (H.CO_CNS_PACIENTE = '000000000000000' AND A.CO_CPF_PACIENTE = H.CO_CPF_PACIENTE))")
+                         // The document columns are compared as expressions: an index lookup of
+                         // the zeros that every other patient holds there would read half the table.
+                         " AND ((H.CO_CNS_PACIENTE <> '000000000000000' AND A.CO_CNS_PACIENTE || '' = H.CO_CNS_PACIENTE)"
+                         " OR (H.CO_CNS_PACIENTE = '000000000000000' AND A.CO_CPF_PACIENTE || '' = H.CO_CPF_PACIENTE))")
                      + ordem + QStringLiteral(", A.RDB$DB_KEY"));
         registros.bind(QStringLiteral("vDT_MOVIMENTO"), m_movimento).execute();
         acoes.bind(QStringLiteral("vDT_MOVIMENTO"), m_movimento).execute();

@@ -668,4 +668,27 @@ Comando::~Comando()
     }
 }
 
+void AtualizarEstatisticas(Connection &connection, const QStringList &tabelas)
+{
+    try {
+        QStringList indices;
+        {
+            Statement s(connection, QStringLiteral("SELECT RDB$INDEX_NAME FROM RDB$INDICES WHERE RDB$RELATION_NAME = :vTABELA"));
+            for (const QString &t : tabelas) {
+                s.bind(QStringLiteral("vTABELA"), t.toUpper()).execute();
+                while (s.next())
+                    indices << s.text(0).trimmed();
+            }
+        }
+        for (const QString &i : indices)
+            connection.execute(QStringLiteral("SET STATISTICS INDEX \"%1\"").arg(i));
+        connection.commit();
+    } catch (const DbError &) {
+        try {
+            connection.rollback();
+        } catch (const DbError &) {
+        }
+    }
+}
+
 }  // namespace db

@@ -161,4 +161,11 @@ private:
     bool *m_emUso = nullptr;
 };
 
+// Recomputes the selectivity the engine keeps for each index of the tables.
+// It is computed when an index is made, usually on an empty table, and not
+// again: after a large load the planner would otherwise combine every index
+// it could use, the unselective ones too. Committed at once; a failure only
+// leaves the old figures.
+void AtualizarEstatisticas(Connection &connection, const QStringList &tabelas);
+
 }  // namespace db

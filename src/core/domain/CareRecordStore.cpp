@@ -168,10 +168,15 @@ AtendimentoEmAberto VerificarAtendimentoEmAberto(db::Connection &c, const Parame
     QList<db::Param> params;
     const QString semFim = QStringLiteral("COALESCE(TRIM(%1.DT_FIM), '') = ''");
     // "Closed": a row of the same attendance (same document columns,
-    // establishment, start and instrument) holds an end date.
-    QString fechado = QStringLiteral("EXISTS (SELECT 1 FROM S_QOX_AD B WHERE B.CO_CNS_PACIENTE = A.CO_CNS_PACIENTE"
-                                     " AND B.CO_CPF_PACIENTE = A.CO_CPF_PACIENTE"
-                                     " AND B.CO_QUEX_EXECUTANTE = A.CO_QUEX_EXECUTANTE AND B.DT_INICIO = A.DT_INICIO"
+    // establishment, start and instrument) holds an end date. The rows of A
+    // all hold the searched document, so B is found by it; the other column
+    // is compared as an expression, never through its index (it holds the
+    // zeros of every patient keyed by the other document).
+    const bool porCns = CnsCanonico(p.cns) != kCnsZerado;
+    QString fechado = QStringLiteral("EXISTS (SELECT 1 FROM S_QOX_AD B WHERE ")
+                      + (porCns ? QStringLiteral("B.CO_CNS_PACIENTE = :vCNS_PACIENTE AND B.CO_CPF_PACIENTE || '' = A.CO_CPF_PACIENTE")
+                                : QStringLiteral("B.CO_CPF_PACIENTE = :vCPF_PACIENTE AND B.CO_CNS_PACIENTE || '' = A.CO_CNS_PACIENTE"))
+                      + QStringLiteral(" AND B.CO_QUEX_EXECUTANTE = A.CO_QUEX_EXECUTANTE AND B.DT_INICIO = A.DT_INICIO"
                                      " AND B.TP_INSTRUMENTO = A.TP_INSTRUMENTO AND COALESCE(TRIM(B.DT_FIM), '') <> ''");
     QString sql = QStringLiteral("SELECT DISTINCT A.DT_COMPETENCIA, A.CO_QUEX_EXECUTANTE, A.CO_CNS_PACIENTE,"
                                  " A.CO_CPF_PACIENTE, A.DT_INICIO FROM S_QOX_AD A WHERE ")

@@ -310,6 +310,10 @@ ResultadoImportacaoKit ImportarKit(db::Connection &c, const QString &pasta, cons
             dbf.FecharDBF();
         }
         work.commit();
+        QStringList tabelas;
+        for (const TabelaKit &t : lista)
+            tabelas << QLatin1String(t.tabela);
+        db::AtualizarEstatisticas(c, tabelas);
     } catch (const DbfError &e) {
         resultado.mensagem = e.message();
         return resultado;

@@ -29,8 +29,8 @@ bool vazia(QByteArrayView linha)
 }
 
 // Runs one import in one transaction: reading, refusing, storing.
-ResultadoImportacao executar(db::Connection &c, const QString &arquivoZip, const QString &entrada, app::Progress *progress,
-                             const QString &sucesso, const QString &falha,
+ResultadoImportacao executar(db::Connection &c, const QString &tabela, const QString &arquivoZip, const QString &entrada,
+                             app::Progress *progress, const QString &sucesso, const QString &falha,
                              const std::function<void(LeitorEntradaZip &, app::ProgressoLimitado &, ResultadoImportacao &)> &corpo)
 {
     ResultadoImportacao r;
@@ -49,6 +49,7 @@ ResultadoImportacao executar(db::Connection &c, const QString &arquivoZip, const
         if (r.situacao == ResultadoImportacao::Recusada && !r.mensagem.isEmpty())
             return r;  // the work rolls back on leaving
         work.commit();
+        db::AtualizarEstatisticas(c, {tabela});
     } catch (const ZipError &e) {
         r.situacao = ResultadoImportacao::Recusada;
         r.mensagem = falha + u'\n' + e.message();
@@ -134,7 +135,7 @@ QString LerCompetenciaCabecalho(QByteArrayView linha)
 
 ResultadoImportacao ImportarCep(db::Connection &c, const QString &arquivoZip, app::Progress *progress)
 {
-    return executar(c, arquivoZip, kEntradaCep, progress, QStringLiteral("ARQUIVO IMPORTADO COM SUCESSO!"),
+    return executar(c, QStringLiteral("S_CEP"), arquivoZip, kEntradaCep, progress, QStringLiteral("ARQUIVO IMPORTADO COM SUCESSO!"),
                     QStringLiteral("NÃO FOI POSSÍVEL IMPORTAR O ARQUIVO!"),
                     [&](LeitorEntradaZip &zip, app::ProgressoLimitado &relator, ResultadoImportacao &r) {
                         c.execute(QStringLiteral("DELETE FROM S_CEP"));
@@ -155,7 +156,7 @@ ResultadoImportacao ImportarEquipes(db::Connection &c, const QString &arquivoZip
                                     app::Progress *progress)
 {
     return executar(
-        c, arquivoZip, kEntradaEquipes, progress, QStringLiteral("ARQUIVO IMPORTADO COM SUCESSO!"),
+        c, QStringLiteral("S_EQESF"), arquivoZip, kEntradaEquipes, progress, QStringLiteral("ARQUIVO IMPORTADO COM SUCESSO!"),
         QStringLiteral("NÃO FOI POSSÍVEL IMPORTAR O ARQUIVO!"),
         [&](LeitorEntradaZip &zip, app::ProgressoLimitado &relator, ResultadoImportacao &r) {
             QString competencia;
@@ -189,7 +190,7 @@ ResultadoImportacao ImportarProfissionais(db::Connection &c, const QString &arqu
     const QSet<QString> lista(municipios.cbegin(), municipios.cend());
     const bool todos = lista.isEmpty();
     return executar(
-        c, arquivoZip, kEntradaProfissionais, progress, QStringLiteral("Arquivo importado com sucesso !!!"),
+        c, QStringLiteral("S_EQESF_PROFS"), arquivoZip, kEntradaProfissionais, progress, QStringLiteral("Arquivo importado com sucesso !!!"),
         QStringLiteral("Não foi possível importar o arquivo !!!"),
         [&](LeitorEntradaZip &zip, app::ProgressoLimitado &relator, ResultadoImportacao &r) {
             QString competencia;

@@ -168,6 +168,7 @@ void TstReference::initTestCase()
         "DT_INICIO, DT_MOVIMENTO, TP_INSTRUMENTO, NO_AUTORIZACAO) VALUES ('2', '202401', '1234567', '000000000000000', "
         "'12345678901', '20240105', '202401', 'AD', '3000000000001')",
         "INSERT INTO S_FXJAVU (FX_INI, FX_FIM) VALUES ('100000000000', '100000000099')",
+        "INSERT INTO S_FXJAVU (FX_INI, FX_FIM) VALUES ('100000000060', '100000000070')",
         // Coded tables.
         "INSERT INTO S_CDN (CDN_TB, CDN_IT, CDN_DSCR) VALUES ('31', '010', 'Brasil')",
         "INSERT INTO S_CDN (CDN_TB, CDN_IT, CDN_DSCR) VALUES ('31', '020', 'Argentina')",
@@ -446,6 +447,7 @@ void TstReference::authorizationNumber_data()
     // Patient 1's PSI attendance (started 05/01/2024) holds 2000000000001 in 202312.
     QTest::newRow("inside a range") << "1000000000505" << kCpf1 << "20240105" << "0";
     QTest::newRow("range end included") << "1000000000991" << kCpf1 << "20240105" << "0";
+    QTest::newRow("past a nested range, inside the outer") << "1000000000805" << kCpf1 << "20240105" << "0";
     QTest::newRow("above the range") << "1000000001001" << kCpf1 << "20240105" << "";
     QTest::newRow("same attendance, another competencia") << "2000000000001" << kCpf1 << "05/01/2024" << "";
     QTest::newRow("another CPF patient, same other columns") << "2000000000001" << kCpf2 << "20240105" << "0";
@@ -462,6 +464,8 @@ void TstReference::authorizationNumber()
     QFETCH(QString, codigo);
     const ChaveAtendimento registro = ChaveAtendimento::de("1", "202401", "1234567", "", cpf, inicio, "PSI");
     QCOMPARE(VerificarNumeroAutorizacao(c(), numero, registro), codigo);
+    // The ranges searched in memory answer as the query does.
+    QCOMPARE(NumeroEmFaixa(LerFaixasAutorizacao(c()), numero), NumeroAutorizacaoEmFaixa(c(), numero));
 }
 
 void TstReference::nationalityAndEthnicity_data()

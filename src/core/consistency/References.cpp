@@ -110,8 +110,20 @@ QString Referencias::sexoProcedimento(const QString &procedimento, const QString
 
 QString Referencias::idadeProcedimento(int idade, const QString &procedimento)
 {
-    return lembrar(m_idade, chave({procedimento.trimmed().left(9), QString::number(idade)}),
-                   [&] { return domain::ConsistirIdadeProcedimento(m_c, idade, procedimento); });
+    const QString p = procedimento.trimmed().left(9);
+    if (p.isEmpty())
+        return QStringLiteral("0");
+    auto it = m_faixaIdade.constFind(p);
+    if (it == m_faixaIdade.cend())
+        it = m_faixaIdade.insert(p, domain::ObterFaixaIdade(m_c, procedimento));
+    return domain::ConsistirIdadeFaixa(*it, idade);
+}
+
+bool Referencias::numeroEmFaixa(const QString &numero)
+{
+    if (!m_faixasAutorizacao)
+        m_faixasAutorizacao = domain::LerFaixasAutorizacao(m_c);
+    return domain::NumeroEmFaixa(*m_faixasAutorizacao, numero);
 }
 
 domain::LimiteProcedimento Referencias::limite(const QString &procedimento, const QString &competencia)

@@ -40,6 +40,8 @@ public:
     QString documentoProcedimento(const QString &instrumento, const QString &procedimento);
     QString sexoProcedimento(const QString &procedimento, const QString &sexo);
     QString idadeProcedimento(int idade, const QString &procedimento);
+    // Inside a range of issued numbers (the ranges read once).
+    bool numeroEmFaixa(const QString &numero);
     domain::LimiteProcedimento limite(const QString &procedimento, const QString &competencia);
     QString cboProcedimento(const QString &cbo, const QString &procedimento, const QString &competencia);
     domain::EquipeEncontrada equipe(const domain::ConsultaEquipe &consulta);
@@ -58,6 +60,8 @@ private:
         m_documento, m_sexo, m_idade, m_cbo, m_autorizacao, m_par;
     QHash<QString, std::optional<QString>> m_cep;
     QHash<QString, domain::LimiteProcedimento> m_limite;
+    QHash<QString, domain::FaixaIdade> m_faixaIdade;
+    std::optional<domain::FaixasAutorizacao> m_faixasAutorizacao;
     QHash<QString, QList<domain::EquipeCandidata>> m_equipes;
 };
 

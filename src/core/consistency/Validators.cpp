@@ -323,7 +323,7 @@ int ClsProcedimento::ValidarAutorizacaoAcao(Referencias &ref, const QString &pro
         if (saltar)
             return 0;
     }
-    return VerificarNumeroAutorizacao(ref.conexao(), n, registro).isEmpty() ? 0 : 124;
+    return ref.numeroEmFaixa(n) || NumeroAutorizacaoUtilizado(ref.conexao(), n, registro) ? 124 : 0;
 }
 
 // --- ClsLaudoGeral -------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "db/Statement.h"
 #include "domain/ValueRules.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace domain {
@@ -365,20 +366,35 @@ QString ConsistirSexoProcedimento(db::Connection &c, const QString &procedimento
     return QStringLiteral("108");
 }
 
+FaixaIdade ObterFaixaIdade(db::Connection &c, const QString &procedimento)
+{
+    FaixaIdade f;
+    db::Comando s(c, QStringLiteral("SELECT FIRST 1 PA_IDADEMN, PA_IDADEMX FROM S_PA WHERE PA_ID = :vPA_ID "
+                                    "ORDER BY PA_CMP DESC"));
+    s->bind(QStringLiteral("vPA_ID"), pa(procedimento));
+    s->execute();
+    if (s->next()) {
+        f.encontrado = true;
+        f.minimo = s->integer(0);
+        f.maximo = s->integer(1);
+    }
+    return f;
+}
+
+QString ConsistirIdadeFaixa(const FaixaIdade &faixa, int idade)
+{
+    if (!faixa.encontrado)
+        return QStringLiteral("1");
+    if ((faixa.minimo <= idade && idade <= faixa.maximo) || (faixa.minimo == 999 && faixa.maximo == 999))
+        return kPassa;
+    return QStringLiteral("109");
+}
+
 QString ConsistirIdadeProcedimento(db::Connection &c, int idade, const QString &procedimento)
 {
     if (vazio(procedimento))
         return kPassa;
-    db::Comando s(c, QStringLiteral("SELECT FIRST 1 PA_IDADEMN, PA_IDADEMX FROM S_PA WHERE PA_ID = :vPA_ID "
-                                      "ORDER BY PA_CMP DESC"));
-    s->bind(QStringLiteral("vPA_ID"), pa(procedimento));
-    s->execute();
-    if (!s->next())
-        return QStringLiteral("1");
-    const qint64 minimo = s->integer(0), maximo = s->integer(1);
-    if ((minimo <= idade && idade <= maximo) || (minimo == 999 && maximo == 999))
-        return kPassa;
-    return QStringLiteral("109");
+    return ConsistirIdadeFaixa(ObterFaixaIdade(c, procedimento), idade);
 }
 
 QString ConsistirDocumentoProcedimento(db::Connection &c, const QString &instrumento, const QString &procedimento,
@@ -610,15 +626,49 @@ QString ConsistirServicoClassificacao(db::Connection &c, const QString &instrume
     return {};
 }
 
-QString VerificarNumeroAutorizacao(db::Connection &c, const QString &numero, const ChaveAtendimento &registro)
+namespace {
+// CHAR(12) comparison: the shorter side is padded with blanks.
+QString faixa12(const QString &t) { return t.size() < 12 ? t.leftJustified(12, u' ') : t; }
+}  // namespace
+
+FaixasAutorizacao LerFaixasAutorizacao(db::Connection &c)
 {
-    const QString n = numero.trimmed();
-    if (existe(c, QStringLiteral("SELECT FIRST 1 FX_INI FROM S_FXJAVU WHERE FX_INI <= :vFAIXA AND FX_FIM >= :vFAIXA"),
-               {{QStringLiteral("vFAIXA"), n.left(12)}}))
-        return kPassa;
+    FaixasAutorizacao out;
+    db::Comando s(c, QStringLiteral("SELECT FX_INI, FX_FIM FROM S_FXJAVU WHERE FX_INI IS NOT NULL AND FX_FIM IS NOT NULL"));
+    s->execute();
+    QList<std::pair<QString, QString>> lidas;
+    while (s->next())
+        lidas.append({faixa12(s->rawText(0)), faixa12(s->rawText(1))});
+    std::sort(lidas.begin(), lidas.end());
+    QString maior;
+    for (const auto &[inicio, fim] : lidas) {
+        maior = qMax(maior, fim);
+        out.inicios << inicio;
+        out.maiorFim << maior;
+    }
+    return out;
+}
+
+bool NumeroEmFaixa(const FaixasAutorizacao &faixas, const QString &numero)
+{
+    // Some range starting at or before the number reaches it.
+    const QString n = faixa12(numero.trimmed().left(12));
+    const auto fim = std::upper_bound(faixas.inicios.cbegin(), faixas.inicios.cend(), n);
+    const qsizetype i = fim - faixas.inicios.cbegin();
+    return i > 0 && faixas.maiorFim[i - 1] >= n;
+}
+
+bool NumeroAutorizacaoEmFaixa(db::Connection &c, const QString &numero)
+{
+    return existe(c, QStringLiteral("SELECT FIRST 1 FX_INI FROM S_FXJAVU WHERE FX_INI <= :vFAIXA AND FX_FIM >= :vFAIXA"),
+                  {{QStringLiteral("vFAIXA"), numero.trimmed().left(12)}});
+}
+
+bool NumeroAutorizacaoUtilizado(db::Connection &c, const QString &numero, const ChaveAtendimento &registro)
+{
     // Taken by another attendance: any competência of the record being edited
     // is the same attendance. IS NOT TRUE keeps rows whose CPF column is null.
-    QList<db::Param> params{{QStringLiteral("vNO_AUTORIZACAO"), n},
+    QList<db::Param> params{{QStringLiteral("vNO_AUTORIZACAO"), numero.trimmed()},
                             {QStringLiteral("vCO_QUEX"), CompletarComZeros(7, registro.estabelecimento)},
                             {QStringLiteral("vDT_INICIO"), DataParaAnoMesDia(registro.inicio.trimmed())}};
     const QString mesmoPaciente = CondicaoPaciente(registro.cns, registro.cpf, params);
@@ -627,9 +677,12 @@ QString VerificarNumeroAutorizacao(db::Connection &c, const QString &numero, con
                                  "AND NO_AUTORIZACAO = :vNO_AUTORIZACAO AND (")
                       + mesmoPaciente
                       + QStringLiteral(" AND CO_QUEX_EXECUTANTE = :vCO_QUEX AND DT_INICIO = :vDT_INICIO) IS NOT TRUE"),
-                  params)
-               ? kPassa
-               : QString();
+                  params);
+}
+
+QString VerificarNumeroAutorizacao(db::Connection &c, const QString &numero, const ChaveAtendimento &registro)
+{
+    return NumeroAutorizacaoEmFaixa(c, numero) || NumeroAutorizacaoUtilizado(c, numero, registro) ? kPassa : QString();
 }
 
 QString CompatibilidadeAcoesPsi(const QString &procedimento, const QString &tipo, const QStringList &outras,

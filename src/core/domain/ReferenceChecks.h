@@ -109,6 +109,13 @@ QString ConsistirEtnia(db::Connection &c, const QString &etnia, const QString &c
 QString ConsistirSexoProcedimento(db::Connection &c, const QString &procedimento, const QString &sexo);
 // "109" age out of range; "1" unknown procedure; "0" for a blank procedure.
 QString ConsistirIdadeProcedimento(db::Connection &c, int idade, const QString &procedimento);
+// The same in two steps, the procedure's age range read once.
+struct FaixaIdade {
+    bool encontrado = false;
+    qint64 minimo = 0, maximo = 0;
+};
+FaixaIdade ObterFaixaIdade(db::Connection &c, const QString &procedimento);
+QString ConsistirIdadeFaixa(const FaixaIdade &faixa, int idade);
 // "1" when the procedure is no document of the instrument in the processing
 // month nor in the month before.
 QString ConsistirDocumentoProcedimento(db::Connection &c, const QString &instrumento, const QString &procedimento,
@@ -166,6 +173,15 @@ QString ConsistirServicoClassificacao(db::Connection &c, const QString &instrume
 // psychosocial record of another attendance (patient, establishment or start
 // date differing from the record being edited); empty when free.
 QString VerificarNumeroAutorizacao(db::Connection &c, const QString &numero, const ChaveAtendimento &registro);
+// Its two halves. The ranges can also be read once and searched in memory.
+bool NumeroAutorizacaoEmFaixa(db::Connection &c, const QString &numero);
+bool NumeroAutorizacaoUtilizado(db::Connection &c, const QString &numero, const ChaveAtendimento &registro);
+struct FaixasAutorizacao {
+    QStringList inicios;   // the starts, ascending
+    QStringList maiorFim;  // the greatest end among the ranges up to each start
+};
+FaixasAutorizacao LerFaixasAutorizacao(db::Connection &c);
+bool NumeroEmFaixa(const FaixasAutorizacao &faixas, const QString &numero);
 
 // The action being edited (procedure) against the record's other actions, for
 // pair type "1" (every pair must be listed: "1") or "98" (listed only the other

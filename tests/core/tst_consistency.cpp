@@ -442,6 +442,16 @@ void TstConsistency::earlierMonthWithErrorsAndOpenAttendance()
     Caso aberto = limpo("2", "AD", false, 1);
     aberto.h["DT_INICIO"] = "20240102";
     gravar(c, aberto);
+    // A late record of last month delivered in this month, with an error, and
+    // this month's record of the same attendance: the run's own mark counts.
+    Caso tardio = limpo("5", "PSI", true, 3), seguinte = limpo("5", "PSI", true, 3);
+    tardio.h["DT_COMPETENCIA"] = "202312";
+    tardio.h["SG_SEXO"] = "X";
+    tardio.acoes[0]["DT_REALIZACAO"] = "20231210";
+    tardio.h["DT_INICIO"] = seguinte.h["DT_INICIO"] = "20231201";
+    tardio.h["FL_ERRO"] = "N";
+    gravar(c, tardio);
+    gravar(c, seguinte);
     // The same for psychosocial care is never reported.
     Caso psi1 = limpo("3", "PSI", true, 2), psi2 = limpo("4", "PSI", true, 2);
     psi2.h["DT_INICIO"] = "20240102";
@@ -451,12 +461,17 @@ void TstConsistency::earlierMonthWithErrorsAndOpenAttendance()
     rodar(home);
     QCOMPARE(codigos(c, atual), (QStringList{"0019", "0131"}));
     QCOMPARE(codigos(c, aberto), QStringList{"0019"});
-    QCOMPARE(c.scalar("SELECT DS_DESCRICAO FROM S_ERROS_QOX_AD WHERE CO_ERRO = '0131'"),
+    QCOMPARE(c.scalar("SELECT DS_DESCRICAO FROM S_ERROS_QOX_AD WHERE CO_ERRO = '0131' AND TP_INSTRUMENTO = 'AD'"),
              db::Value(QStringLiteral("Atendimento anterior esta com erro [CMPT:202312 - MARIA DA SILVA] - AD")));
+    QCOMPARE(colunaDoRegistro(c, "SELECT CO_ERRO FROM S_ERROS_QOX_AD WHERE NU_ATENDIMENTO = :n AND TP_INSTRUMENTO = :t "
+                                 "ORDER BY DT_COMPETENCIA, CO_ERRO", tardio),
+             (QStringList{"0003", "0120", "0131"}));
+    QCOMPARE(c.scalar("SELECT DS_DESCRICAO FROM S_ERROS_QOX_AD WHERE CO_ERRO = '0131' AND TP_INSTRUMENTO = 'PSI'"),
+             db::Value(QStringLiteral("Atendimento anterior esta com erro [CMPT:202312 - MARIA DA SILVA] - PSI")));
     QCOMPARE(codigos(c, psi1), QStringList());
     QCOMPARE(codigos(c, psi2), QStringList());
     // Last month's record is not of this processing month: untouched.
-    QCOMPARE(contar(c, "SELECT COUNT(*) FROM S_QOX_AD WHERE DT_COMPETENCIA = '202312' AND FL_ERRO = 'S'"), 1);
+    QCOMPARE(contar(c, "SELECT COUNT(*) FROM S_QOX_AD WHERE DT_MOVIMENTO = '202312' AND FL_ERRO = 'S'"), 1);
 }
 
 void TstConsistency::correctionsKeepToTheirRecord()
@@ -539,6 +554,13 @@ void TstConsistency::failedRunKeepsThePreviousState()
     QCOMPARE(flag(c, ruim), QStringLiteral("S"));
     QCOMPARE(flag(c, bom), QStringLiteral("N"));
     QCOMPARE(contar(c, "SELECT COUNT(*) FROM S_QOX_AD WHERE NU_ATENDIMENTO = '1' AND NM_RESPONSAVEL = ''"), 1);
+
+    // Once the insert is allowed again, the changed mark is written.
+    c.execute("DROP TRIGGER T_TESTE");
+    c.commit();
+    QVERIFY(rodar(home).resultado == ResultadoConsistencia::ComErros);
+    QCOMPARE(codigos(c, bom), QStringList{"0003"});
+    QCOMPARE(flag(c, bom), QStringLiteral("S"));
 }
 
 void TstConsistency::oneRecordFromTheEntryWindow()

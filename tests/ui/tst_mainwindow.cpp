@@ -85,6 +85,7 @@ private slots:
     void menuInicial();
     void menuCompletoPorNome();
     void inicioComOperadorMestre();
+    void consistenciaPeloMenu();
     void loginCanceladoEncerra_data();
     void loginCanceladoEncerra();
     void direitosNoMenuENaBarra_data();
@@ -188,6 +189,23 @@ void TstMainWindow::inicioComOperadorMestre()
     QAction *kit = w.menuAction(QStringLiteral("OPEXUF"));
     QVERIFY(kit->isCheckable() && !kit->isChecked());
     QVERIFY(home.notifier.messages.isEmpty());
+}
+
+void TstMainWindow::consistenciaPeloMenu()
+{
+    TestHome home;
+    app::GravarConfiguracao(home.db(), true, true);
+    home.db().execute("INSERT INTO S_QOX_AD (NU_ATENDIMENTO, DT_COMPETENCIA, CO_QUEX_EXECUTANTE, CO_CNS_PACIENTE, "
+                      "DT_INICIO, DT_MOVIMENTO, TP_INSTRUMENTO) VALUES ('1', '202401', '1234567', '100000000010002', "
+                      "'20240102', '202401', 'AD')");
+    home.db().commit();
+    TFrmPrincipal w(*home.dm, home.session);
+    entrar(QStringLiteral("quiral"), app::kSenhaMestrePadrao);
+    QVERIFY(w.iniciar());
+    home.notifier.messages.clear();
+    w.menuAction(QStringLiteral("OPECON"))->trigger();
+    QVERIFY(home.notifier.contains(QStringLiteral("1 registro(s), 1 com erro")));
+    QCOMPARE(home.db().scalar("SELECT FL_ERRO FROM S_QOX_AD"), db::Value(QStringLiteral("S")));
 }
 
 void TstMainWindow::loginCanceladoEncerra_data()

@@ -6,6 +6,7 @@
 #include "domain/ValueRules.h"
 
 #include <limits>
+#include <optional>
 
 namespace consistency {
 
@@ -17,17 +18,9 @@ const QString kMsgAdmissao = QStringLiteral("Mês da Admissão deve ser inferior
 
 bool vazio(const QString &t) { return t.trimmed().isEmpty(); }
 
-// The action columns the rules read, in this order in both action queries.
+// The action columns the rules read, in this order.
 const char *const kColunasAcao = "CO_ACAO, DT_REALIZACAO, NO_QUANTIDADE, CO_CID_PRINCIPAL, CO_CNS_MEDICO, CO_CBO, "
                                  "CO_EQUIPE, FL_LOCAL_REALIZACAO, CO_SERVICO, CO_CLASSIFICACAO, CO_INE";
-
-QString colunasAcao(const QString &alias)
-{
-    QStringList cols = QString::fromLatin1(kColunasAcao).split(QStringLiteral(", "));
-    for (QString &c : cols)
-        c = alias + u'.' + c;
-    return cols.join(QStringLiteral(", "));
-}
 
 // The action as the rules hold it, read from `first` on.
 RegistroAcao lerAcao(const db::Statement &s, int first)
@@ -63,6 +56,63 @@ struct Cancelada {};
 
 }  // namespace
 
+// The rows that can make rule 0131 fail: other processing months' rows marked
+// with errors (read once, in one pass) and this run's rows as it marks them.
+// Records come in competência order, so when a record is checked every row of
+// this month with an earlier competência already holds its new mark. Rows are
+// kept under both documents, compared as the engine compares CHAR values.
+struct ClsConsistencia::HistoricoErros {
+    QHash<QString, QStringList> competencias;
+
+    static QString chave(const QString &documento, const QString &estabelecimento, const QString &inicio,
+                         const QString &instrumento)
+    {
+        return documento + QChar(0x1f) + estabelecimento + QChar(0x1f) + inicio + QChar(0x1f) + instrumento;
+    }
+    void guardar(const QString &cns, const QString &cpf, const QString &estabelecimento, const QString &inicio,
+                 const QString &instrumento, const QString &competencia)
+    {
+        if (!cpf.isNull())
+            competencias[chave(u'F' + cpf, estabelecimento, inicio, instrumento)] << competencia;
+        if (!cns.isNull())
+            competencias[chave(u'N' + cns, estabelecimento, inicio, instrumento)] << competencia;
+    }
+    // The distinct earlier competências, ascending, joined by ",".
+    QString anteriores(const ChaveAtendimento &k, const QString &instrumento) const
+    {
+        const QString documento = k.cpf != kCpfZerado ? u'F' + k.cpf : u'N' + k.cns;
+        const auto it = competencias.constFind(chave(documento, k.estabelecimento, k.inicio, instrumento));
+        if (it == competencias.cend())
+            return {};
+        QStringList lista;
+        for (const QString &c : *it)
+            if (c < k.competencia)
+                lista << c;
+        lista.sort();
+        lista.removeDuplicates();
+        return lista.join(u',');
+    }
+};
+
+namespace {
+
+// CHAR and VARCHAR values compare without their trailing blanks.
+QString semBrancosFinais(const QString &t)
+{
+    qsizetype n = t.size();
+    while (n > 0 && t[n - 1] == u' ')
+        --n;
+    return t.left(n);
+}
+
+}  // namespace
+
+void ClsConsistencia::lembrarErro(const LinhaGravada &l)
+{
+    if (m_historico)
+        m_historico->guardar(l.cns, l.cpf, l.estabelecimento, l.inicio, l.instrumento, l.competencia);
+}
+
 ClsConsistencia::ClsConsistencia(db::Connection &c, app::Notifier &n, const QString &competenciaMovimento,
                                  app::Progress *progresso)
     : m_c(c), m_n(n), m_movimento(competenciaMovimento.trimmed()), m_progresso(progresso),
@@ -81,27 +131,52 @@ ResumoConsistencia ClsConsistencia::ConsistirProducao()
     m_ref = std::make_unique<Referencias>(m_c, m_n, m_movimento);
     db::ReusoDeComandos reuso(m_c);
     db::Work work(m_c);
-    m_emExecucao = true;
     m_linhasErro = 0;
     try {
         FlagExecucao = true;
         FlagAcoes = true;
         ExcluirTodosErros(m_c);
 
-        const db::Value total = m_c.scalar(QStringLiteral("SELECT COUNT(*) FROM S_QOX_AD WHERE DT_MOVIMENTO = :vDT_MOVIMENTO"),
-                                           {{QStringLiteral("vDT_MOVIMENTO"), m_movimento}});
-        app::ProgressoLimitado progresso(m_progresso);
-        progresso.total(std::holds_alternative<qint64>(total) ? std::get<qint64>(total) : 0);
+        // One pass over the rows marked with errors in other processing
+        // months, instead of one search per record.
+        m_historico = std::make_unique<HistoricoErros>();
+        {
+            db::Statement marcados(m_c, QStringLiteral(
+                                            "SELECT CO_CNS_PACIENTE, CO_CPF_PACIENTE, CO_QUEX_EXECUTANTE, DT_INICIO, "
+                                            "TP_INSTRUMENTO, DT_COMPETENCIA FROM S_QOX_AD WHERE FL_ERRO = 'S' "
+                                            "AND DT_MOVIMENTO <> :vDT_MOVIMENTO"));
+            marcados.bind(QStringLiteral("vDT_MOVIMENTO"), m_movimento).execute();
+            auto col = [&](int i) { return marcados.isNull(i) ? QString() : semBrancosFinais(marcados.text(i)); };
+            while (marcados.next()) {
+                if (marcados.isNull(2) || marcados.isNull(3) || marcados.isNull(4) || marcados.isNull(5))
+                    continue;
+                m_historico->guardar(col(0), col(1), col(2), col(3), col(4), col(5));
+            }
+        }
 
-        // Records and their actions come in the same order, so each record's
-        // actions are the rows that follow in the second cursor: one pass over
-        // each table instead of one action query per record. The row's own
-        // db key keeps apart records that share every key column.
-        const QString ordem = QStringLiteral(" WHERE H.DT_MOVIMENTO = :vDT_MOVIMENTO ORDER BY H.DT_COMPETENCIA, "
-                                             "H.CO_QUEX_EXECUTANTE, H.CO_CNS_PACIENTE, H.DT_INICIO, H.RDB$DB_KEY");
-        db::Statement registros(m_c, QStringLiteral("SELECT H.*, H.RDB$DB_KEY AS LINHA_REGISTRO FROM S_QOX_AD H") + ordem);
+        // The month's rows in checking order, by their db keys only (which
+        // also keep apart records that share every key column): sorting the
+        // whole rows of a large month would spill to disk. Each row is then
+        // read by its key; the actions come from a second cursor in the same
+        // order, so each record's actions are the rows that follow there.
+        QStringList linhas;
+        {
+            db::Statement ordem(m_c, QStringLiteral("SELECT H.RDB$DB_KEY FROM S_QOX_AD H WHERE H.DT_MOVIMENTO = "
+                                                    ":vDT_MOVIMENTO ORDER BY H.DT_COMPETENCIA, H.CO_QUEX_EXECUTANTE, "
+                                                    "H.CO_CNS_PACIENTE, H.DT_INICIO, H.RDB$DB_KEY"));
+            ordem.bind(QStringLiteral("vDT_MOVIMENTO"), m_movimento).execute();
+            while (ordem.next())
+                linhas << ordem.rawText(0);
+        }
+        app::ProgressoLimitado progresso(m_progresso);
+        progresso.total(linhas.size());
+
+        db::Statement registros(m_c, QStringLiteral("SELECT H.* FROM S_QOX_AD H WHERE H.RDB$DB_KEY = :vLINHA"));
+        QStringList colunasAcao = QString::fromLatin1(kColunasAcao).split(QStringLiteral(", "));
+        for (QString &c : colunasAcao)
+            c.prepend(QStringLiteral("A."));
         db::Statement acoes(
-            m_c, QStringLiteral("SELECT H.RDB$DB_KEY, ") + colunasAcao(QStringLiteral("A"))
+            m_c, QStringLiteral("SELECT H.RDB$DB_KEY, ") + colunasAcao.join(QStringLiteral(", "))
                      + QStringLiteral(
                          " FROM S_QOX_AD H JOIN S_QOX_AD_ACOES A ON A.NU_ATENDIMENTO = H.NU_ATENDIMENTO"
                          " AND A.DT_COMPETENCIA = H.DT_COMPETENCIA AND A.CO_QUEX_EXECUTANTE = H.CO_QUEX_EXECUTANTE"
@@ -109,29 +184,53 @@ ResumoConsistencia ClsConsistencia::ConsistirProducao()
                          // The document columns are compared as expressions: an index lookup of
                          // the zeros that every other patient holds there would read half the table.
                          " AND ((H.CO_CNS_PACIENTE <> '000000000000000' AND A.CO_CNS_PACIENTE || '' = H.CO_CNS_PACIENTE)"
-                         " OR (H.CO_CNS_PACIENTE = '000000000000000' AND A.CO_CPF_PACIENTE || '' = H.CO_CPF_PACIENTE))")
-                     + ordem + QStringLiteral(", A.RDB$DB_KEY"));
-        registros.bind(QStringLiteral("vDT_MOVIMENTO"), m_movimento).execute();
+                         " OR (H.CO_CNS_PACIENTE = '000000000000000' AND A.CO_CPF_PACIENTE || '' = H.CO_CPF_PACIENTE))"
+                         " WHERE H.DT_MOVIMENTO = :vDT_MOVIMENTO ORDER BY H.DT_COMPETENCIA, H.CO_QUEX_EXECUTANTE, "
+                         "H.CO_CNS_PACIENTE, H.DT_INICIO, H.RDB$DB_KEY, A.RDB$DB_KEY"));
         acoes.bind(QStringLiteral("vDT_MOVIMENTO"), m_movimento).execute();
-        const int colLinha = registros.column(QStringLiteral("LINHA_REGISTRO"));
-        const int colMotivo = registros.column(QStringLiteral("CO_MOTIVO_SAIDA_PERMANENCIA"));
         bool haAcao = acoes.next();
-
         QList<RegistroAcao> doRegistro;
-        while (registros.next()) {
+        std::optional<ColunasRegistro> colunas;
+        int colMotivo = -1, colMarca = -1, colCns = -1, colCpf = -1, colEstab = -1, colInicio = -1, colInstr = -1,
+            colComp = -1;
+        for (const QString &linha : std::as_const(linhas)) {
             if (m_progresso && m_progresso->stopRequested())
                 throw Cancelada{};
             progresso.avancar(out.registros);
+            registros.bind(QStringLiteral("vLINHA"), linha).execute();
+            if (!registros.next())
+                continue;
+            if (!colunas) {
+                colunas.emplace(registros);
+                colMotivo = registros.column(QStringLiteral("CO_MOTIVO_SAIDA_PERMANENCIA"));
+                colMarca = registros.column(QStringLiteral("FL_ERRO"));
+                colCns = registros.column(QStringLiteral("CO_CNS_PACIENTE"));
+                colCpf = registros.column(QStringLiteral("CO_CPF_PACIENTE"));
+                colEstab = registros.column(QStringLiteral("CO_QUEX_EXECUTANTE"));
+                colInicio = registros.column(QStringLiteral("DT_INICIO"));
+                colInstr = registros.column(QStringLiteral("TP_INSTRUMENTO"));
+                colComp = registros.column(QStringLiteral("DT_COMPETENCIA"));
+            }
             FlagRegistro = true;
-            RegistroAtendimento r = CarregarRegistroConsistencia(registros);
-            const QString linha = registros.rawText(colLinha);
+            RegistroAtendimento r = CarregarRegistroConsistencia(registros, *colunas);
             doRegistro.clear();
             while (haAcao && acoes.rawText(0) == linha) {
                 doRegistro.append(lerAcao(acoes, 1));
                 haAcao = acoes.next();
             }
             CorrigirAtendimento(r, colMotivo < 0 ? QString() : registros.text(colMotivo));
-            consistirCarregado(r, doRegistro);
+            auto bruto = [&](int i) {
+                return i < 0 || registros.isNull(i) ? QString() : semBrancosFinais(registros.text(i));
+            };
+            const LinhaGravada gravada{linha,
+                                       colMarca < 0 ? QString() : registros.text(colMarca).trimmed(),
+                                       bruto(colCns),
+                                       bruto(colCpf),
+                                       bruto(colEstab),
+                                       bruto(colInicio),
+                                       bruto(colInstr),
+                                       bruto(colComp)};
+            consistirCarregado(r, doRegistro, &gravada);
             ++out.registros;
             if (MarcaErro == QLatin1String("S"))
                 ++out.registrosComErro;
@@ -151,7 +250,7 @@ ResumoConsistencia ClsConsistencia::ConsistirProducao()
         m_n.show({QStringLiteral("ERRO"), QStringLiteral("ERRO AO CONSISTIR PRODUÇÃO!\n") + e.text(), app::Icon::Error,
                   app::Buttons::Ok, false});
     }
-    m_emExecucao = false;
+    m_historico.reset();
     return out;
 }
 
@@ -188,7 +287,7 @@ QList<RegistroAcao> ClsConsistencia::lerAcoes(const RegistroAtendimento &r)
                            + QStringLiteral(" FROM S_QOX_AD_ACOES WHERE NU_ATENDIMENTO = :vNU_ATENDIMENTO"
                                             " AND DT_COMPETENCIA = :vDT_COMPETENCIA AND CO_QUEX_EXECUTANTE = :vCO_QUEX"
                                             " AND DT_INICIO = :vDT_INICIO AND TP_INSTRUMENTO = :vTP_INSTRUMENTO AND ")
-                           + paciente + QStringLiteral(" ORDER BY RDB$DB_KEY"));
+                           + paciente);
     s->bind(params).execute();
     QList<RegistroAcao> out;
     while (s->next())
@@ -232,12 +331,14 @@ void ClsConsistencia::CorrigirAtendimento(RegistroAtendimento &r, const QString 
 
 // --- Rules --------------------------------------------------------------------------------
 
-bool ClsConsistencia::consistirCarregado(RegistroAtendimento &r, const QList<RegistroAcao> &acoes)
+bool ClsConsistencia::consistirCarregado(RegistroAtendimento &r, const QList<RegistroAcao> &acoes,
+                                         const LinhaGravada *linha)
 {
     m_chave = r.chave();
     m_origem = vazio(r.DT_REGISTRO) ? QStringLiteral("I") : QStringLiteral("C");
     Marcas.limpar();
     Referencias &ref = *m_ref;
+    ref.novoRegistro();
     const QString instr = r.TP_INSTRUMENTO.trimmed();
     const bool psi = instr == QLatin1String("PSI");
     const QString w = m_chave.competencia;
@@ -258,10 +359,13 @@ bool ClsConsistencia::consistirCarregado(RegistroAtendimento &r, const QList<Reg
 
     regra(ConsistirCaraterAtendimento(r.CO_CARACT_ATENDIMENTO), r.CO_CARACT_ATENDIMENTO);
 
-    const AtendimentosComErro anteriores = VerificarAtendimentosComErro(
-        m_c, w, m_chave.cns, m_chave.cpf, instr, m_chave.inicio, m_chave.estabelecimento);
-    if (!anteriores.nenhum)
-        regra(131, QStringLiteral("CMPT:") + anteriores.lista + QStringLiteral(" - ") + r.NM_PACIENTE);
+    const QString anteriores =
+        m_historico ? m_historico->anteriores(m_chave, semBrancosFinais(r.TP_INSTRUMENTO))
+                    : VerificarAtendimentosComErro(m_c, w, m_chave.cns, m_chave.cpf, instr, m_chave.inicio,
+                                                   m_chave.estabelecimento)
+                          .lista;
+    if (!anteriores.isEmpty())
+        regra(131, QStringLiteral("CMPT:") + anteriores + QStringLiteral(" - ") + r.NM_PACIENTE);
 
     // Never reported for psychosocial care: no need to ask.
     if (!psi) {
@@ -352,7 +456,15 @@ bool ClsConsistencia::consistirCarregado(RegistroAtendimento &r, const QList<Reg
         MarcaErro = QStringLiteral("S");
         FlagExecucao = false;
     }
-    AtualizarFlagErroCabecalho(m_c, m_chave, MarcaErro);
+    if (linha && MarcaErro == QLatin1String("S"))
+        lembrarErro(*linha);
+    if (!linha) {
+        AtualizarFlagErroCabecalho(m_c, m_chave, MarcaErro);
+    } else if (linha->marca != MarcaErro) {
+        // The month run stamps the very row it read, and only when the mark changes.
+        db::Comando s(m_c, QStringLiteral("UPDATE S_QOX_AD SET FL_ERRO = :vFL_ERRO WHERE RDB$DB_KEY = :vLINHA"));
+        s->bind({{QStringLiteral("vFL_ERRO"), MarcaErro}, {QStringLiteral("vLINHA"), linha->chave}}).execute();
+    }
     return FlagExecucao;
 }
 

@@ -95,11 +95,25 @@ public:
     Referencias &referencias() { return *m_ref; }
 
 private:
-    bool consistirCarregado(domain::RegistroAtendimento &r, const QList<domain::RegistroAcao> &acoes);
+    // The stored row of a month run: its db key, the mark it holds and its
+    // attendance as stored (right-trimmed).
+    struct LinhaGravada {
+        QString chave;
+        QString marca;
+        QString cns, cpf, estabelecimento, inicio, instrumento, competencia;
+    };
+    bool consistirCarregado(domain::RegistroAtendimento &r, const QList<domain::RegistroAcao> &acoes,
+                            const LinhaGravada *linha = nullptr);
     bool consistirAcoes(const domain::RegistroAtendimento &r, const QList<domain::RegistroAcao> &acoes);
     void gravarErro(const domain::RegistroAtendimento &r, int codigo, const QString &valor,
                     const AcaoCitada *acao = nullptr);
     QList<domain::RegistroAcao> lerAcoes(const domain::RegistroAtendimento &r);
+
+    // Earlier competências with errors, by attendance, kept through a month run
+    // so no record has to ask the database (see ConsistirProducao).
+    struct HistoricoErros;
+    std::unique_ptr<HistoricoErros> m_historico;
+    void lembrarErro(const LinhaGravada &linha);
 
     db::Connection &m_c;
     app::Notifier &m_n;
@@ -110,7 +124,6 @@ private:
     domain::ChaveAtendimento m_chave;
     QString m_origem;
     qint64 m_linhasErro = 0;
-    bool m_emExecucao = false;
 };
 
 }  // namespace consistency

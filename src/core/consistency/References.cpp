@@ -119,6 +119,13 @@ QString Referencias::idadeProcedimento(int idade, const QString &procedimento)
     return domain::ConsistirIdadeFaixa(*it, idade);
 }
 
+bool Referencias::autorizacaoUtilizada(const QString &numero, const domain::ChaveAtendimento &r)
+{
+    return !lembrar(m_utilizada, chave({numero.trimmed(), r.estabelecimento, r.inicio, r.cns, r.cpf}), [&] {
+                return domain::NumeroAutorizacaoUtilizado(m_c, numero, r) ? QStringLiteral("S") : QString();
+            }).isEmpty();
+}
+
 bool Referencias::numeroEmFaixa(const QString &numero)
 {
     if (!m_faixasAutorizacao)

@@ -15,8 +15,9 @@ namespace consistency {
 
 // The reference answers one check needs, each read from the database once and
 // then kept for the rest of the run under the arguments the rules ask with.
-// Only reference tables are kept: the care records themselves change during a
-// run and are always read afresh. One object per run (or per entry window);
+// Only reference tables are kept: the care records change during a run and
+// are read afresh (an authorization number's use is kept for one record's
+// actions only). One object per run (or per entry window);
 // the reference tables do not change while it lives.
 class Referencias {
 public:
@@ -42,6 +43,10 @@ public:
     QString idadeProcedimento(int idade, const QString &procedimento);
     // Inside a range of issued numbers (the ranges read once).
     bool numeroEmFaixa(const QString &numero);
+    // Held by another psychosocial attendance than the record's; remembered
+    // until the next record starts.
+    void novoRegistro() { m_utilizada.clear(); }
+    bool autorizacaoUtilizada(const QString &numero, const domain::ChaveAtendimento &registro);
     domain::LimiteProcedimento limite(const QString &procedimento, const QString &competencia);
     QString cboProcedimento(const QString &cbo, const QString &procedimento, const QString &competencia);
     domain::EquipeEncontrada equipe(const domain::ConsultaEquipe &consulta);
@@ -57,7 +62,7 @@ private:
     app::Notifier &m_n;
     QString m_movimento;
     QHash<QString, QString> m_origem, m_destino, m_tipoLogradouro, m_nacionalidade, m_etnia, m_cid, m_servico,
-        m_documento, m_sexo, m_idade, m_cbo, m_autorizacao, m_par;
+        m_documento, m_sexo, m_idade, m_cbo, m_autorizacao, m_par, m_utilizada;
     QHash<QString, std::optional<QString>> m_cep;
     QHash<QString, domain::LimiteProcedimento> m_limite;
     QHash<QString, domain::FaixaIdade> m_faixaIdade;

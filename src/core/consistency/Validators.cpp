@@ -323,7 +323,7 @@ int ClsProcedimento::ValidarAutorizacaoAcao(Referencias &ref, const QString &pro
         if (saltar)
             return 0;
     }
-    return ref.numeroEmFaixa(n) || NumeroAutorizacaoUtilizado(ref.conexao(), n, registro) ? 124 : 0;
+    return ref.numeroEmFaixa(n) || ref.autorizacaoUtilizada(n, registro) ? 124 : 0;
 }
 
 // --- ClsLaudoGeral -------------------------------------------------------------------

@@ -67,6 +67,9 @@ QByteArray Connection::dpb(const ConnectionParams &params, bool creating) const
             b->insertString(&st, isc_dpb_password, params.password.toUtf8().constData());
         b->insertString(&st, isc_dpb_lc_ctype, "WIN1252");
         b->insertInt(&st, isc_dpb_sql_dialect, 3);
+        // 32 MiB of page cache instead of the engine's 8: a month of care
+        // records and their actions stays in memory through a checking run.
+        b->insertInt(&st, isc_dpb_num_buffers, 16384);
         if (creating) {
             b->insertInt(&st, isc_dpb_page_size, 4096);
             b->insertString(&st, isc_dpb_set_db_charset, "WIN1252");

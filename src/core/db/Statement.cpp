@@ -462,7 +462,12 @@ void Statement::close()
 
 QString Statement::columnName(int i) const { return m_columns.at(size_t(i)).name; }
 
-int Statement::column(const QString &name) const { return m_columnIndex.value(name.toUpper(), -1); }
+int Statement::column(const QString &name) const
+{
+    // Callers mostly name columns as the engine does: upper case.
+    const auto it = m_columnIndex.constFind(name);
+    return it != m_columnIndex.cend() ? *it : m_columnIndex.value(name.toUpper(), -1);
+}
 
 int Statement::need(const QString &name) const
 {

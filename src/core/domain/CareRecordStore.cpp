@@ -35,10 +35,31 @@ ChaveAtendimento RegistroAtendimento::chave() const
                                 DT_INICIO, TP_INSTRUMENTO);
 }
 
+ColunasRegistro::ColunasRegistro(const db::Statement &q)
+{
+    for (int i = 0; i < q.columnCount(); ++i) {
+        const QByteArray nome = q.columnName(i).toLatin1();
+        m_nomes.push_back(nome.toStdString());
+    }
+    for (size_t i = 0; i < m_nomes.size(); ++i)
+        m_indices.emplace(m_nomes[i], int(i));
+}
+
+int ColunasRegistro::indice(std::string_view nome) const
+{
+    const auto it = m_indices.find(nome);
+    return it == m_indices.end() ? -1 : it->second;
+}
+
 RegistroAtendimento CarregarRegistroConsistencia(const db::Statement &q)
 {
-    auto col = [&q](const char *name) {
-        const int i = q.column(QString::fromLatin1(name));
+    return CarregarRegistroConsistencia(q, ColunasRegistro(q));
+}
+
+RegistroAtendimento CarregarRegistroConsistencia(const db::Statement &q, const ColunasRegistro &colunas)
+{
+    auto col = [&](std::string_view name) {
+        const int i = colunas.indice(name);
         return i < 0 ? QString() : q.text(i);
     };
     RegistroAtendimento r;

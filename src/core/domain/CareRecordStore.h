@@ -6,6 +6,10 @@
 #include <QList>
 #include <QString>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace db {
 class Statement;
@@ -45,6 +49,19 @@ struct AcaoGravada {
 
 // The current row of a header query (all columns) as the consistency run loads it.
 RegistroAtendimento CarregarRegistroConsistencia(const db::Statement &linha);
+// The query's columns by name, found once for a loop over its rows.
+class ColunasRegistro {
+public:
+    explicit ColunasRegistro(const db::Statement &consulta);
+    ColunasRegistro(const ColunasRegistro &) = delete;  // the map views the names it holds
+    ColunasRegistro &operator=(const ColunasRegistro &) = delete;
+    int indice(std::string_view nome) const;  // -1 when absent
+
+private:
+    std::vector<std::string> m_nomes;
+    std::unordered_map<std::string_view, int> m_indices;
+};
+RegistroAtendimento CarregarRegistroConsistencia(const db::Statement &linha, const ColunasRegistro &colunas);
 inline void LimparRegistroAtual(RegistroAtendimento &r, RegistroAcao &a) { r = {}; a = {}; }
 // Destination code to exit reason; blank empties both fields.
 void DefinirMotivoSaidaPorDestino(RegistroAtendimento &r, const QString &destino);

@@ -755,7 +755,8 @@ QList<EquipeCandidata> ListarEquipesCandidatas(db::Connection &c, const Consulta
                             {QStringLiteral("vESF_QUEX"), CompletarComZeros(7, consulta.estabelecimento)}};
     QString sql = QStringLiteral("SELECT ESF_NOME, ESF_TIPO, ESF_DT_VIGENCIA_INICIAL, ESF_DT_VIGENCIA_FINAL FROM S_EQESF "
                                  "WHERE ESF_DT_VIGENCIA_INICIAL IS NOT NULL AND ESF_DT_VIGENCIA_FINAL IS NOT NULL "
-                                 "AND ESF_CMP >= :vESF_CMP AND ");
+                                 // Never the competência's index: nearly every row is recent.
+                                 "AND ESF_CMP || '' >= :vESF_CMP AND ");
     if (consulta.competencia.trimmed() < QLatin1String("201508")) {
         sql += QStringLiteral("ESF_AREA = :vESF_AREA AND ESF_SEQ = :vESF_SEQ AND ");
         params.append({QStringLiteral("vESF_AREA"), CompletarComZeros(4, consulta.area)});
@@ -770,8 +771,9 @@ QList<EquipeCandidata> ListarEquipesCandidatas(db::Connection &c, const Consulta
     if (ibge.isEmpty()) {
         sql += QStringLiteral("ESF_TIPO = '22' AND ESF_QUEX = :vESF_QUEX");
     } else {
-        sql += QStringLiteral("((ESF_TIPO = '22' AND ESF_QUEX = :vESF_QUEX) "
-                              "OR (ESF_TIPO IN ('23', '46', '47') AND ESF_IBGE = :vESF_IBGE))");
+        // One equality per type, so each branch uses both columns of its index.
+        sql += QStringLiteral("((ESF_TIPO = '22' AND ESF_QUEX = :vESF_QUEX) OR (ESF_TIPO = '23' AND ESF_IBGE = :vESF_IBGE) "
+                              "OR (ESF_TIPO = '46' AND ESF_IBGE = :vESF_IBGE) OR (ESF_TIPO = '47' AND ESF_IBGE = :vESF_IBGE))");
         params.append({QStringLiteral("vESF_IBGE"), ibge});
     }
     // Within a type, the latest import not after the record's competência;

@@ -25,9 +25,12 @@
 #include "app/Rights.h"
 #include "app/Session.h"
 #include "app/Startup.h"
+#include "consistency/Engine.h"
 #include "db/Error.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QProgressDialog>
 #include <QCloseEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -99,6 +102,58 @@ void TFrmPrincipal::criarMenu()
     }
 }
 
+namespace {
+
+// The run's progress in a modal box whose Cancel stops it (nothing is kept).
+class ProgressoConsistencia : public app::Progress {
+public:
+    explicit ProgressoConsistencia(QProgressDialog &caixa) : m_caixa(caixa) {}
+    void setTotal(qint64 total) override { m_caixa.setMaximum(int(qMin<qint64>(total, INT_MAX))); }
+    void setPosition(qint64 position) override
+    {
+        m_caixa.setValue(int(qMin<qint64>(position, m_caixa.maximum())));
+        QApplication::processEvents();
+    }
+    bool stopRequested() override { return m_caixa.wasCanceled(); }
+
+private:
+    QProgressDialog &m_caixa;
+};
+
+}  // namespace
+
+void TFrmPrincipal::consistirProducao()
+{
+    QProgressDialog caixa(QStringLiteral("Consistindo a produção da competência..."), QStringLiteral("Cancelar"), 0, 0,
+                          this);
+    caixa.setObjectName(QStringLiteral("ProgressoConsistencia"));
+    caixa.setWindowTitle(QStringLiteral("Consistência"));
+    caixa.setWindowModality(Qt::WindowModal);
+    caixa.setMinimumDuration(0);
+    caixa.show();
+    ProgressoConsistencia progresso(caixa);
+    consistency::ClsConsistencia engine(m_dm.connection(), m_dm.notifier(), m_session.CompetenciaMovimento, &progresso);
+    const consistency::ResumoConsistencia r = engine.ConsistirProducao();
+    caixa.close();
+    switch (r.resultado) {
+    case consistency::ResultadoConsistencia::Limpo:
+        app::Informar(m_dm.notifier(), QStringLiteral("Consistência concluída: %1 registro(s), nenhum erro.").arg(r.registros));
+        break;
+    case consistency::ResultadoConsistencia::ComErros:
+        app::AlertarAtencao(m_dm.notifier(),
+                            QStringLiteral("Consistência concluída: %1 registro(s), %2 com erro (%3 erro(s)).")
+                                .arg(r.registros)
+                                .arg(r.registrosComErro)
+                                .arg(r.linhasErro));
+        break;
+    case consistency::ResultadoConsistencia::Falhou:
+        // A database failure was already shown by the run.
+        if (caixa.wasCanceled())
+            app::Informar(m_dm.notifier(), r.falha);
+        break;
+    }
+}
+
 void TFrmPrincipal::ligarAcoes()
 {
     auto ligar = [this](const char *nome, auto &&slot) {
@@ -115,6 +170,7 @@ void TFrmPrincipal::ligarAcoes()
     ligar("OPECMP", [this] { abrirNovaCompetencia(); });
     ligar("OPEGES", [this] { abrirGestor(); });
     ligar("OPEXUF", [this] { abrirImportarKit(); });
+    ligar("OPECON", [this] { consistirProducao(); });
     ligar("ImportarTabeladeCEP1", [this] {
         TFrmImportaCEP janela(m_dm, this);
         abrirImportacao(janela);

@@ -80,6 +80,8 @@ private:
     void abrirNovaCompetencia();
     void abrirGestor();
     void abrirImportarKit();
+    // Checks the processing month with a progress box and tells the outcome.
+    void consistirProducao();
     // Shows one of the postal-code and team imports, then refreshes the import marks.
     void abrirImportacao(QDialog &janela);
     // The consultation window of one "Consultas" item.

@@ -348,7 +348,7 @@ bool ClsConsistencia::consistirCarregado(RegistroAtendimento &r, const QList<Reg
         if (codigo == 0)
             return;
         FlagRegistro = false;
-        gravarErro(r, codigo, valor);
+        gravarErro(codigo, valor);
     };
     auto campo = [&](Campo c, int codigo, const QString &valor) {
         Marcas.normal(c);
@@ -471,7 +471,7 @@ bool ClsConsistencia::consistirCarregado(RegistroAtendimento &r, const QList<Reg
 bool ClsConsistencia::consistirAcoes(const RegistroAtendimento &r, const QList<RegistroAcao> &acoes)
 {
     if (acoes.isEmpty()) {
-        gravarErro(r, 79, QStringLiteral("???"));
+        gravarErro(79, QStringLiteral("???"));
         return false;
     }
     Referencias &ref = *m_ref;
@@ -492,7 +492,7 @@ bool ClsConsistencia::consistirAcoes(const RegistroAtendimento &r, const QList<R
             if (codigo == 0)
                 return;
             ok = false;
-            gravarErro(r, codigo, valor, &citada);
+            gravarErro(codigo, valor, &citada);
         };
         const QString &proc = a.CO_ACAO;
 
@@ -541,10 +541,8 @@ bool ClsConsistencia::consistirAcoes(const RegistroAtendimento &r, const QList<R
     return ok;
 }
 
-void ClsConsistencia::gravarErro(const RegistroAtendimento &r, int codigo, const QString &valor,
-                                 const AcaoCitada *acao)
+void ClsConsistencia::gravarErro(int codigo, const QString &valor, const AcaoCitada *acao)
 {
-    Q_UNUSED(r);
     // The stored text keeps the first 99 characters of the composed message,
     // without the code and " - Erro, " that open it.
     const QString mensagem = Menssagem.ObterMensagem(codigo, valor, acao ? *acao : AcaoCitada{}).left(99);

@@ -105,8 +105,8 @@ private:
     bool consistirCarregado(domain::RegistroAtendimento &r, const QList<domain::RegistroAcao> &acoes,
                             const LinhaGravada *linha = nullptr);
     bool consistirAcoes(const domain::RegistroAtendimento &r, const QList<domain::RegistroAcao> &acoes);
-    void gravarErro(const domain::RegistroAtendimento &r, int codigo, const QString &valor,
-                    const AcaoCitada *acao = nullptr);
+    // One error row of the record under check (its key is m_chave).
+    void gravarErro(int codigo, const QString &valor, const AcaoCitada *acao = nullptr);
     QList<domain::RegistroAcao> lerAcoes(const domain::RegistroAtendimento &r);
 
     // Earlier competências with errors, by attendance, kept through a month run

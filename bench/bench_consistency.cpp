@@ -1455,11 +1455,9 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    QTemporaryDir tmp;
-    const QString base = args.size() > 1 ? args[1] : tmp.path();
-    const double escala = args.size() > 2 ? args[2].toDouble() : 1.0;
-    QDir(base).removeRecursively();
-    QDir().mkpath(base);
+    const bench::PastaDeTrabalho pasta(args);
+    const QString &base = pasta.base;
+    const double escala = pasta.escala;
 
     QElapsedTimer t;
     t.start();
@@ -1501,7 +1499,5 @@ int main(int argc, char **argv)
                  QStringLiteral("consistency run grows too fast"));
     }
 
-    if (args.size() <= 1)
-        QDir(base).removeRecursively();
     return 0;
 }

@@ -265,11 +265,9 @@ int main(int argc, char **argv)
     if (args.size() == 4 && args[1] == QLatin1String("--peak"))
         return filhoPico(args[2], args[3]);
 
-    QTemporaryDir tmp;
-    const QString base = args.size() > 1 ? args[1] : tmp.path();
-    const double escala = args.size() > 2 ? args[2].toDouble() : 1.0;
-    QDir(base).removeRecursively();
-    QDir().mkpath(base);
+    const bench::PastaDeTrabalho pasta(args);
+    const QString &base = pasta.base;
+    const double escala = pasta.escala;
 
     QElapsedTimer t;
     t.start();
@@ -377,7 +375,5 @@ int main(int argc, char **argv)
                   .arg(margem));
         objetivo(pg.mib <= pp.mib + margem, QStringLiteral("peak memory grows with the kit"));
     }
-    if (args.size() <= 1)
-        QDir(base).removeRecursively();
     return 0;
 }

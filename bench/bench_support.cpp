@@ -14,6 +14,23 @@
 
 namespace bench {
 
+PastaDeTrabalho::PastaDeTrabalho(const QStringList &args)
+{
+    if (args.size() > 1 && !args[1].trimmed().isEmpty()) {
+        base = args[1];
+    } else {
+        m_temporaria = std::make_unique<QTemporaryDir>();
+        base = m_temporaria->path();
+    }
+    if (args.size() > 2)
+        escala = args[2].toDouble();
+    QDir(base).removeRecursively();
+    QDir().mkpath(base);
+}
+
+PastaDeTrabalho::~PastaDeTrabalho() = default;  // a temporary folder removes itself
+
+
 void linha(const QString &s)
 {
     std::printf("%s\n", qPrintable(s));

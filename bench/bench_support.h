@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <memory>
 
 namespace bench {
@@ -19,6 +20,23 @@ QString seg(double s);
 double razao(double x, double piso);
 // Prints "GOAL MISSED: qual" when the goal was not reached.
 void objetivo(bool atingido, const QString &qual);
+
+// The arguments every benchmark takes, "[work-folder [scale]]": the folder is
+// emptied first and kept afterwards; without one (or with an empty one, which
+// would name the current folder), a temporary folder is used and removed.
+class PastaDeTrabalho {
+public:
+    explicit PastaDeTrabalho(const QStringList &args);
+    ~PastaDeTrabalho();
+    PastaDeTrabalho(const PastaDeTrabalho &) = delete;
+    PastaDeTrabalho &operator=(const PastaDeTrabalho &) = delete;
+
+    QString base;
+    double escala = 1.0;
+
+private:
+    std::unique_ptr<QTemporaryDir> m_temporaria;
+};
 
 // A fresh installation home with a current database, as the program makes it.
 struct Instalacao {

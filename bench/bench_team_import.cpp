@@ -330,11 +330,9 @@ int main(int argc, char **argv)
     if (args.size() == 5 && args[1] == QLatin1String("--peak"))
         return filhoPico(args[2] == QLatin1String("cep") ? Qual::Cep : Qual::Profissionais, args[3], args[4]);
 
-    QTemporaryDir tmp;
-    const QString base = args.size() > 1 ? args[1] : tmp.path();
-    const double escala = args.size() > 2 ? args[2].toDouble() : 1.0;
-    QDir(base).removeRecursively();
-    QDir().mkpath(base);
+    const bench::PastaDeTrabalho pasta(args);
+    const QString &base = pasta.base;
+    const double escala = pasta.escala;
 
     QElapsedTimer t;
     t.start();
@@ -364,7 +362,5 @@ int main(int argc, char **argv)
     objetivo(pc.mib >= 0 && pc.mib < kPicoMaximoMib, QStringLiteral("cep import peak memory"));
     objetivo(pm.mib >= 0 && pm.mib < kPicoMaximoMib, QStringLiteral("team-member import peak memory"));
 
-    if (args.size() <= 1)
-        QDir(base).removeRecursively();
     return 0;
 }

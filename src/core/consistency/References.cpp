@@ -23,15 +23,13 @@ Referencias::Referencias(db::Connection &c, app::Notifier &n, const QString &com
 {
 }
 
-template <class F>
-QString Referencias::lembrar(QHash<QString, QString> &memo, const QString &k, F &&ler)
+template <class V, class F>
+V Referencias::lembrar(QHash<QString, V> &memo, const QString &k, F &&ler)
 {
-    const auto it = memo.constFind(k);
-    if (it != memo.cend())
-        return *it;
-    const QString v = ler();
-    memo.insert(k, v);
-    return v;
+    auto it = memo.constFind(k);
+    if (it == memo.cend())
+        it = memo.insert(k, ler());
+    return *it;
 }
 
 QString Referencias::origem(const QString &codigo, const QString &instrumento)
@@ -67,12 +65,7 @@ QString Referencias::etnia(const QString &etnia, const QString &competencia, con
 
 std::optional<QString> Referencias::cep(const QString &cep)
 {
-    const auto it = m_cep.constFind(cep);
-    if (it != m_cep.cend())
-        return *it;
-    const std::optional<QString> v = domain::CepCadastrado(m_c, cep);
-    m_cep.insert(cep, v);
-    return v;
+    return lembrar(m_cep, cep, [&] { return domain::CepCadastrado(m_c, cep); });
 }
 
 QString Referencias::cid(const QString &cid, const QString &competencia, const QString &procedimento,
@@ -113,17 +106,14 @@ QString Referencias::idadeProcedimento(int idade, const QString &procedimento)
     const QString p = procedimento.trimmed().left(9);
     if (p.isEmpty())
         return QStringLiteral("0");
-    auto it = m_faixaIdade.constFind(p);
-    if (it == m_faixaIdade.cend())
-        it = m_faixaIdade.insert(p, domain::ObterFaixaIdade(m_c, procedimento));
-    return domain::ConsistirIdadeFaixa(*it, idade);
+    return domain::ConsistirIdadeFaixa(lembrar(m_faixaIdade, p, [&] { return domain::ObterFaixaIdade(m_c, procedimento); }),
+                                       idade);
 }
 
 bool Referencias::autorizacaoUtilizada(const QString &numero, const domain::ChaveAtendimento &r)
 {
-    return !lembrar(m_utilizada, chave({numero.trimmed(), r.estabelecimento, r.inicio, r.cns, r.cpf}), [&] {
-                return domain::NumeroAutorizacaoUtilizado(m_c, numero, r) ? QStringLiteral("S") : QString();
-            }).isEmpty();
+    return lembrar(m_utilizada, chave({numero.trimmed(), r.estabelecimento, r.inicio, r.cns, r.cpf}),
+                   [&] { return domain::NumeroAutorizacaoUtilizado(m_c, numero, r); });
 }
 
 bool Referencias::numeroEmFaixa(const QString &numero)
@@ -135,13 +125,8 @@ bool Referencias::numeroEmFaixa(const QString &numero)
 
 domain::LimiteProcedimento Referencias::limite(const QString &procedimento, const QString &competencia)
 {
-    const QString k = chave({procedimento.trimmed().left(9), competencia.trimmed()});
-    const auto it = m_limite.constFind(k);
-    if (it != m_limite.cend())
-        return *it;
-    const domain::LimiteProcedimento v = domain::ObterLimiteProcedimento(m_c, procedimento, competencia);
-    m_limite.insert(k, v);
-    return v;
+    return lembrar(m_limite, chave({procedimento.trimmed().left(9), competencia.trimmed()}),
+                   [&] { return domain::ObterLimiteProcedimento(m_c, procedimento, competencia); });
 }
 
 QString Referencias::cboProcedimento(const QString &cbo, const QString &procedimento, const QString &competencia)
@@ -157,10 +142,8 @@ domain::EquipeEncontrada Referencias::equipe(const domain::ConsultaEquipe &q)
                              domain::CompletarComZeros(8, q.sequencia), domain::CompletarComZeros(10, q.ine),
                              q.competencia.trimmed() < QLatin1String("201508") ? QStringLiteral("A") : QString(),
                              domain::DesformatarCompetencia(q.competenciaRegistro.trimmed())});
-    auto it = m_equipes.constFind(k);
-    if (it == m_equipes.cend())
-        it = m_equipes.insert(k, domain::ListarEquipesCandidatas(m_c, q));
-    return domain::EscolherEquipe(*it, q.dataRealizacao);
+    return domain::EscolherEquipe(lembrar(m_equipes, k, [&] { return domain::ListarEquipesCandidatas(m_c, q); }),
+                                  q.dataRealizacao);
 }
 
 QString Referencias::exigeAutorizacao(const QString &procedimento)
@@ -172,10 +155,9 @@ QString Referencias::exigeAutorizacao(const QString &procedimento)
 bool Referencias::parListado(const QString &competencia, const QString &tipo, const QString &principal,
                              const QString &secundario)
 {
-    return !lembrar(m_par, chave({competencia, tipo, principal, secundario}), [&] {
-                return domain::ParDeAcoesListado(m_c, competencia, tipo, principal, secundario) ? QStringLiteral("S")
-                                                                                                 : QString();
-            }).isEmpty();
+    return lembrar(m_par, chave({competencia, tipo, principal, secundario}), [&] {
+        return domain::ParDeAcoesListado(m_c, competencia, tipo, principal, secundario);
+    });
 }
 
 }  // namespace consistency

@@ -55,14 +55,16 @@ public:
                     const QString &secundario);
 
 private:
-    template <class F>
-    QString lembrar(QHash<QString, QString> &memo, const QString &chave, F &&ler);
+    // The answer kept under the key, read on first use.
+    template <class V, class F>
+    V lembrar(QHash<QString, V> &memo, const QString &chave, F &&ler);
 
     db::Connection &m_c;
     app::Notifier &m_n;
     QString m_movimento;
     QHash<QString, QString> m_origem, m_destino, m_tipoLogradouro, m_nacionalidade, m_etnia, m_cid, m_servico,
-        m_documento, m_sexo, m_idade, m_cbo, m_autorizacao, m_par, m_utilizada;
+        m_documento, m_sexo, m_idade, m_cbo, m_autorizacao;
+    QHash<QString, bool> m_par, m_utilizada;
     QHash<QString, std::optional<QString>> m_cep;
     QHash<QString, domain::LimiteProcedimento> m_limite;
     QHash<QString, domain::FaixaIdade> m_faixaIdade;

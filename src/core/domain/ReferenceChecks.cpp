@@ -45,6 +45,10 @@ QString pa(const QString &procedimento) { return procedimento.trimmed().left(9);
 
 bool vazio(const QString &t) { return t.trimmed().isEmpty(); }
 
+// A value as a CHAR column of that width compares it: the shorter side padded
+// with blanks, so stored values can be compared in memory as the engine would.
+QString comoChar(const QString &t, int largura) { return t.size() < largura ? t.leftJustified(largura, u' ') : t; }
+
 void mostrarErroBanco(app::Notifier &n, const QString &contexto, const db::DbError &e)
 {
     n.show({QString(), contexto + QStringLiteral("\n") + e.text(), app::Icon::None, app::Buttons::Ok, false});
@@ -626,11 +630,6 @@ QString ConsistirServicoClassificacao(db::Connection &c, const QString &instrume
     return {};
 }
 
-namespace {
-// CHAR(12) comparison: the shorter side is padded with blanks.
-QString faixa12(const QString &t) { return t.size() < 12 ? t.leftJustified(12, u' ') : t; }
-}  // namespace
-
 FaixasAutorizacao LerFaixasAutorizacao(db::Connection &c)
 {
     FaixasAutorizacao out;
@@ -638,7 +637,7 @@ FaixasAutorizacao LerFaixasAutorizacao(db::Connection &c)
     s->execute();
     QList<std::pair<QString, QString>> lidas;
     while (s->next())
-        lidas.append({faixa12(s->rawText(0)), faixa12(s->rawText(1))});
+        lidas.append({comoChar(s->rawText(0), 12), comoChar(s->rawText(1), 12)});
     std::sort(lidas.begin(), lidas.end());
     QString maior;
     for (const auto &[inicio, fim] : lidas) {
@@ -652,7 +651,7 @@ FaixasAutorizacao LerFaixasAutorizacao(db::Connection &c)
 bool NumeroEmFaixa(const FaixasAutorizacao &faixas, const QString &numero)
 {
     // Some range starting at or before the number reaches it.
-    const QString n = faixa12(numero.trimmed().left(12));
+    const QString n = comoChar(numero.trimmed().left(12), 12);
     const auto fim = std::upper_bound(faixas.inicios.cbegin(), faixas.inicios.cend(), n);
     const qsizetype i = fim - faixas.inicios.cbegin();
     return i > 0 && faixas.maiorFim[i - 1] >= n;
@@ -792,12 +791,10 @@ QList<EquipeCandidata> ListarEquipesCandidatas(db::Connection &c, const Consulta
 
 EquipeEncontrada EscolherEquipe(const QList<EquipeCandidata> &candidatas, const QString &dataRealizacao)
 {
-    // CHAR(8) comparison: the shorter side is padded with blanks.
-    auto ajustar = [](QString t) { return t.size() < 8 ? t.leftJustified(8, u' ') : t; };
-    const QString data = ajustar(DataParaAnoMesDia(dataRealizacao.trimmed()));
+    const QString data = comoChar(DataParaAnoMesDia(dataRealizacao.trimmed()), 8);
     EquipeEncontrada out;
     for (const EquipeCandidata &e : candidatas) {
-        if (ajustar(e.vigenciaInicial) <= data && ajustar(e.vigenciaFinal) >= data) {
+        if (comoChar(e.vigenciaInicial, 8) <= data && comoChar(e.vigenciaFinal, 8) >= data) {
             out.encontrada = true;
             out.nome = e.nome;
             out.tipo = e.tipo;

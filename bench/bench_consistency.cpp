@@ -22,12 +22,12 @@
 #include "bench_support.h"
 #include "kit_generator.h"
 
-#include "consistency/Catalogue.h"
-#include "consistency/Engine.h"
-#include "db/Statement.h"
-#include "domain/CareRecordStore.h"
-#include "domain/ValueRules.h"
-#include "reference/KitImport.h"
+#include "core/consistency/Catalogue.h"
+#include "core/consistency/Engine.h"
+#include "core/db/Statement.h"
+#include "core/domain/CareRecordStore.h"
+#include "core/domain/ValueRules.h"
+#include "core/reference/KitImport.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -14,12 +14,12 @@
 #include "bench_support.h"
 #include "kit_generator.h"
 
-#include "db/Error.h"
-#include "db/Statement.h"
-#include "domain/ValueRules.h"
-#include "domain/Win1252.h"
-#include "reference/DbfReader.h"
-#include "reference/KitImport.h"
+#include "core/db/Error.h"
+#include "core/db/Statement.h"
+#include "core/domain/ValueRules.h"
+#include "core/base/Win1252.h"
+#include "core/reference/DbfReader.h"
+#include "core/reference/KitImport.h"
 
 #include <QCoreApplication>
 #include <QDir>

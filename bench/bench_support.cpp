@@ -1,7 +1,7 @@
 #include "bench_support.h"
 
-#include "app/Schema.h"
-#include "app/Startup.h"
+#include "core/app/Schema.h"
+#include "core/app/Startup.h"
 
 #include <QCoreApplication>
 #include <QDir>

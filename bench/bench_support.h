@@ -3,9 +3,9 @@
 // Pieces every import benchmark shares: output, a fresh database, a progress
 // counter, goal reporting and the peak-memory child process.
 
-#include "app/DataModule.h"
-#include "app/Notifier.h"
-#include "db/Connection.h"
+#include "core/app/DataModule.h"
+#include "core/base/Notifier.h"
+#include "core/db/Connection.h"
 
 #include <QString>
 #include <QStringList>

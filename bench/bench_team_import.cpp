@@ -14,10 +14,10 @@
 //   kept work folder holds the archives and the databases afterwards)
 #include "bench_support.h"
 
-#include "db/Statement.h"
-#include "domain/Win1252.h"
-#include "reference/TeamImports.h"
-#include "reference/ZipEntry.h"
+#include "core/db/Statement.h"
+#include "core/base/Win1252.h"
+#include "core/reference/TeamImports.h"
+#include "core/reference/ZipEntry.h"
 
 #include <QCoreApplication>
 #include <QDir>

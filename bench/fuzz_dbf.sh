@@ -10,8 +10,8 @@ corpus="$out/corpus-dbf"
 mkdir -p "$corpus"
 clang++ -std=c++20 -g -O1 -fPIC \
   -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -Isrc/core $(pkg-config --cflags Qt6Core) \
-  bench/fuzz/fuzz_dbf.cpp src/core/reference/DbfReader.cpp src/core/domain/Win1252.cpp \
+  -Isrc $(pkg-config --cflags Qt6Core) \
+  bench/fuzz/fuzz_dbf.cpp src/core/reference/DbfReader.cpp src/core/base/Win1252.cpp \
   $(pkg-config --libs Qt6Core) -o "$out/fuzz_dbf"
 # Seeds: tiny tables of both header versions, a deleted record, lower-case
 # names, a numeric field, no records, and a file shorter than its count.

@@ -9,8 +9,8 @@ out=build-fuzz
 mkdir -p "$out/corpus"
 clang++ -std=c++20 -g -O1 -fPIC \
   -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -Isrc/core $(pkg-config --cflags Qt6Core) \
-  bench/fuzz/fuzz_rules.cpp src/core/domain/ValueRules.cpp src/core/domain/Win1252.cpp \
+  -Isrc $(pkg-config --cflags Qt6Core) \
+  bench/fuzz/fuzz_rules.cpp src/core/domain/ValueRules.cpp src/core/base/Win1252.cpp \
   $(pkg-config --libs Qt6Core) -o "$out/fuzz_rules"
 # Seeds: the shapes of real values.
 printf '123456789010000' > "$out/corpus/cns"

@@ -1,6 +1,6 @@
 #include "kit_generator.h"
 
-#include "domain/Win1252.h"
+#include "core/base/Win1252.h"
 
 #include <QDate>
 #include <QDir>

@@ -1,9 +1,9 @@
-#include "app/DesktopNotifier.h"
-#include "app/FrmPrincipal.h"
+#include "ui/widgets/DesktopNotifier.h"
+#include "ui/app/FrmPrincipal.h"
 
-#include "app/DataModule.h"
-#include "app/Session.h"
-#include "db/Error.h"
+#include "core/app/DataModule.h"
+#include "core/app/Session.h"
+#include "core/db/Error.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -2,7 +2,7 @@
 // either be refused with a DbfError or read completely (every field of every
 // record) without a crash, a hang or a sanitizer report, and what the reader
 // hands out must agree with its own header.
-#include "reference/DbfReader.h"
+#include "core/reference/DbfReader.h"
 
 #include <cstdint>
 #include <cstdio>

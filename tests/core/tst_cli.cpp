@@ -1,5 +1,5 @@
-#include "DbfWriter.h"
-#include "app/IniFile.h"
+#include "support/DbfWriter.h"
+#include "core/base/IniFile.h"
 
 #include <QFileInfo>
 #include <QProcess>

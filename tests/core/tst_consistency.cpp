@@ -1,8 +1,8 @@
-#include "TestHome.h"
-#include "consistency/Catalogue.h"
-#include "consistency/Engine.h"
-#include "db/Statement.h"
-#include "domain/ValueRules.h"
+#include "support/TestHome.h"
+#include "core/consistency/Catalogue.h"
+#include "core/consistency/Engine.h"
+#include "core/db/Statement.h"
+#include "core/domain/ValueRules.h"
 
 #include <QTest>
 

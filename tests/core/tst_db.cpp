@@ -1,6 +1,6 @@
-#include "TestHome.h"
-#include "db/Statement.h"
-#include "domain/Win1252.h"
+#include "support/TestHome.h"
+#include "core/db/Statement.h"
+#include "core/base/Win1252.h"
 
 #include <QTest>
 

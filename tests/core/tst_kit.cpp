@@ -1,8 +1,8 @@
-#include "DbfWriter.h"
-#include "TestHome.h"
-#include "db/Statement.h"
-#include "reference/DbfReader.h"
-#include "reference/KitImport.h"
+#include "support/DbfWriter.h"
+#include "support/TestHome.h"
+#include "core/db/Statement.h"
+#include "core/reference/DbfReader.h"
+#include "core/reference/KitImport.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
-#include "TestHome.h"
-#include "db/Statement.h"
-#include "reference/Lookups.h"
+#include "support/TestHome.h"
+#include "core/db/Statement.h"
+#include "core/reference/Lookups.h"
 
 #include <QTest>
 

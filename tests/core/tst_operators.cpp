@@ -1,9 +1,9 @@
-#include "TestHome.h"
-#include "app/Control.h"
-#include "app/Manager.h"
-#include "app/Operators.h"
-#include "app/Rights.h"
-#include "db/Statement.h"
+#include "support/TestHome.h"
+#include "core/app/Control.h"
+#include "core/app/Manager.h"
+#include "core/app/Operators.h"
+#include "core/app/Rights.h"
+#include "core/db/Statement.h"
 
 #include <QTest>
 

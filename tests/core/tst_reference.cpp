@@ -1,6 +1,6 @@
-#include "TestHome.h"
-#include "db/Statement.h"
-#include "domain/ReferenceChecks.h"
+#include "support/TestHome.h"
+#include "core/db/Statement.h"
+#include "core/domain/ReferenceChecks.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
-#include "domain/ValueRules.h"
-#include "domain/Win1252.h"
+#include "core/domain/ValueRules.h"
+#include "core/base/Win1252.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
-#include "TestHome.h"
-#include "app/Operators.h"
-#include "app/Schema.h"
-#include "app/Startup.h"
-#include "db/Statement.h"
+#include "support/TestHome.h"
+#include "core/app/Operators.h"
+#include "core/app/Schema.h"
+#include "core/app/Startup.h"
+#include "core/db/Statement.h"
 
 #include <QFile>
 #include <QTest>

@@ -1,11 +1,11 @@
-#include "TestHome.h"
-#include "app/Configuration.h"
-#include "app/Control.h"
-#include "app/IniFile.h"
-#include "app/Operators.h"
-#include "app/Rights.h"
-#include "app/Startup.h"
-#include "db/Statement.h"
+#include "support/TestHome.h"
+#include "core/app/Configuration.h"
+#include "core/app/Control.h"
+#include "core/base/IniFile.h"
+#include "core/app/Operators.h"
+#include "core/app/Rights.h"
+#include "core/app/Startup.h"
+#include "core/db/Statement.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
-#include "DbfWriter.h"
-#include "TestHome.h"
-#include "db/Statement.h"
-#include "reference/TeamImports.h"
-#include "reference/ZipEntry.h"
+#include "support/DbfWriter.h"
+#include "support/TestHome.h"
+#include "core/db/Statement.h"
+#include "core/reference/TeamImports.h"
+#include "core/reference/ZipEntry.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
-#include "DbfWriter.h"
+#include "support/DbfWriter.h"
 
-#include "domain/Win1252.h"
+#include "core/base/Win1252.h"
 
 #include <QFile>
 #include <cstdlib>

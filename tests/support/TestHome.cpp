@@ -1,9 +1,9 @@
-#include "TestHome.h"
+#include "support/TestHome.h"
 
-#include "app/IniFile.h"
-#include "app/Schema.h"
-#include "app/Startup.h"
-#include "db/Statement.h"
+#include "core/base/IniFile.h"
+#include "core/app/Schema.h"
+#include "core/app/Startup.h"
+#include "core/db/Statement.h"
 
 #include <QFile>
 #include <QTest>

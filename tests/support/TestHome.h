@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/DataModule.h"
-#include "app/Notifier.h"
-#include "app/Session.h"
+#include "core/app/DataModule.h"
+#include "core/base/Notifier.h"
+#include "core/app/Session.h"
 
 #include <QTemporaryDir>
 #include <memory>

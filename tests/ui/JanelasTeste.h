@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/FrmSenha.h"
+#include "ui/app/FrmSenha.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,16 +1,16 @@
 #include "JanelasTeste.h"
-#include "DbfWriter.h"
-#include "TestHome.h"
+#include "support/DbfWriter.h"
+#include "support/TestHome.h"
 
-#include "app/FrmImportaCEP.h"
-#include "app/FrmImportaEquipe.h"
-#include "app/FrmImportaProfsEquipe.h"
-#include "app/FrmPrincipal.h"
+#include "ui/reference/FrmImportaCEP.h"
+#include "ui/reference/FrmImportaEquipe.h"
+#include "ui/reference/FrmImportaProfsEquipe.h"
+#include "ui/app/FrmPrincipal.h"
 
-#include "app/Configuration.h"
-#include "app/Operators.h"
+#include "core/app/Configuration.h"
+#include "core/app/Operators.h"
 
-#include "db/Statement.h"
+#include "core/db/Statement.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,14 +1,14 @@
 #include "JanelasTeste.h"
-#include "DbfWriter.h"
-#include "TestHome.h"
+#include "support/DbfWriter.h"
+#include "support/TestHome.h"
 
-#include "app/FrmImportarKitXUF.h"
-#include "app/FrmPrincipal.h"
+#include "ui/reference/FrmImportarKitXUF.h"
+#include "ui/app/FrmPrincipal.h"
 
-#include "app/Configuration.h"
-#include "app/IniFile.h"
-#include "app/Operators.h"
-#include "db/Statement.h"
+#include "core/app/Configuration.h"
+#include "core/base/IniFile.h"
+#include "core/app/Operators.h"
+#include "core/db/Statement.h"
 
 #include <QAction>
 #include <QDir>

@@ -1,14 +1,14 @@
 #include "JanelasTeste.h"
-#include "TestHome.h"
+#include "support/TestHome.h"
 
-#include "app/FrmImportaProfsEquipe.h"
-#include "app/FrmLocalizar.h"
-#include "app/FrmLstConsulta.h"
-#include "app/FrmPrincipal.h"
-#include "app/ModeloConsulta.h"
+#include "ui/reference/FrmImportaProfsEquipe.h"
+#include "ui/reference/FrmLocalizar.h"
+#include "ui/reference/FrmLstConsulta.h"
+#include "ui/app/FrmPrincipal.h"
+#include "ui/reference/ModeloConsulta.h"
 
-#include "app/Configuration.h"
-#include "app/Operators.h"
+#include "core/app/Configuration.h"
+#include "core/app/Operators.h"
 
 #include <QAction>
 #include <QComboBox>

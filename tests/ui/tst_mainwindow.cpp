@@ -1,18 +1,18 @@
 #include "JanelasTeste.h"
-#include "TestHome.h"
+#include "support/TestHome.h"
 
-#include "app/FrmCadBancoDados.h"
-#include "app/FrmConfiguracoes.h"
-#include "app/FrmPrincipal.h"
-#include "app/FrmSenha.h"
-#include "app/Menu.h"
+#include "ui/app/FrmCadBancoDados.h"
+#include "ui/app/FrmConfiguracoes.h"
+#include "ui/app/FrmPrincipal.h"
+#include "ui/app/FrmSenha.h"
+#include "core/app/Menu.h"
 
-#include "app/Configuration.h"
-#include "app/Control.h"
-#include "app/IniFile.h"
-#include "app/Operators.h"
-#include "app/Schema.h"
-#include "db/Statement.h"
+#include "core/app/Configuration.h"
+#include "core/app/Control.h"
+#include "core/base/IniFile.h"
+#include "core/app/Operators.h"
+#include "core/app/Schema.h"
+#include "core/db/Statement.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,15 +1,15 @@
 #include "JanelasTeste.h"
-#include "TestHome.h"
+#include "support/TestHome.h"
 
-#include "app/FrmCadDadosLocais.h"
-#include "app/FrmCompetenciaInicial.h"
-#include "app/FrmNovaCompetencia.h"
-#include "app/FrmPrincipal.h"
+#include "ui/app/FrmCadDadosLocais.h"
+#include "ui/app/FrmCompetenciaInicial.h"
+#include "ui/app/FrmNovaCompetencia.h"
+#include "ui/app/FrmPrincipal.h"
 
-#include "app/Configuration.h"
-#include "app/Control.h"
-#include "app/Manager.h"
-#include "app/Operators.h"
+#include "core/app/Configuration.h"
+#include "core/app/Control.h"
+#include "core/app/Manager.h"
+#include "core/app/Operators.h"
 
 #include <QAction>
 #include <QClipboard>

@@ -1,14 +1,14 @@
 #include "JanelasTeste.h"
-#include "TestHome.h"
+#include "support/TestHome.h"
 
-#include "app/FrmAlterarSenha.h"
-#include "app/FrmCadUsuario.h"
-#include "app/FrmListaUsuarios.h"
-#include "app/FrmNovaSenha.h"
-#include "app/FrmSenha.h"
+#include "ui/app/FrmAlterarSenha.h"
+#include "ui/app/FrmCadUsuario.h"
+#include "ui/app/FrmListaUsuarios.h"
+#include "ui/app/FrmNovaSenha.h"
+#include "ui/app/FrmSenha.h"
 
-#include "app/Operators.h"
-#include "app/Rights.h"
+#include "core/app/Operators.h"
+#include "core/app/Rights.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,6 +1,6 @@
-#include "app/Configuration.h"
+#include "core/app/Configuration.h"
 
-#include "db/Statement.h"
+#include "core/db/Statement.h"
 
 namespace app {
 

@@ -1,6 +1,6 @@
-#include "app/Control.h"
+#include "core/app/Control.h"
 
-#include "db/Statement.h"
+#include "core/db/Statement.h"
 
 namespace app {
 

@@ -1,7 +1,7 @@
-#include "app/DataModule.h"
+#include "core/app/DataModule.h"
 
-#include "app/IniFile.h"
-#include "db/Statement.h"
+#include "core/base/IniFile.h"
+#include "core/db/Statement.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
-#include "app/Manager.h"
+#include "core/app/Manager.h"
 
-#include "app/Control.h"
-#include "app/Schema.h"
-#include "db/Statement.h"
-#include "domain/ValueRules.h"
+#include "core/app/Control.h"
+#include "core/app/Schema.h"
+#include "core/db/Statement.h"
+#include "core/domain/ValueRules.h"
 
 namespace app {
 

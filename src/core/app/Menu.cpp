@@ -1,4 +1,4 @@
-#include "app/Menu.h"
+#include "core/app/Menu.h"
 
 namespace app {
 

@@ -1,7 +1,7 @@
-#include "app/Operators.h"
+#include "core/app/Operators.h"
 
-#include "db/Statement.h"
-#include "domain/Win1252.h"
+#include "core/db/Statement.h"
+#include "core/base/Win1252.h"
 
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>

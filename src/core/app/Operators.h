@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/Rights.h"
-#include "db/Connection.h"
+#include "core/app/Rights.h"
+#include "core/db/Connection.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "app/Rights.h"
+#include "core/app/Rights.h"
 
-#include "app/Menu.h"
-#include "db/Statement.h"
+#include "core/app/Menu.h"
+#include "core/db/Statement.h"
 
 namespace app {
 

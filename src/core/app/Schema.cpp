@@ -1,9 +1,9 @@
-#include "app/Schema.h"
+#include "core/app/Schema.h"
 
-#include "app/DataModule.h"
-#include "app/Operators.h"
-#include "app/SchemaDdl.h"
-#include "db/Statement.h"
+#include "core/app/DataModule.h"
+#include "core/app/Operators.h"
+#include "core/app/SchemaDdl.h"
+#include "core/db/Statement.h"
 
 namespace app {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Notifier.h"
+#include "core/base/Notifier.h"
 
 #include <QString>
 #include <optional>

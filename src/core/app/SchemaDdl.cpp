@@ -1,4 +1,4 @@
-#include "app/SchemaDdl.h"
+#include "core/app/SchemaDdl.h"
 
 namespace app::ddl {
 

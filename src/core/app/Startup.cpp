@@ -1,7 +1,7 @@
-#include "app/Startup.h"
+#include "core/app/Startup.h"
 
-#include "app/DataModule.h"
-#include "app/Schema.h"
+#include "core/app/DataModule.h"
+#include "core/app/Schema.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "consistency/Catalogue.h"
+#include "core/consistency/Catalogue.h"
 
-#include "app/Notifier.h"
+#include "core/base/Notifier.h"
 
 #include <QHash>
 

@@ -1,9 +1,9 @@
-#include "consistency/Engine.h"
+#include "core/consistency/Engine.h"
 
-#include "app/Notifier.h"
-#include "db/Statement.h"
-#include "domain/ReferenceChecks.h"
-#include "domain/ValueRules.h"
+#include "core/base/Notifier.h"
+#include "core/db/Statement.h"
+#include "core/domain/ReferenceChecks.h"
+#include "core/domain/ValueRules.h"
 
 #include <limits>
 #include <optional>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "consistency/Catalogue.h"
-#include "consistency/References.h"
-#include "consistency/Validators.h"
-#include "domain/CareRecordStore.h"
+#include "core/consistency/Catalogue.h"
+#include "core/consistency/References.h"
+#include "core/consistency/Validators.h"
+#include "core/domain/CareRecordStore.h"
 
 #include <QList>
 #include <QString>

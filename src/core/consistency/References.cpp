@@ -1,6 +1,6 @@
-#include "consistency/References.h"
+#include "core/consistency/References.h"
 
-#include "domain/ValueRules.h"
+#include "core/domain/ValueRules.h"
 
 namespace consistency {
 namespace {

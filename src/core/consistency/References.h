@@ -1,7 +1,7 @@
 #pragma once
 
-#include "db/Connection.h"
-#include "domain/ReferenceChecks.h"
+#include "core/db/Connection.h"
+#include "core/domain/ReferenceChecks.h"
 
 #include <QHash>
 #include <QString>

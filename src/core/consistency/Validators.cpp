@@ -1,6 +1,6 @@
-#include "consistency/Validators.h"
+#include "core/consistency/Validators.h"
 
-#include "domain/ValueRules.h"
+#include "core/domain/ValueRules.h"
 
 namespace consistency {
 

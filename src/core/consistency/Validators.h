@@ -1,7 +1,7 @@
 #pragma once
 
-#include "consistency/References.h"
-#include "domain/CareRecordKey.h"
+#include "core/consistency/References.h"
+#include "core/domain/CareRecordKey.h"
 
 #include <QString>
 #include <QStringList>

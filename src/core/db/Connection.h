@@ -1,7 +1,7 @@
 #pragma once
 
-#include "db/Error.h"
-#include "db/Value.h"
+#include "core/db/Error.h"
+#include "core/db/Value.h"
 
 #include <QString>
 #include <initializer_list>

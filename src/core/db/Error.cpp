@@ -1,4 +1,4 @@
-#include "db/Error.h"
+#include "core/db/Error.h"
 
 namespace db {
 

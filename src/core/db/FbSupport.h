@@ -1,7 +1,7 @@
 #pragma once
 
 // Private helpers shared by the client-layer sources; not part of the API.
-#include "db/Error.h"
+#include "core/db/Error.h"
 
 #include <firebird/Interface.h>
 

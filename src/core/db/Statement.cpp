@@ -1,7 +1,7 @@
-#include "db/Statement.h"
+#include "core/db/Statement.h"
 
-#include "db/FbSupport.h"
-#include "domain/Win1252.h"
+#include "core/db/FbSupport.h"
+#include "core/base/Win1252.h"
 
 #include <firebird/Interface.h>
 #include <ibase.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "db/Connection.h"
-#include "db/Value.h"
+#include "core/db/Connection.h"
+#include "core/db/Value.h"
 
 #include <QHash>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "domain/CareRecordKey.h"
+#include "core/domain/CareRecordKey.h"
 
-#include "domain/ValueRules.h"
+#include "core/domain/ValueRules.h"
 
 namespace domain {
 

@@ -1,7 +1,7 @@
-#include "domain/CareRecordStore.h"
+#include "core/domain/CareRecordStore.h"
 
-#include "db/Statement.h"
-#include "domain/ValueRules.h"
+#include "core/db/Statement.h"
+#include "core/domain/ValueRules.h"
 
 #include <QThread>
 

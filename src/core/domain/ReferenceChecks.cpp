@@ -1,8 +1,8 @@
-#include "domain/ReferenceChecks.h"
+#include "core/domain/ReferenceChecks.h"
 
-#include "app/Notifier.h"
-#include "db/Statement.h"
-#include "domain/ValueRules.h"
+#include "core/base/Notifier.h"
+#include "core/db/Statement.h"
+#include "core/domain/ValueRules.h"
 
 #include <algorithm>
 #include <functional>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "db/Connection.h"
-#include "domain/CareRecordKey.h"
+#include "core/db/Connection.h"
+#include "core/domain/CareRecordKey.h"
 
 #include <QString>
 #include <QStringList>

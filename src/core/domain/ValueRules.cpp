@@ -1,6 +1,6 @@
-#include "domain/ValueRules.h"
+#include "core/domain/ValueRules.h"
 
-#include "domain/Win1252.h"
+#include "core/base/Win1252.h"
 
 #include <QHash>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
-#include "reference/DbfReader.h"
+#include "core/reference/DbfReader.h"
 
-#include "domain/Win1252.h"
+#include "core/base/Win1252.h"
 
 #include <QFileInfo>
 #include <cstring>

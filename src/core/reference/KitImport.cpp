@@ -1,11 +1,11 @@
-#include "reference/KitImport.h"
+#include "core/reference/KitImport.h"
 
-#include "app/Control.h"
-#include "app/IniFile.h"
-#include "db/Statement.h"
-#include "domain/ValueRules.h"
-#include "domain/Win1252.h"
-#include "reference/DbfReader.h"
+#include "core/app/Control.h"
+#include "core/base/IniFile.h"
+#include "core/db/Statement.h"
+#include "core/domain/ValueRules.h"
+#include "core/base/Win1252.h"
+#include "core/reference/DbfReader.h"
 
 #include <QDir>
 #include <functional>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/Notifier.h"
-#include "db/Connection.h"
+#include "core/base/Notifier.h"
+#include "core/db/Connection.h"
 
 #include <QString>
 #include <QStringList>

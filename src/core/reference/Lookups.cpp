@@ -1,7 +1,7 @@
-#include "reference/Lookups.h"
+#include "core/reference/Lookups.h"
 
-#include "db/Statement.h"
-#include "domain/ValueRules.h"
+#include "core/db/Statement.h"
+#include "core/domain/ValueRules.h"
 
 namespace reference {
 namespace {

@@ -1,9 +1,9 @@
-#include "reference/TeamImports.h"
+#include "core/reference/TeamImports.h"
 
-#include "db/Statement.h"
-#include "domain/ValueRules.h"
-#include "domain/Win1252.h"
-#include "reference/ZipEntry.h"
+#include "core/db/Statement.h"
+#include "core/domain/ValueRules.h"
+#include "core/base/Win1252.h"
+#include "core/reference/ZipEntry.h"
 
 #include <QSet>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "reference/ZipEntry.h"
+#include "core/reference/ZipEntry.h"
 
 #include <zip.h>
 

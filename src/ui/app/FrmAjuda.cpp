@@ -1,4 +1,4 @@
-#include "app/FrmAjuda.h"
+#include "ui/app/FrmAjuda.h"
 #include "ui_FrmAjuda.h"
 
 TFrmAjuda::TFrmAjuda(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TFrmAjuda>())

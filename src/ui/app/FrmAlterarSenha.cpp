@@ -1,7 +1,7 @@
-#include "app/FrmAlterarSenha.h"
+#include "ui/app/FrmAlterarSenha.h"
 #include "ui_FrmAlterarSenha.h"
 
-#include "app/CamposTexto.h"
+#include "ui/widgets/CamposTexto.h"
 
 TFrmAlterarSenha::TFrmAlterarSenha(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TFrmAlterarSenha>())
 {

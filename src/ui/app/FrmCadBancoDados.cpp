@@ -1,12 +1,12 @@
-#include "app/FrmCadBancoDados.h"
-#include "app/ArvorePastas.h"
+#include "ui/app/FrmCadBancoDados.h"
+#include "ui/widgets/ArvorePastas.h"
 #include "ui_FrmCadBancoDados.h"
 
-#include "app/DataModule.h"
-#include "app/FrmAjuda.h"
-#include "app/Schema.h"
-#include "app/Startup.h"
-#include "db/Error.h"
+#include "core/app/DataModule.h"
+#include "ui/app/FrmAjuda.h"
+#include "core/app/Schema.h"
+#include "core/app/Startup.h"
+#include "core/db/Error.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,11 +1,11 @@
-#include "app/FrmCadDadosLocais.h"
+#include "ui/app/FrmCadDadosLocais.h"
 #include "ui_FrmCadDadosLocais.h"
 
-#include "app/CamposTexto.h"
+#include "ui/widgets/CamposTexto.h"
 
-#include "app/DataModule.h"
-#include "app/Manager.h"
-#include "db/Error.h"
+#include "core/app/DataModule.h"
+#include "core/app/Manager.h"
+#include "core/db/Error.h"
 
 #include <QKeyEvent>
 

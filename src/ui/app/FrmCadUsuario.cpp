@@ -1,7 +1,7 @@
-#include "app/FrmCadUsuario.h"
+#include "ui/app/FrmCadUsuario.h"
 #include "ui_FrmCadUsuario.h"
 
-#include "app/CamposTexto.h"
+#include "ui/widgets/CamposTexto.h"
 
 #include <QKeyEvent>
 

@@ -1,8 +1,8 @@
-#include "app/FrmCompetenciaInicial.h"
+#include "ui/app/FrmCompetenciaInicial.h"
 #include "ui_FrmCompetenciaInicial.h"
 
-#include "app/Manager.h"
-#include "app/Notifier.h"
+#include "core/app/Manager.h"
+#include "core/base/Notifier.h"
 
 TFrmCompetenciaInicial::TFrmCompetenciaInicial(app::Notifier &notifier, QWidget *parent)
     : QDialog(parent), m_notifier(notifier), ui(std::make_unique<Ui::TFrmCompetenciaInicial>())

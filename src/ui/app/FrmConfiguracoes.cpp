@@ -1,10 +1,10 @@
-#include "app/FrmConfiguracoes.h"
+#include "ui/app/FrmConfiguracoes.h"
 #include "ui_FrmConfiguracoes.h"
 
-#include "app/Configuration.h"
-#include "app/DataModule.h"
-#include "app/Session.h"
-#include "db/Error.h"
+#include "core/app/Configuration.h"
+#include "core/app/DataModule.h"
+#include "core/app/Session.h"
+#include "core/db/Error.h"
 
 TFrmConfiguracoes::TFrmConfiguracoes(app::DmPrincipal &dm, app::Session &session, QWidget *parent)
     : QDialog(parent), m_dm(dm), m_session(session), ui(std::make_unique<Ui::TFrmConfiguracoes>())

@@ -1,12 +1,12 @@
-#include "app/FrmListaUsuarios.h"
+#include "ui/app/FrmListaUsuarios.h"
 #include "ui_FrmListaUsuarios.h"
 
-#include "app/FrmAlterarSenha.h"
-#include "app/FrmCadUsuario.h"
+#include "ui/app/FrmAlterarSenha.h"
+#include "ui/app/FrmCadUsuario.h"
 
-#include "app/DataModule.h"
-#include "app/Rights.h"
-#include "db/Error.h"
+#include "core/app/DataModule.h"
+#include "core/app/Rights.h"
+#include "core/db/Error.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>

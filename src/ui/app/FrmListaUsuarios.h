@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "app/Operators.h"
+#include "core/app/Operators.h"
 
 #include <QDialog>
 #include <memory>

@@ -1,11 +1,11 @@
-#include "app/FrmNovaCompetencia.h"
+#include "ui/app/FrmNovaCompetencia.h"
 #include "ui_FrmNovaCompetencia.h"
 
-#include "app/DataModule.h"
-#include "app/Manager.h"
-#include "app/Session.h"
-#include "db/Error.h"
-#include "domain/ValueRules.h"
+#include "core/app/DataModule.h"
+#include "core/app/Manager.h"
+#include "core/app/Session.h"
+#include "core/db/Error.h"
+#include "core/domain/ValueRules.h"
 
 namespace {
 

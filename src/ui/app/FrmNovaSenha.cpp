@@ -1,12 +1,12 @@
-#include "app/FrmNovaSenha.h"
+#include "ui/app/FrmNovaSenha.h"
 #include "ui_FrmNovaSenha.h"
 
-#include "app/CamposTexto.h"
+#include "ui/widgets/CamposTexto.h"
 
-#include "app/DataModule.h"
-#include "app/Operators.h"
-#include "app/Session.h"
-#include "db/Error.h"
+#include "core/app/DataModule.h"
+#include "core/app/Operators.h"
+#include "core/app/Session.h"
+#include "core/db/Error.h"
 
 #include <QKeyEvent>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/LabelProgress.h"
+#include "ui/widgets/LabelProgress.h"
 
-#include "app/Rights.h"
+#include "core/app/Rights.h"
 
 #include <QHash>
 #include <QMainWindow>

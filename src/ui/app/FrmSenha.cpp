@@ -1,11 +1,11 @@
-#include "app/FrmSenha.h"
+#include "ui/app/FrmSenha.h"
 #include "ui_FrmSenha.h"
 
-#include "app/CamposTexto.h"
+#include "ui/widgets/CamposTexto.h"
 
-#include "app/DataModule.h"
-#include "app/Operators.h"
-#include "db/Error.h"
+#include "core/app/DataModule.h"
+#include "core/app/Operators.h"
+#include "core/db/Error.h"
 
 #include <QKeyEvent>
 #include <QTimer>

@@ -1,7 +1,7 @@
-#include "app/FrmSobre.h"
+#include "ui/app/FrmSobre.h"
 #include "ui_FrmSobre.h"
 
-#include "app/DataModule.h"
+#include "core/app/DataModule.h"
 
 TFrmSobre::TFrmSobre(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TFrmSobre>())
 {

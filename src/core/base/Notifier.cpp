@@ -1,4 +1,4 @@
-#include "app/Notifier.h"
+#include "core/base/Notifier.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
-#include "app/IniFile.h"
+#include "core/base/IniFile.h"
 
-#include "domain/Win1252.h"
+#include "core/base/Win1252.h"
 
 #include <QFile>
 #include <QSaveFile>

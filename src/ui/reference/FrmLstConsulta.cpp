@@ -1,10 +1,10 @@
-#include "app/FrmLstConsulta.h"
+#include "ui/reference/FrmLstConsulta.h"
 #include "ui_FrmLstConsulta.h"
 
-#include "app/CamposTexto.h"
-#include "app/ModeloConsulta.h"
-#include "app/Notifier.h"
-#include "db/Error.h"
+#include "ui/widgets/CamposTexto.h"
+#include "ui/reference/ModeloConsulta.h"
+#include "core/base/Notifier.h"
+#include "core/db/Error.h"
 
 #include <QHeaderView>
 #include <QTimer>

@@ -1,4 +1,4 @@
-#include "app/LabelProgress.h"
+#include "ui/widgets/LabelProgress.h"
 
 #include <QCoreApplication>
 #include <QLabel>

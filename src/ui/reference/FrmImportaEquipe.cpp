@@ -1,8 +1,8 @@
-#include "app/FrmImportaEquipe.h"
+#include "ui/reference/FrmImportaEquipe.h"
 #include "ui_FrmImportaEquipe.h"
 
-#include "app/DataModule.h"
-#include "app/Session.h"
+#include "core/app/DataModule.h"
+#include "core/app/Session.h"
 
 TFrmImportaEquipe::TFrmImportaEquipe(app::DmPrincipal &dm, app::Session &session, QWidget *parent)
     : TFrmPadraoPesquisa(parent), m_dm(dm), m_session(session), ui(std::make_unique<Ui::TFrmImportaEquipe>())

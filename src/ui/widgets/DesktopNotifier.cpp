@@ -1,4 +1,4 @@
-#include "app/DesktopNotifier.h"
+#include "ui/widgets/DesktopNotifier.h"
 
 #include <QApplication>
 #include <QMessageBox>

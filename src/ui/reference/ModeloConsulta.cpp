@@ -1,6 +1,6 @@
-#include "app/ModeloConsulta.h"
+#include "ui/reference/ModeloConsulta.h"
 
-#include "db/Error.h"
+#include "core/db/Error.h"
 
 #include <QApplication>
 #include <QBrush>

@@ -1,4 +1,4 @@
-#include "domain/Win1252.h"
+#include "core/base/Win1252.h"
 
 #include <array>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/Notifier.h"
-#include "reference/TeamImports.h"
+#include "core/base/Notifier.h"
+#include "core/reference/TeamImports.h"
 
 #include <QDialog>
 #include <functional>

@@ -1,11 +1,11 @@
-#include "app/FrmImportaProfsEquipe.h"
+#include "ui/reference/FrmImportaProfsEquipe.h"
 #include "ui_FrmImportaProfsEquipe.h"
 
-#include "app/DataModule.h"
-#include "app/FrmLocalizar.h"
-#include "app/Session.h"
-#include "db/Error.h"
-#include "domain/ReferenceChecks.h"
+#include "core/app/DataModule.h"
+#include "ui/reference/FrmLocalizar.h"
+#include "core/app/Session.h"
+#include "core/db/Error.h"
+#include "core/domain/ReferenceChecks.h"
 
 #include <QApplication>
 #include <QFocusEvent>

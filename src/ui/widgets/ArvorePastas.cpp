@@ -1,4 +1,4 @@
-#include "app/ArvorePastas.h"
+#include "ui/widgets/ArvorePastas.h"
 
 #include <QDir>
 #include <QFileSystemModel>

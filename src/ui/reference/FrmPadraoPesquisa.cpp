@@ -1,10 +1,10 @@
-#include "app/FrmPadraoPesquisa.h"
+#include "ui/reference/FrmPadraoPesquisa.h"
 
-#include "reference/TeamImports.h"
+#include "core/reference/TeamImports.h"
 #include "ui_FrmPadraoPesquisa.h"
 
-#include "db/Error.h"
-#include "reference/ZipEntry.h"
+#include "core/db/Error.h"
+#include "core/reference/ZipEntry.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/FrmPadraoPesquisa.h"
+#include "ui/reference/FrmPadraoPesquisa.h"
 
 namespace app {
 class DmPrincipal;

@@ -1,11 +1,11 @@
-#include "app/FrmImportarKitXUF.h"
-#include "app/ArvorePastas.h"
+#include "ui/reference/FrmImportarKitXUF.h"
+#include "ui/widgets/ArvorePastas.h"
 #include "ui_FrmImportarKitXUF.h"
 
-#include "app/Control.h"
-#include "app/DataModule.h"
-#include "db/Error.h"
-#include "reference/KitImport.h"
+#include "core/app/Control.h"
+#include "core/app/DataModule.h"
+#include "core/db/Error.h"
+#include "core/reference/KitImport.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "app/CamposTexto.h"
+#include "ui/widgets/CamposTexto.h"
 
 #include <QLineEdit>
 

@@ -1,7 +1,7 @@
-#include "app/FrmImportaCEP.h"
+#include "ui/reference/FrmImportaCEP.h"
 #include "ui_FrmImportaCEP.h"
 
-#include "app/DataModule.h"
+#include "core/app/DataModule.h"
 
 #include <QCoreApplication>
 #include <QLabel>

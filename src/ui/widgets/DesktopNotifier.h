@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Notifier.h"
+#include "core/base/Notifier.h"
 
 // The operator's message boxes. System messages block the whole application
 // and end with a beep, as the program's message functions always did.

@@ -46,12 +46,12 @@ struct Instalacao {
     qint64 contar(const QString &tabela);
 
     QString caminho;
-    app::RecordingNotifier notifier;
+    base::RecordingNotifier notifier;
     std::unique_ptr<app::DmPrincipal> dm;
 };
 
 // Counts what an import reports, to show that progress is throttled.
-struct ContaProgresso : app::Progress {
+struct ContaProgresso : base::Progress {
     qint64 total = 0, posicoes = 0, textos = 0;
     void setTotal(qint64 t) override { total = t; }
     void setPosition(qint64) override { ++posicoes; }

@@ -229,7 +229,7 @@ qint64 pisoProfissionais(db::Connection &c, const QString &zip)
 
 enum class Qual { Cep, Profissionais };
 
-reference::ResultadoImportacao importar(Qual q, db::Connection &c, const QString &zip, app::Progress *p)
+reference::ResultadoImportacao importar(Qual q, db::Connection &c, const QString &zip, base::Progress *p)
 {
     return q == Qual::Cep ? reference::ImportarCep(c, zip, p)
                           : reference::ImportarProfissionais(c, zip, kMes, QStringList(), p);

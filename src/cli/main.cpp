@@ -39,23 +39,23 @@ QTextStream &err()
 }
 
 // Messages go to stderr; questions take their default answer.
-class CliNotifier : public app::Notifier {
+class CliNotifier : public base::Notifier {
 public:
-    app::Answer show(const app::Message &m) override
+    base::Answer show(const base::Message &m) override
     {
         err() << (m.caption.isEmpty() ? QString() : m.caption + QStringLiteral(": ")) << m.text << Qt::endl;
         switch (m.buttons) {
-        case app::Buttons::YesNo:
-        case app::Buttons::YesNoCancel:
-            return app::Answer::Yes;
+        case base::Buttons::YesNo:
+        case base::Buttons::YesNoCancel:
+            return base::Answer::Yes;
         default:
-            return app::Answer::Ok;
+            return base::Answer::Ok;
         }
     }
 };
 
 // A progress line on a terminal; nothing when stderr is a file or a pipe.
-class CliProgress : public app::Progress {
+class CliProgress : public base::Progress {
 public:
     void setTotal(qint64 total) override { m_total = total; }
     void setPosition(qint64 position) override
@@ -240,7 +240,7 @@ int relatar(const reference::ResultadoImportacao &r)
     return Failure;
 }
 
-int cmdCheck(app::DmPrincipal &dm, app::Notifier &notifier)
+int cmdCheck(app::DmPrincipal &dm, base::Notifier &notifier)
 {
     const app::Controle ctr = app::LerControle(dm.connection());
     if (!ctr.exists || ctr.mvm.trimmed().isEmpty()) {

@@ -91,7 +91,7 @@ void TstCli::initStatusUpgrade()
 void TstCli::unreachableDatabaseIsAFailure()
 {
     QTemporaryDir dir;
-    app::IniFile ini(dir.path() + "/Quiral.INI");
+    base::IniFile ini(dir.path() + "/Quiral.INI");
     ini.setValue("IB", "BANCO", dir.path() + "/nao-existe");
     ini.save();
     for (const char *command : {"status", "upgrade"}) {

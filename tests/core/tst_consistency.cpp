@@ -235,22 +235,22 @@ void TstConsistency::catalogueDialogs()
     QVERIFY(m.TextoErro(17).startsWith("0017 - Erro, O telefone celular é campo de grande importância"));
     QVERIFY(m.TextoErro(17).endsWith(". \rTem certeza que não deseja informar?"));
 
-    app::RecordingNotifier n;
+    base::RecordingNotifier n;
     QVERIFY(!m.MsgCatalogoPergunta(n, 0, "x", 0));
     QVERIFY(n.messages.isEmpty());
-    n.script = {app::Answer::Yes};
+    n.script = {base::Answer::Yes};
     QVERIFY(m.MsgCatalogoPergunta(n, 2, "<b>NOME</b>", 0));
     QCOMPARE(n.messages.last().caption, QStringLiteral("AVISO"));
     QCOMPARE(n.messages.last().text, QStringLiteral("0002 - Erro, Nome do paciente invalido!\r<b>NOME</b>"));
-    QVERIFY(n.messages.last().buttons == app::Buttons::YesNo && n.messages.last().defaultNo);
+    QVERIFY(n.messages.last().buttons == base::Buttons::YesNo && n.messages.last().defaultNo);
     QVERIFY(m.MsgCatalogoPergunta(n, 2, "", 1));
     QCOMPARE(n.messages.last().caption, QStringLiteral("INFORMAÇÃO"));
     const qsizetype antes = n.messages.size();
     QVERIFY(!m.MsgCatalogoErro(n, 2, "", 5));
     QCOMPARE(n.messages.size(), antes);
-    n.script = {app::Answer::No};
+    n.script = {base::Answer::No};
     QVERIFY(!m.MsgCatalogoAviso(n, 2, "", 0));
-    QVERIFY(n.messages.last().icon == app::Icon::Warning);
+    QVERIFY(n.messages.last().icon == base::Icon::Warning);
 }
 
 void TstConsistency::eachRuleOnItsOwn()

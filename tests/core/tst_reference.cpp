@@ -433,7 +433,7 @@ void TstReference::psiCompatibility()
     QFETCH(QString, tipo);
     QFETCH(QString, competencia);
     QFETCH(QString, codigo);
-    app::RecordingNotifier n;
+    base::RecordingNotifier n;
     QCOMPARE(VerificarCompatibilidadeAcoesPsi(c(), n, competencia, procedimento, tipo, registroPsi(cpf)), codigo);
     QVERIFY(n.messages.isEmpty());
 }
@@ -618,7 +618,7 @@ void TstReference::descriptions()
 
 void TstReference::procedureTableAndPostalCode()
 {
-    app::RecordingNotifier n;
+    base::RecordingNotifier n;
     QVERIFY(TabelaProcedimentosCarregada(c(), n));
     c().execute("DELETE FROM S_PA");
     QVERIFY(!TabelaProcedimentosCarregada(c(), n));
@@ -642,7 +642,7 @@ void TstReference::databaseErrorsShownWhereCaught()
 {
     // No database at all: every read fails.
     TestHome home(TestHome::Database::None);
-    app::RecordingNotifier n;
+    base::RecordingNotifier n;
     QVERIFY(!TabelaProcedimentosCarregada(home.db(), n));
     QCOMPARE(ObterIbgeDoEstabelecimento(home.db(), n, "1234567"), QString());
     QCOMPARE(VerificarCompatibilidadeAcoesPsi(home.db(), n, "202401", kAcaoA, "1", registroPsi(kCpf1)),

@@ -45,7 +45,7 @@ void TstStartup::newInstallationCreatesDatabaseAndIni()
     QCOMPARE(int(r.outcome), int(app::StartupOutcome::Ready));
     QVERIFY(r.created);
     QVERIFY(QFileInfo::exists(home.path() + "/Quiral.GDB"));
-    app::IniFile ini(home.path() + "/Quiral.INI");
+    base::IniFile ini(home.path() + "/Quiral.INI");
     QCOMPARE(ini.value("IB", "BANCO"), home.path() + "/");
     // A database made now has no manager data: its window is offered.
     QVERIFY(managerShown);

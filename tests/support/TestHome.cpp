@@ -45,7 +45,7 @@ TestHome::~TestHome()
 
 void TestHome::setIni(const QString &key, const QString &value)
 {
-    app::IniFile ini(dir.path() + QStringLiteral("/Quiral.INI"));
+    base::IniFile ini(dir.path() + QStringLiteral("/Quiral.INI"));
     ini.setValue(QStringLiteral("IB"), key, value);
     ini.save(ini.contains(QStringLiteral("IB"), QStringLiteral("SENHA_SERVIDOR")));
 }

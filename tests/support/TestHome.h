@@ -28,7 +28,7 @@ struct TestHome {
     QStringList schemaShape();
 
     QTemporaryDir dir;
-    app::RecordingNotifier notifier;
+    base::RecordingNotifier notifier;
     app::Session session;
     std::unique_ptr<app::DmPrincipal> dm;
 

@@ -117,23 +117,23 @@ void TstImportWindows::cepConfirmacaoEImportacao()
     importar(&janela, QStringLiteral("   "));
     QCOMPARE(home.notifier.messages.size(), 1);
     QCOMPARE(home.notifier.messages[0].caption, QStringLiteral("AVISO"));
-    QCOMPARE(home.notifier.messages[0].icon, app::Icon::Warning);
+    QCOMPARE(home.notifier.messages[0].icon, base::Icon::Warning);
     QCOMPARE(home.notifier.messages[0].text, QStringLiteral("ARQUIVO A SER IMPORTADO NÃO FOI INFORMADO!"));
 
     home.notifier.messages.clear();
-    home.notifier.script = {app::Answer::No};
+    home.notifier.script = {base::Answer::No};
     importar(&janela, zip);
     QCOMPARE(home.notifier.texts(), QStringList{QStringLiteral("PROCESSO DEMORADO, DESEJA IMPORTAR?")});
-    QCOMPARE(home.notifier.messages[0].buttons, app::Buttons::YesNo);
+    QCOMPARE(home.notifier.messages[0].buttons, base::Buttons::YesNo);
     QCOMPARE(ceps(home), QStringList{QStringLiteral("99999999|XX|999999")});
 
     home.notifier.messages.clear();
-    home.notifier.script = {app::Answer::Yes};
+    home.notifier.script = {base::Answer::Yes};
     importar(&janela, zip);
     QCOMPARE(home.notifier.messages.size(), 2);
-    const app::Message &fim = home.notifier.messages[1];
+    const base::Message &fim = home.notifier.messages[1];
     QCOMPARE(fim.caption, QStringLiteral("SUCESSO"));
-    QCOMPARE(fim.icon, app::Icon::Information);
+    QCOMPARE(fim.icon, base::Icon::Information);
     QCOMPARE(fim.text, QStringLiteral("ARQUIVO IMPORTADO COM SUCESSO!"));
     QCOMPARE(ceps(home), (QStringList{"01001000|SP|355030", "20040002|RJ|330455"}));
     QVERIFY(filho<QPushButton>(&janela, "BtnSelecionar")->isEnabled());
@@ -157,9 +157,9 @@ void TstImportWindows::cepArquivoSemEntrada()
     importar(&janela, zip);
 
     QCOMPARE(home.notifier.messages.size(), 2);
-    const app::Message &erro = home.notifier.messages[1];
+    const base::Message &erro = home.notifier.messages[1];
     QCOMPARE(erro.caption, QStringLiteral("ERRO"));
-    QCOMPARE(erro.icon, app::Icon::Error);
+    QCOMPARE(erro.icon, base::Icon::Error);
     QVERIFY(erro.text.contains(QStringLiteral("CEP.txt")));
     QCOMPARE(ceps(home), QStringList{QStringLiteral("01001000|SP|355030")});
     QVERIFY(filho<QPushButton>(&janela, "BtnSelecionar")->isEnabled());
@@ -188,9 +188,9 @@ void TstImportWindows::equipeForaDaValidade()
     importar(&janela, zip);
 
     QCOMPARE(home.notifier.messages.size(), 2);
-    const app::Message &aviso = home.notifier.messages[1];
+    const base::Message &aviso = home.notifier.messages[1];
     QCOMPARE(aviso.caption, QStringLiteral("Aviso"));
-    QCOMPARE(aviso.icon, app::Icon::Warning);
+    QCOMPARE(aviso.icon, base::Icon::Warning);
     QCOMPARE(aviso.text, QStringLiteral("A competência deste arquivo está foram da validade, ou seja,\r"
                                         " a competência válida deve ser atual e 3 para trás"));
     QCOMPARE(tabela(home, QStringLiteral("SELECT ESF_CMP, ESF_IBGE FROM S_EQESF")), antes);
@@ -264,7 +264,7 @@ void TstImportWindows::listaDeMunicipios()
 
     // Taking it out asks first; "No" keeps it.
     home.notifier.messages.clear();
-    home.notifier.script = {app::Answer::No, app::Answer::Yes};
+    home.notifier.script = {base::Answer::No, base::Answer::Yes};
     filho<QPushButton>(&janela, "BtnExcluir")->click();
     QCOMPARE(home.notifier.messages[0].caption, QStringLiteral("Confirmação de exclusão"));
     QCOMPARE(home.notifier.messages[0].text, QStringLiteral("Confirma a retirada do IBGE 355030-SAO PAULO"));
@@ -299,9 +299,9 @@ void TstImportWindows::profissionaisDosMunicipiosListados()
     importar(&janela, zip);
 
     QCOMPARE(home.notifier.messages.size(), 2);
-    const app::Message &fim = home.notifier.messages[1];
+    const base::Message &fim = home.notifier.messages[1];
     QCOMPARE(fim.caption, QStringLiteral("Sucesso"));
-    QCOMPARE(fim.icon, app::Icon::Information);
+    QCOMPARE(fim.icon, base::Icon::Information);
     QCOMPARE(fim.text, QStringLiteral("Arquivo importado com sucesso !!!"));
     QCOMPARE(tabela(home, QStringLiteral("SELECT COD_MUN, QUEX, COD_CBO FROM S_EQESF_PROFS")),
              (QStringList{"330455|VELHO|000000", "355030|1234567|225125", "355030|1234567|515105"}));

@@ -90,7 +90,7 @@ QStringList procedimentos(TestHome &home)
 
 QString pastaNoIni(const TestHome &home)
 {
-    app::IniFile ini(home.path() + QStringLiteral("/QOX.INI"));
+    base::IniFile ini(home.path() + QStringLiteral("/QOX.INI"));
     ini.load();
     return ini.value(QStringLiteral("XUF"), QStringLiteral("KIT"), QStringLiteral("<absent>"));
 }
@@ -119,7 +119,7 @@ void TstKitWindow::pastaDoIniEListaDoKit()
     TestHome home;
     QTemporaryDir kit, vazia;
     gravarKit(kit.path());
-    app::IniFile ini(home.path() + QStringLiteral("/QOX.INI"));
+    base::IniFile ini(home.path() + QStringLiteral("/QOX.INI"));
     ini.setValue(QStringLiteral("XUF"), QStringLiteral("KIT"), kit.path());
     ini.save();
 
@@ -168,7 +168,7 @@ void TstKitWindow::semCompetencia()
     QTest::mouseClick(filho<QPushButton>(&janela, "Importa_BitBtn"), Qt::LeftButton);
 
     QCOMPARE(home.notifier.texts(), QStringList{QStringLiteral("Informe a Competência Atual!")});
-    QCOMPARE(home.notifier.messages.first().icon, app::Icon::Error);
+    QCOMPARE(home.notifier.messages.first().icon, base::Icon::Error);
     // Nothing started: no folder remembered, the operator may choose again.
     QCOMPARE(pastaNoIni(home), QStringLiteral("<absent>"));
     QVERIFY(filho<QPushButton>(&janela, "Importa_BitBtn")->isEnabled());
@@ -214,7 +214,7 @@ void TstKitWindow::importarPeloMenu()
     QVERIFY(abriu);
 
     QCOMPARE(home.notifier.texts(), QStringList{QStringLiteral("Importação Concluida!")});
-    QCOMPARE(home.notifier.messages.first().icon, app::Icon::Information);
+    QCOMPARE(home.notifier.messages.first().icon, base::Icon::Information);
     QCOMPARE(procedimentos(home), (QStringList{"202312 030101008", "202401 030101007"}));
     QVERIFY(mesmaPasta(pastaNoIni(home), kit.path()));
 
@@ -244,8 +244,8 @@ void TstKitWindow::kitMaisNovoRecusado()
     QTest::mouseClick(filho<QPushButton>(&janela, "Importa_BitBtn"), Qt::LeftButton);
 
     QCOMPARE(home.notifier.messages.size(), 1);
-    const app::Message &m = home.notifier.messages.first();
-    QCOMPARE(m.icon, app::Icon::Error);
+    const base::Message &m = home.notifier.messages.first();
+    QCOMPARE(m.icon, base::Icon::Error);
     QCOMPARE(m.text, QStringLiteral("Competencia de trabalho (202401) diferente do Kit do XUF 202402"));
     QVERIFY(!home.notifier.contains(QStringLiteral("Importação Concluida!")));
     QVERIFY(versoes.isEmpty());

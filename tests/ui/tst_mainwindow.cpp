@@ -31,7 +31,7 @@ namespace {
 
 QString iniBanco(const TestHome &home)
 {
-    app::IniFile ini(home.path() + QStringLiteral("/Quiral.INI"));
+    base::IniFile ini(home.path() + QStringLiteral("/Quiral.INI"));
     ini.load();
     return ini.contains(QStringLiteral("IB"), QStringLiteral("BANCO"))
                ? ini.value(QStringLiteral("IB"), QStringLiteral("BANCO"))
@@ -407,10 +407,10 @@ void TstMainWindow::configuracaoSemNenhumaOpcao()
 
     QVERIFY(ficouAberta);
     QCOMPARE(home.notifier.messages.size(), 1);
-    const app::Message &m = home.notifier.messages.first();
+    const base::Message &m = home.notifier.messages.first();
     QCOMPARE(m.caption, QStringLiteral("AVISO"));
     QCOMPARE(m.text, QStringLiteral("SELECIONE PELO MENOS UMA OPÇÃO!"));
-    QCOMPARE(m.icon, app::Icon::Warning);
+    QCOMPARE(m.icon, base::Icon::Warning);
     // Nothing written: the new database's legacy rows are still there.
     QCOMPARE(linhasConfig(home, QStringLiteral("COR_AD")), 1);
     QCOMPARE(app::LerConfiguracao(home.db()).algumLigado, false);
@@ -440,17 +440,17 @@ void TstMainWindow::pastaDoBancoOk()
 
     QCOMPARE(janela.result(), int(QDialog::Accepted));
     QCOMPARE(home.notifier.messages.size(), 1);
-    const app::Message &m = home.notifier.messages.first();
+    const base::Message &m = home.notifier.messages.first();
     if (comBanco) {
         QCOMPARE(m.text, QStringLiteral("Conexão correta!"));
-        QCOMPARE(m.icon, app::Icon::Information);
+        QCOMPARE(m.icon, base::Icon::Information);
         QCOMPARE(app::NormalizarPasta(iniBanco(home)), app::NormalizarPasta(pasta));
     } else {
         QVERIFY(m.text.startsWith(QStringLiteral(
             "ERRO ao conectar com o arquivo, tenha certeza de informar a pasta correta! veja se o Firebird esta sendo "
             "executado!\n")));
         QVERIFY(m.text.size() > 110);  // the engine's own text follows
-        QCOMPARE(m.icon, app::Icon::Error);
+        QCOMPARE(m.icon, base::Icon::Error);
         QCOMPARE(iniBanco(home), antes);
     }
 }
@@ -468,8 +468,8 @@ void TstMainWindow::pastaDoBancoNovo()
     QTest::mouseClick(novo, Qt::LeftButton);
 
     // The upgrade steps announce themselves; nothing may have failed.
-    for (const app::Message &m : home.notifier.messages)
-        QVERIFY2(m.icon != app::Icon::Error && m.icon != app::Icon::Warning, qPrintable(m.text));
+    for (const base::Message &m : home.notifier.messages)
+        QVERIFY2(m.icon != base::Icon::Error && m.icon != base::Icon::Warning, qPrintable(m.text));
     QVERIFY(QFile::exists(vazia.filePath(QStringLiteral("Quiral.GDB"))));
     QCOMPARE(filho<QListWidget>(&janela, "FileListBox1")->count(), 1);
     QVERIFY(!novo->isEnabled());

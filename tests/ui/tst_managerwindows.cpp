@@ -78,7 +78,7 @@ void TstManagerWindows::competenciaInicial()
     QFETCH(QString, mensagem);
     QFETCH(QString, competencia);
 
-    app::RecordingNotifier notifier;
+    base::RecordingNotifier notifier;
     TFrmCompetenciaInicial janela(notifier);
     janela.show();
     QVERIFY(!(janela.windowFlags() & Qt::WindowCloseButtonHint));
@@ -135,7 +135,7 @@ void TstManagerWindows::novaCompetenciaUmaVezPorAbertura()
     QString atual, nova, aviso;
     bool habilitadoAposNao = false, habilitadoAposSim = true, abertaAposEscape = false;
     QString mesAposNao;
-    home.notifier.script = {app::Answer::No, app::Answer::Yes};
+    home.notifier.script = {base::Answer::No, base::Answer::Yes};
     quandoJanela<TFrmNovaCompetencia>([&](TFrmNovaCompetencia *janela) {
         atual = filho<QLabel>(janela, "LblCompetenciaAtual")->text();
         nova = filho<QLabel>(janela, "LblNovaCompetencia")->text();

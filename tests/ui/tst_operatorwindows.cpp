@@ -173,7 +173,7 @@ void TstOperatorWindows::adicionarEMarcarDireitos()
     home.notifier.messages.clear();
     QTest::mouseClick(filho<QPushButton>(&janela, "BtnGravar"), Qt::LeftButton);
     QCOMPARE(home.notifier.texts(), QStringList{QStringLiteral("Deseja Gravar as Alterações?")});
-    QCOMPARE(home.notifier.messages.first().buttons, app::Buttons::YesNo);
+    QCOMPARE(home.notifier.messages.first().buttons, base::Buttons::YesNo);
     const QList<app::Direito> gravados = app::LerDireitos(home.db(), QStringLiteral("MARIA"));
     QCOMPARE(gravados.size(), 2);
     QCOMPARE(gravados.at(0).modulo + gravados.at(0).rotina, QStringLiteral("OPE"));
@@ -187,7 +187,7 @@ void TstOperatorWindows::adicionarEMarcarDireitos()
 
     // Answering No stores nothing.
     enterNaLinha(grade, espelho);
-    home.notifier.script = {app::Answer::No};
+    home.notifier.script = {base::Answer::No};
     QTest::mouseClick(filho<QPushButton>(&janela, "BtnGravar"), Qt::LeftButton);
     QCOMPARE(app::LerDireitos(home.db(), QStringLiteral("MARIA")).size(), 2);
 }
@@ -214,7 +214,7 @@ void TstOperatorWindows::eliminarEUltimoGestor()
     home.notifier.messages.clear();
     QTest::mouseClick(eliminar, Qt::LeftButton);
     QCOMPARE(home.notifier.messages.size(), 2);
-    QCOMPARE(home.notifier.messages.at(1).icon, app::Icon::Warning);
+    QCOMPARE(home.notifier.messages.at(1).icon, base::Icon::Warning);
     QVERIFY(!home.notifier.messages.at(1).text.isEmpty());
     QCOMPARE(app::ListarOperadores(home.db()), QStringList{app::kUsuarioMestre});
 
@@ -223,7 +223,7 @@ void TstOperatorWindows::eliminarEUltimoGestor()
     QVERIFY(linhasMarcadas(grade).isEmpty());
     QTest::mouseClick(filho<QPushButton>(&janela, "BtnGravar"), Qt::LeftButton);
     QCOMPARE(home.notifier.messages.size(), 2);
-    QCOMPARE(home.notifier.messages.at(1).icon, app::Icon::Warning);
+    QCOMPARE(home.notifier.messages.at(1).icon, base::Icon::Warning);
     QVERIFY(app::PodeGerenciarOperadores(app::LerDireitos(home.db(), app::kUsuarioMestre)));
     // The grid shows the database again, not the refused marks.
     QCOMPARE(linhasMarcadas(grade), QList<int>{0});

@@ -48,7 +48,7 @@ db::ConnectionParams DatabaseSettings::params() const
 
 DatabaseSettings DatabaseSettings::read(const QString &home)
 {
-    IniFile ini(home + QStringLiteral("/Quiral.INI"));
+    base::IniFile ini(home + QStringLiteral("/Quiral.INI"));
     DatabaseSettings s;
     s.home = home;
     s.folderConfigured = ini.contains(QStringLiteral("IB"), QStringLiteral("BANCO"))
@@ -63,7 +63,7 @@ DatabaseSettings DatabaseSettings::read(const QString &home)
     return s;
 }
 
-DmPrincipal::DmPrincipal(QString home, Notifier &notifier) : m_home(std::move(home)), m_notifier(notifier)
+DmPrincipal::DmPrincipal(QString home, base::Notifier &notifier) : m_home(std::move(home)), m_notifier(notifier)
 {
     // The embedded engine keeps its lock files in a shared folder that a
     // server installation makes its own; an operator who cannot write there
@@ -118,7 +118,7 @@ void DmPrincipal::CriarArquivoBanco(const QString &folder)
 
 void DmPrincipal::GravarPastaBanco(const QString &folder)
 {
-    IniFile ini(quiralIni());
+    base::IniFile ini(quiralIni());
     ini.setValue(QStringLiteral("IB"), QStringLiteral("BANCO"), NormalizarPasta(folder));
     ini.save(ini.contains(QStringLiteral("IB"), QStringLiteral("SENHA_SERVIDOR")));
 }
@@ -132,7 +132,7 @@ bool DmPrincipal::TabelaExiste(const QString &table)
         s.bind(QStringLiteral("vTABELA"), table.toUpper()).execute();
         return s.next();
     } catch (const db::DbError &e) {
-        MsgErro(m_notifier, QStringLiteral("Erro ao verificar se a tabela ") + table + QStringLiteral(" existe ") + e.text());
+        base::MsgErro(m_notifier, QStringLiteral("Erro ao verificar se a tabela ") + table + QStringLiteral(" existe ") + e.text());
         return false;
     }
 }

@@ -43,10 +43,10 @@ struct DatabaseSettings {
 // and the small services around it.
 class DmPrincipal {
 public:
-    DmPrincipal(QString home, Notifier &notifier);
+    DmPrincipal(QString home, base::Notifier &notifier);
 
     db::Connection &connection() { return m_connection; }
-    Notifier &notifier() { return m_notifier; }
+    base::Notifier &notifier() { return m_notifier; }
     const QString &home() const { return m_home; }
     QString quiralIni() const;
     QString qoxIni() const;
@@ -76,7 +76,7 @@ public:
 
 private:
     QString m_home;
-    Notifier &m_notifier;
+    base::Notifier &m_notifier;
     db::Connection m_connection;
     db::ConnectionParams m_params;
     QString m_lastError;

@@ -46,7 +46,7 @@ void seedConfig(db::Connection &c)
 
 }  // namespace
 
-Schema::Schema(DmPrincipal &dm, Progress *progress) : m_dm(dm), m_progress(progress) {}
+Schema::Schema(DmPrincipal &dm, base::Progress *progress) : m_dm(dm), m_progress(progress) {}
 
 void Schema::CriarEstrutura(const std::optional<QString> &competenciaInicial)
 {
@@ -75,7 +75,7 @@ void Schema::CriarEstrutura(const std::optional<QString> &competenciaInicial)
                   {{QStringLiteral("vCTR_MVM"), *competenciaInicial}});
     work.commit();
     if (competenciaInicial && !competenciaInicial->isEmpty())
-        MsgAviso(m_dm.notifier(), QStringLiteral("ATENÇÃO : Lembre-se de alterar a competência/Gestor e importar o "
+        base::MsgAviso(m_dm.notifier(), QStringLiteral("ATENÇÃO : Lembre-se de alterar a competência/Gestor e importar o "
                                                  "BDXUF, do mês, disponível do site do XUF\n"));
 }
 
@@ -200,8 +200,8 @@ bool Schema::ReestruturarBanco()
             c.rollback();
         } catch (const db::DbError &) {
         }
-        m_dm.notifier().show({QString(), QStringLiteral("Erro ao Reestruturar banco \n") + e.text(), Icon::None,
-                              Buttons::Ok, false});
+        m_dm.notifier().show({QString(), QStringLiteral("Erro ao Reestruturar banco \n") + e.text(), base::Icon::None,
+                              base::Buttons::Ok, false});
         return false;
     }
 }
@@ -245,10 +245,10 @@ void Schema::announce(const QString &versao, bool dialog)
     if (dialog)
         m_dm.notifier().show({QStringLiteral("Informação"),
                               QStringLiteral("OK. BANCO DE DADOS ATUALIZADO COM SUCESSO - ") + versao,
-                              Icon::Information, Buttons::Ok, false});
+                              base::Icon::Information, base::Buttons::Ok, false});
     else
         m_dm.notifier().show({QStringLiteral("SUCESSO"), QStringLiteral("BANCO DE DADOS ATUALIZADO COM SUCESSO!"),
-                              Icon::Information, Buttons::Ok, false});
+                              base::Icon::Information, base::Buttons::Ok, false});
 }
 
 void Schema::AtualizarVersao0102()
@@ -496,7 +496,7 @@ bool Schema::AtualizarBancoDeDados()
         m_dm.notifier().show({QStringLiteral("ATENÇÃO"),
                               QStringLiteral("ATENÇÃO: ERRO AO ATUALIZAR BANCO DE DADOS!\nFAVOR REFAZER O PROCESSO.\n\n")
                                   + e.text(),
-                              Icon::Warning, Buttons::OkCancel, false});
+                              base::Icon::Warning, base::Buttons::OkCancel, false});
         return false;
     }
 }

@@ -16,7 +16,7 @@ constexpr int kVersaoEsquema = 108;
 // for its own object first, so an upgrade cut short finishes at the next start.
 class Schema {
 public:
-    Schema(DmPrincipal &dm, Progress *progress = nullptr);
+    Schema(DmPrincipal &dm, base::Progress *progress = nullptr);
 
     // The creation script on a new, empty database. With an initial month the
     // control row is written too. Seeds are committed. Throws db::DbError.
@@ -55,7 +55,7 @@ private:
     void announce(const QString &versao, bool dialog);
 
     DmPrincipal &m_dm;
-    Progress *m_progress;
+    base::Progress *m_progress;
 };
 
 }  // namespace app

@@ -14,7 +14,7 @@ QString versaoTexto(int v) { return QStringLiteral("%1").arg(v, 4, 10, QLatin1Ch
 }  // namespace
 
 void CriarBanco(DmPrincipal &dm, const QString &folder, const std::optional<QString> &competenciaInicial,
-                Progress *progress)
+                base::Progress *progress)
 {
     dm.CriarArquivoBanco(folder);
     try {
@@ -27,10 +27,10 @@ void CriarBanco(DmPrincipal &dm, const QString &folder, const std::optional<QStr
     }
 }
 
-StartupResult IniciarBanco(DmPrincipal &dm, Session &session, const StartupHooks &hooks, Progress *progress)
+StartupResult IniciarBanco(DmPrincipal &dm, Session &session, const StartupHooks &hooks, base::Progress *progress)
 {
     StartupResult result;
-    Notifier &n = dm.notifier();
+    base::Notifier &n = dm.notifier();
     const DatabaseSettings settings = dm.settings();
 
     dm.DefinirCaminhoBanco(settings.folder);
@@ -44,21 +44,21 @@ StartupResult IniciarBanco(DmPrincipal &dm, Session &session, const StartupHooks
             result.outcome = StartupOutcome::ChooseDatabase;
             result.message = QStringLiteral("Não foi possível conectar ao banco de dados ") + settings.connectionString()
                              + QStringLiteral("\n") + engineText;
-            MsgErro(n, result.message);
+            base::MsgErro(n, result.message);
             return result;
         }
         try {
             CriarBanco(dm, settings.folder, hooks.askInitialMonth ? hooks.askInitialMonth() : std::nullopt, progress);
         } catch (const db::DbError &e) {
             result.message = QStringLiteral("Erro ao criar o Arquivo ") + settings.folder + QStringLiteral("\n") + e.text();
-            MsgErro(n, result.message);
+            base::MsgErro(n, result.message);
             return result;
         }
         try {
             dm.GravarPastaBanco(settings.folder);
         } catch (const std::exception &e) {
             result.message = QString::fromUtf8(e.what());
-            MsgErro(n, result.message);
+            base::MsgErro(n, result.message);
             return result;
         }
         result.created = true;
@@ -69,14 +69,14 @@ StartupResult IniciarBanco(DmPrincipal &dm, Session &session, const StartupHooks
         session.VersaoBanco = schema.LerVersaoBanco();
     } catch (const db::DbError &e) {
         result.message = QStringLiteral("Erro ao ler a versão do banco de dados\n") + e.text();
-        MsgErro(n, result.message);
+        base::MsgErro(n, result.message);
         return result;
     }
     if (session.VersaoBanco > kVersaoEsquema) {
         result.message = QStringLiteral("O BANCO DE DADOS ESTÁ NA VERSÃO %1, MAIS NOVA QUE A DESTE PROGRAMA (%2).\n"
                                         "ATUALIZE O PROGRAMA ANTES DE USAR ESTE BANCO.")
                              .arg(versaoTexto(session.VersaoBanco), versaoTexto(kVersaoEsquema));
-        MostrarErro(n, result.message);
+        base::MostrarErro(n, result.message);
         dm.DesconectarBanco();
         return result;
     }
@@ -84,7 +84,7 @@ StartupResult IniciarBanco(DmPrincipal &dm, Session &session, const StartupHooks
     // either kind ends the start.
     if (!schema.ReestruturarBanco() || !schema.AtualizarBancoDeDados()) {
         result.message = QStringLiteral("ERRO AO ATUALIZAR O BANCO DE DADOS!\nO PROGRAMA SERÁ FINALIZADO.");
-        MostrarErro(n, result.message);
+        base::MostrarErro(n, result.message);
         return result;
     }
     // A database made now, or one that never recorded a version, has no

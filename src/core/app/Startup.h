@@ -34,11 +34,11 @@ struct StartupResult {
 // Creates folder + "Quiral.GDB" with the whole creation script and leaves the
 // connection on it; a half-made file is removed. Throws db::DbError.
 void CriarBanco(DmPrincipal &dm, const QString &folder, const std::optional<QString> &competenciaInicial,
-                Progress *progress = nullptr);
+                base::Progress *progress = nullptr);
 
 // Connects (creating the database only in a home where no database folder
 // was ever configured), then creates or upgrades the schema.
 StartupResult IniciarBanco(DmPrincipal &dm, Session &session, const StartupHooks &hooks,
-                           Progress *progress = nullptr);
+                           base::Progress *progress = nullptr);
 
 }  // namespace app

@@ -6,7 +6,7 @@
 #include <QSaveFile>
 #include <stdexcept>
 
-namespace app {
+namespace base {
 
 IniFile::IniFile(QString path) : m_path(std::move(path)) { load(); }
 
@@ -109,4 +109,4 @@ void IniFile::remove(const QString &section, const QString &key)
         m_lines.removeAt(i);
 }
 
-}  // namespace app
+}  // namespace base

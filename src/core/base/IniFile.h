@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <QVector>
 
-namespace app {
+namespace base {
 
 // The program's INI files: Windows-1252, CRLF lines, "[SECTION]" and
 // "KEY=value". Section and key names compare case-insensitively, as the
@@ -40,4 +40,4 @@ private:
     QVector<Line> m_lines;
 };
 
-}  // namespace app
+}  // namespace base

@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-namespace app {
+namespace base {
 
 void MsgAviso(Notifier &n, const QString &text)
 {
@@ -73,4 +73,4 @@ bool RecordingNotifier::contains(const QString &fragment) const
     return false;
 }
 
-}  // namespace app
+}  // namespace base

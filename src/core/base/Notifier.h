@@ -5,7 +5,7 @@
 #include <QString>
 #include <functional>
 
-namespace app {
+namespace base {
 
 enum class Icon { None, Information, Warning, Error, Question };
 enum class Buttons { Ok, YesNo, OkCancel, YesNoCancel };
@@ -93,4 +93,4 @@ public:
     bool contains(const QString &fragment) const;
 };
 
-}  // namespace app
+}  // namespace base

@@ -189,12 +189,12 @@ const QHash<int, QString> &textos()
 
 bool entre(int c, int de, int ate) { return c >= de && c <= ate; }
 
-bool caixa(app::Notifier &n, const QString &caption, app::Icon icone, const QString &texto, int tipo)
+bool caixa(base::Notifier &n, const QString &caption, base::Icon icone, const QString &texto, int tipo)
 {
     if (tipo == 0)
-        return n.show({caption, texto, icone, app::Buttons::YesNo, false}) == app::Answer::Yes;
+        return n.show({caption, texto, icone, base::Buttons::YesNo, false}) == base::Answer::Yes;
     if (tipo == 1)
-        return n.show({caption, texto, icone, app::Buttons::Ok, false}) == app::Answer::Ok;
+        return n.show({caption, texto, icone, base::Buttons::Ok, false}) == base::Answer::Ok;
     return false;
 }
 
@@ -254,33 +254,33 @@ QString ClsMenssagem::ObterMensagem(int codigo, const QString &valor, const Acao
     return TextoErro(codigo, acao) + u'[' + valor + u']';
 }
 
-bool ClsMenssagem::MsgCatalogoPergunta(app::Notifier &n, int codigo, const QString &complemento, int tipo) const
+bool ClsMenssagem::MsgCatalogoPergunta(base::Notifier &n, int codigo, const QString &complemento, int tipo) const
 {
     if (codigo == 0)
         return false;
     const QString texto = TextoErro(codigo) + u'\r' + complemento;
     if (tipo == 0)
-        return n.show({QStringLiteral("AVISO"), texto, app::Icon::Question, app::Buttons::YesNo, false, true})
-               == app::Answer::Yes;
+        return n.show({QStringLiteral("AVISO"), texto, base::Icon::Question, base::Buttons::YesNo, false, true})
+               == base::Answer::Yes;
     if (tipo == 1)
-        return n.show({QStringLiteral("INFORMAÇÃO"), texto, app::Icon::Information, app::Buttons::Ok, false})
-               == app::Answer::Ok;
+        return n.show({QStringLiteral("INFORMAÇÃO"), texto, base::Icon::Information, base::Buttons::Ok, false})
+               == base::Answer::Ok;
     return false;
 }
 
-bool ClsMenssagem::MsgCatalogoAviso(app::Notifier &n, int codigo, const QString &complemento, int tipo) const
+bool ClsMenssagem::MsgCatalogoAviso(base::Notifier &n, int codigo, const QString &complemento, int tipo) const
 {
-    return caixa(n, QStringLiteral("Aviso"), app::Icon::Warning, TextoErro(codigo) + u'\r' + complemento, tipo);
+    return caixa(n, QStringLiteral("Aviso"), base::Icon::Warning, TextoErro(codigo) + u'\r' + complemento, tipo);
 }
 
-bool ClsMenssagem::MsgCatalogoConfirmacao(app::Notifier &n, int codigo, const QString &complemento, int tipo) const
+bool ClsMenssagem::MsgCatalogoConfirmacao(base::Notifier &n, int codigo, const QString &complemento, int tipo) const
 {
-    return caixa(n, QStringLiteral("Confirmação"), app::Icon::Question, TextoErro(codigo) + u'\r' + complemento, tipo);
+    return caixa(n, QStringLiteral("Confirmação"), base::Icon::Question, TextoErro(codigo) + u'\r' + complemento, tipo);
 }
 
-bool ClsMenssagem::MsgCatalogoErro(app::Notifier &n, int codigo, const QString &complemento, int tipo) const
+bool ClsMenssagem::MsgCatalogoErro(base::Notifier &n, int codigo, const QString &complemento, int tipo) const
 {
-    return caixa(n, QStringLiteral("Erro"), app::Icon::Error, TextoErro(codigo) + u'\r' + complemento, tipo);
+    return caixa(n, QStringLiteral("Erro"), base::Icon::Error, TextoErro(codigo) + u'\r' + complemento, tipo);
 }
 
 }  // namespace consistency

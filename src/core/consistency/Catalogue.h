@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace app {
+namespace base {
 class Notifier;
 }
 
@@ -26,11 +26,11 @@ public:
     // Boxes with TextoErro, a line break and the complement. Code 0 shows
     // nothing. Kind 0 asks Yes/No (No the default) and answers true on Yes;
     // kind 1 shows OK and answers true; any other kind shows nothing.
-    bool MsgCatalogoPergunta(app::Notifier &n, int codigo, const QString &complemento, int tipo) const;
+    bool MsgCatalogoPergunta(base::Notifier &n, int codigo, const QString &complemento, int tipo) const;
     // The same with the warning, confirmation and error dialogs (Yes/No or OK).
-    bool MsgCatalogoAviso(app::Notifier &n, int codigo, const QString &complemento, int tipo) const;
-    bool MsgCatalogoConfirmacao(app::Notifier &n, int codigo, const QString &complemento, int tipo) const;
-    bool MsgCatalogoErro(app::Notifier &n, int codigo, const QString &complemento, int tipo) const;
+    bool MsgCatalogoAviso(base::Notifier &n, int codigo, const QString &complemento, int tipo) const;
+    bool MsgCatalogoConfirmacao(base::Notifier &n, int codigo, const QString &complemento, int tipo) const;
+    bool MsgCatalogoErro(base::Notifier &n, int codigo, const QString &complemento, int tipo) const;
 };
 
 // An integer printed with at least n digits.

@@ -113,8 +113,8 @@ void ClsConsistencia::lembrarErro(const LinhaGravada &l)
         m_historico->guardar(l.cns, l.cpf, l.estabelecimento, l.inicio, l.instrumento, l.competencia);
 }
 
-ClsConsistencia::ClsConsistencia(db::Connection &c, app::Notifier &n, const QString &competenciaMovimento,
-                                 app::Progress *progresso)
+ClsConsistencia::ClsConsistencia(db::Connection &c, base::Notifier &n, const QString &competenciaMovimento,
+                                 base::Progress *progresso)
     : m_c(c), m_n(n), m_movimento(competenciaMovimento.trimmed()), m_progresso(progresso),
       m_ref(std::make_unique<Referencias>(c, n, competenciaMovimento))
 {
@@ -168,7 +168,7 @@ ResumoConsistencia ClsConsistencia::ConsistirProducao()
             while (ordem.next())
                 linhas << ordem.rawText(0);
         }
-        app::ProgressoLimitado progresso(m_progresso);
+        base::ProgressoLimitado progresso(m_progresso);
         progresso.total(linhas.size());
 
         db::Statement registros(m_c, QStringLiteral("SELECT H.* FROM S_QOX_AD H WHERE H.RDB$DB_KEY = :vLINHA"));
@@ -247,8 +247,8 @@ ResumoConsistencia ClsConsistencia::ConsistirProducao()
         work.rollback();
         out = {};
         out.falha = e.text();
-        m_n.show({QStringLiteral("ERRO"), QStringLiteral("ERRO AO CONSISTIR PRODUÇÃO!\n") + e.text(), app::Icon::Error,
-                  app::Buttons::Ok, false});
+        m_n.show({QStringLiteral("ERRO"), QStringLiteral("ERRO AO CONSISTIR PRODUÇÃO!\n") + e.text(), base::Icon::Error,
+                  base::Buttons::Ok, false});
     }
     m_historico.reset();
     return out;
@@ -394,7 +394,7 @@ bool ClsConsistencia::consistirCarregado(RegistroAtendimento &r, const QList<Reg
     bool avisar = false;
     regra(Autorizacao.ValidarDataAdmissao(r.DT_INICIO, w, m_movimento, &avisar), r.DT_INICIO);
     if (avisar)
-        app::MsgAviso(m_n, kMsgAdmissao);
+        base::MsgAviso(m_n, kMsgAdmissao);
 
     campo(Campo::Nome, Paciente.ValidarNome(r.NM_PACIENTE), r.NM_PACIENTE);
     campo(Campo::Sexo, Paciente.ValidarSexo(r.SG_SEXO), r.SG_SEXO);

@@ -10,7 +10,7 @@
 #include <bitset>
 #include <memory>
 
-namespace app {
+namespace base {
 class Notifier;
 class Progress;
 }
@@ -58,8 +58,8 @@ struct ResumoConsistencia {
 // run is one unit: either the whole new state or the previous one.
 class ClsConsistencia {
 public:
-    ClsConsistencia(db::Connection &c, app::Notifier &n, const QString &competenciaMovimento,
-                    app::Progress *progresso = nullptr);
+    ClsConsistencia(db::Connection &c, base::Notifier &n, const QString &competenciaMovimento,
+                    base::Progress *progresso = nullptr);
     ~ClsConsistencia();
 
     // Every record of the processing month, both instruments.
@@ -116,9 +116,9 @@ private:
     void lembrarErro(const LinhaGravada &linha);
 
     db::Connection &m_c;
-    app::Notifier &m_n;
+    base::Notifier &m_n;
     QString m_movimento;
-    app::Progress *m_progresso;
+    base::Progress *m_progresso;
     std::unique_ptr<Referencias> m_ref;
     // Per record: its key, origin and instrument as the error rows carry them.
     domain::ChaveAtendimento m_chave;

@@ -18,7 +18,7 @@ QString chave(std::initializer_list<QString> partes)
 
 }  // namespace
 
-Referencias::Referencias(db::Connection &c, app::Notifier &n, const QString &competenciaMovimento)
+Referencias::Referencias(db::Connection &c, base::Notifier &n, const QString &competenciaMovimento)
     : m_c(c), m_n(n), m_movimento(competenciaMovimento.trimmed())
 {
 }

@@ -7,7 +7,7 @@
 #include <QString>
 #include <optional>
 
-namespace app {
+namespace base {
 class Notifier;
 }
 
@@ -21,10 +21,10 @@ namespace consistency {
 // the reference tables do not change while it lives.
 class Referencias {
 public:
-    Referencias(db::Connection &c, app::Notifier &n, const QString &competenciaMovimento);
+    Referencias(db::Connection &c, base::Notifier &n, const QString &competenciaMovimento);
 
     db::Connection &conexao() { return m_c; }
-    app::Notifier &notifier() { return m_n; }
+    base::Notifier &notifier() { return m_n; }
     const QString &movimento() const { return m_movimento; }
 
     QString origem(const QString &codigo, const QString &instrumento);
@@ -60,7 +60,7 @@ private:
     V lembrar(QHash<QString, V> &memo, const QString &chave, F &&ler);
 
     db::Connection &m_c;
-    app::Notifier &m_n;
+    base::Notifier &m_n;
     QString m_movimento;
     QHash<QString, QString> m_origem, m_destino, m_tipoLogradouro, m_nacionalidade, m_etnia, m_cid, m_servico,
         m_documento, m_sexo, m_idade, m_cbo, m_autorizacao;

@@ -49,9 +49,9 @@ bool vazio(const QString &t) { return t.trimmed().isEmpty(); }
 // with blanks, so stored values can be compared in memory as the engine would.
 QString comoChar(const QString &t, int largura) { return t.size() < largura ? t.leftJustified(largura, u' ') : t; }
 
-void mostrarErroBanco(app::Notifier &n, const QString &contexto, const db::DbError &e)
+void mostrarErroBanco(base::Notifier &n, const QString &contexto, const db::DbError &e)
 {
-    n.show({QString(), contexto + QStringLiteral("\n") + e.text(), app::Icon::None, app::Buttons::Ok, false});
+    n.show({QString(), contexto + QStringLiteral("\n") + e.text(), base::Icon::None, base::Buttons::Ok, false});
 }
 
 QString tabelaOrigem(const QString &instrumento)
@@ -84,7 +84,7 @@ QDate lerDataPeriodo(const QString &data)
 
 // --- Presence tests and single values ----------------------------------------
 
-bool TabelaProcedimentosCarregada(db::Connection &c, app::Notifier &n)
+bool TabelaProcedimentosCarregada(db::Connection &c, base::Notifier &n)
 {
     try {
         return existe(c, QStringLiteral("SELECT FIRST 1 PA_ID FROM S_PA"), {});
@@ -134,7 +134,7 @@ QString VerificarExigeAutorizacao(db::Connection &c, const QString &procedimento
     return exige ? kPassa : QString();
 }
 
-QString ObterIbgeDoEstabelecimento(db::Connection &c, app::Notifier &n, const QString &estabelecimento)
+QString ObterIbgeDoEstabelecimento(db::Connection &c, base::Notifier &n, const QString &estabelecimento)
 {
     try {
         return ibgeDoEstabelecimento(c, estabelecimento);
@@ -713,7 +713,7 @@ bool ParDeAcoesListado(db::Connection &c, const QString &competencia, const QStr
     return par->next();
 }
 
-QString VerificarCompatibilidadeAcoesPsi(db::Connection &c, app::Notifier &n, const QString &competencia,
+QString VerificarCompatibilidadeAcoesPsi(db::Connection &c, base::Notifier &n, const QString &competencia,
                                          const QString &procedimento, const QString &tipo,
                                          const ChaveAtendimento &registro)
 {

@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-namespace app {
+namespace base {
 class Notifier;
 }
 
@@ -35,7 +35,7 @@ namespace domain {
 
 // True when S_PA holds any row. A database error shows "Erro ao verificar S_PA "
 // and answers false: a table we cannot read is no loaded table.
-bool TabelaProcedimentosCarregada(db::Connection &c, app::Notifier &n);
+bool TabelaProcedimentosCarregada(db::Connection &c, base::Notifier &n);
 
 // "XX" when S_CTR holds a valid state abbreviation of the manager, else empty.
 QString VerificarUfGestor(db::Connection &c);
@@ -52,7 +52,7 @@ QString VerificarExigeAutorizacao(db::Connection &c, const QString &procedimento
 
 // Municipality (ESF_IBGE) of the establishment's teams; empty when none. A
 // database error shows "Erro ao retornar IBGE/QUEX " and answers empty.
-QString ObterIbgeDoEstabelecimento(db::Connection &c, app::Notifier &n, const QString &estabelecimento);
+QString ObterIbgeDoEstabelecimento(db::Connection &c, base::Notifier &n, const QString &estabelecimento);
 
 // The code as stored in S_CEP, or empty. Takes "NNNNNNNN" or "NNNNN-NNN".
 QString ObterCepCadastrado(db::Connection &c, const QString &cep);
@@ -187,7 +187,7 @@ bool NumeroEmFaixa(const FaixasAutorizacao &faixas, const QString &numero);
 // pair type "1" (every pair must be listed: "1") or "98" (listed only the other
 // way round, an excluding procedure: "2"); "0" when compatible. A database
 // error shows "Erro ao verificar compatibilidade  " and answers "1".
-QString VerificarCompatibilidadeAcoesPsi(db::Connection &c, app::Notifier &n, const QString &competencia,
+QString VerificarCompatibilidadeAcoesPsi(db::Connection &c, base::Notifier &n, const QString &competencia,
                                          const QString &procedimento, const QString &tipo,
                                          const ChaveAtendimento &registro);
 

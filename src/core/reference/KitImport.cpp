@@ -179,18 +179,18 @@ QStringList ListarArquivosKit(const QString &pasta)
 
 QString LerPastaKit(const QString &home)
 {
-    return app::IniFile(home + QStringLiteral("/QOX.INI")).value(QStringLiteral("XUF"), QStringLiteral("KIT"), home);
+    return base::IniFile(home + QStringLiteral("/QOX.INI")).value(QStringLiteral("XUF"), QStringLiteral("KIT"), home);
 }
 
 void GravarPastaKit(const QString &home, const QString &pasta)
 {
-    app::IniFile ini(home + QStringLiteral("/QOX.INI"));
+    base::IniFile ini(home + QStringLiteral("/QOX.INI"));
     ini.setValue(QStringLiteral("XUF"), QStringLiteral("KIT"), pasta);
     ini.save();
 }
 
 ResultadoImportacaoKit ImportarKit(db::Connection &c, const QString &pasta, const QString &competenciaMovimento,
-                                   app::Progress *progress)
+                                   base::Progress *progress)
 {
     ResultadoImportacaoKit resultado;
     QString mes = competenciaMovimento.trimmed();
@@ -260,7 +260,7 @@ ResultadoImportacaoKit ImportarKit(db::Connection &c, const QString &pasta, cons
         return resultado;
     }
 
-    app::ProgressoLimitado relator(progress);
+    base::ProgressoLimitado relator(progress);
     relator.total(total);
     qint64 lidos = 0;
     QString arquivoAtual;

@@ -32,6 +32,6 @@ struct ResultadoImportacaoKit {
 // it was. Progress gets the total of records, the position, and the table
 // title with the key of the row being stored (throttled).
 ResultadoImportacaoKit ImportarKit(db::Connection &c, const QString &pasta, const QString &competenciaMovimento,
-                                   app::Progress *progress = nullptr);
+                                   base::Progress *progress = nullptr);
 
 }  // namespace reference

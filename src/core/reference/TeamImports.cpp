@@ -30,8 +30,8 @@ bool vazia(QByteArrayView linha)
 
 // Runs one import in one transaction: reading, refusing, storing.
 ResultadoImportacao executar(db::Connection &c, const QString &tabela, const QString &arquivoZip, const QString &entrada,
-                             app::Progress *progress, const QString &sucesso, const QString &falha,
-                             const std::function<void(LeitorEntradaZip &, app::ProgressoLimitado &, ResultadoImportacao &)> &corpo)
+                             base::Progress *progress, const QString &sucesso, const QString &falha,
+                             const std::function<void(LeitorEntradaZip &, base::ProgressoLimitado &, ResultadoImportacao &)> &corpo)
 {
     ResultadoImportacao r;
     LeitorEntradaZip zip;
@@ -41,7 +41,7 @@ ResultadoImportacao executar(db::Connection &c, const QString &tabela, const QSt
         r.mensagem = e.message();
         return r;
     }
-    app::ProgressoLimitado relator(progress);
+    base::ProgressoLimitado relator(progress);
     relator.total(zip.tamanho());
     try {
         db::Work work(c);
@@ -133,11 +133,11 @@ QString LerCompetenciaCabecalho(QByteArrayView linha)
     return mes >= 1 && mes <= 12 ? c : QString();
 }
 
-ResultadoImportacao ImportarCep(db::Connection &c, const QString &arquivoZip, app::Progress *progress)
+ResultadoImportacao ImportarCep(db::Connection &c, const QString &arquivoZip, base::Progress *progress)
 {
     return executar(c, QStringLiteral("S_CEP"), arquivoZip, kEntradaCep, progress, QStringLiteral("ARQUIVO IMPORTADO COM SUCESSO!"),
                     QStringLiteral("NÃO FOI POSSÍVEL IMPORTAR O ARQUIVO!"),
-                    [&](LeitorEntradaZip &zip, app::ProgressoLimitado &relator, ResultadoImportacao &r) {
+                    [&](LeitorEntradaZip &zip, base::ProgressoLimitado &relator, ResultadoImportacao &r) {
                         c.execute(QStringLiteral("DELETE FROM S_CEP"));
                         db::Statement ins(c, QStringLiteral("INSERT INTO S_CEP (CO_CEP, CO_IBGE, SG_UF) VALUES (:P1,:P2,:P3)"));
                         QByteArray linha;
@@ -153,12 +153,12 @@ ResultadoImportacao ImportarCep(db::Connection &c, const QString &arquivoZip, ap
 }
 
 ResultadoImportacao ImportarEquipes(db::Connection &c, const QString &arquivoZip, const QString &competenciaMovimento,
-                                    app::Progress *progress)
+                                    base::Progress *progress)
 {
     return executar(
         c, QStringLiteral("S_EQESF"), arquivoZip, kEntradaEquipes, progress, QStringLiteral("ARQUIVO IMPORTADO COM SUCESSO!"),
         QStringLiteral("NÃO FOI POSSÍVEL IMPORTAR O ARQUIVO!"),
-        [&](LeitorEntradaZip &zip, app::ProgressoLimitado &relator, ResultadoImportacao &r) {
+        [&](LeitorEntradaZip &zip, base::ProgressoLimitado &relator, ResultadoImportacao &r) {
             QString competencia;
             if (!cabecalho(zip, competenciaMovimento, r, competencia))
                 return;
@@ -185,14 +185,14 @@ ResultadoImportacao ImportarEquipes(db::Connection &c, const QString &arquivoZip
 
 ResultadoImportacao ImportarProfissionais(db::Connection &c, const QString &arquivoZip,
                                           const QString &competenciaMovimento, const QStringList &municipios,
-                                          app::Progress *progress)
+                                          base::Progress *progress)
 {
     const QSet<QString> lista(municipios.cbegin(), municipios.cend());
     const bool todos = lista.isEmpty();
     return executar(
         c, QStringLiteral("S_EQESF_PROFS"), arquivoZip, kEntradaProfissionais, progress, QStringLiteral("Arquivo importado com sucesso !!!"),
         QStringLiteral("Não foi possível importar o arquivo !!!"),
-        [&](LeitorEntradaZip &zip, app::ProgressoLimitado &relator, ResultadoImportacao &r) {
+        [&](LeitorEntradaZip &zip, base::ProgressoLimitado &relator, ResultadoImportacao &r) {
             QString competencia;
             if (!cabecalho(zip, competenciaMovimento, r, competencia))
                 return;

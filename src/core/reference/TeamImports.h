@@ -49,17 +49,17 @@ struct ResultadoImportacao {
 };
 
 // Replaces S_CEP with the entry "CEP.txt" of the archive.
-ResultadoImportacao ImportarCep(db::Connection &c, const QString &arquivoZip, app::Progress *progress = nullptr);
+ResultadoImportacao ImportarCep(db::Connection &c, const QString &arquivoZip, base::Progress *progress = nullptr);
 
 // Loads the teams of the file's competência into S_EQESF (replacing that
 // competência and dropping those before M−3). A file older than M−3 is refused.
 ResultadoImportacao ImportarEquipes(db::Connection &c, const QString &arquivoZip, const QString &competenciaMovimento,
-                                    app::Progress *progress = nullptr);
+                                    base::Progress *progress = nullptr);
 
 // Replaces the team members of the listed municipalities (every municipality
 // when the list is empty) in S_EQESF_PROFS, taking only their lines.
 ResultadoImportacao ImportarProfissionais(db::Connection &c, const QString &arquivoZip,
                                           const QString &competenciaMovimento, const QStringList &municipios,
-                                          app::Progress *progress = nullptr);
+                                          base::Progress *progress = nullptr);
 
 }  // namespace reference

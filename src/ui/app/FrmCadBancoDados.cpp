@@ -68,12 +68,12 @@ void TFrmCadBancoDados::OK_BitBtnClick()
         // Remember the folder only once it is known to hold a working database.
         try {
             m_dm.GravarPastaBanco(pasta);
-            app::Informar(m_dm.notifier(), QStringLiteral("Conexão correta!"));
+            base::Informar(m_dm.notifier(), QStringLiteral("Conexão correta!"));
         } catch (const std::exception &e) {
-            app::MostrarErro(m_dm.notifier(), QString::fromLocal8Bit(e.what()));
+            base::MostrarErro(m_dm.notifier(), QString::fromLocal8Bit(e.what()));
         }
     } else {
-        app::MostrarErro(m_dm.notifier(),
+        base::MostrarErro(m_dm.notifier(),
                          QStringLiteral("ERRO ao conectar com o arquivo, tenha certeza de informar a pasta correta! "
                                         "veja se o Firebird esta sendo executado!")
                              + QLatin1Char('\n') + m_dm.lastError());
@@ -89,7 +89,7 @@ void TFrmCadBancoDados::Novo_BitBtnClick()
     ui->OK_BitBtn->setEnabled(false);
 
     if (QFileInfo::exists(arquivo) || ui->FileListBox1->count() > 0) {
-        app::MostrarErro(m_dm.notifier(), QStringLiteral("Arquivo Quiral.GDB já existe!"));
+        base::MostrarErro(m_dm.notifier(), QStringLiteral("Arquivo Quiral.GDB já existe!"));
         return;
     }
     try {
@@ -99,9 +99,9 @@ void TFrmCadBancoDados::Novo_BitBtnClick()
         schema.ReestruturarBanco();
         schema.AtualizarBancoDeDados();
     } catch (const db::DbError &e) {
-        app::MostrarErro(m_dm.notifier(), QStringLiteral("Erro ao criar o Arquivo ") + arquivo + QLatin1Char('\n') + e.text());
+        base::MostrarErro(m_dm.notifier(), QStringLiteral("Erro ao criar o Arquivo ") + arquivo + QLatin1Char('\n') + e.text());
     } catch (const std::exception &e) {
-        app::MostrarErro(m_dm.notifier(), QStringLiteral("Erro ao criar o Arquivo ") + arquivo + QLatin1Char('\n')
+        base::MostrarErro(m_dm.notifier(), QStringLiteral("Erro ao criar o Arquivo ") + arquivo + QLatin1Char('\n')
                                               + QString::fromLocal8Bit(e.what()));
     }
     listarArquivos();
@@ -110,7 +110,7 @@ void TFrmCadBancoDados::Novo_BitBtnClick()
 
 void TFrmCadBancoDados::Cancela_BitBtnClick()
 {
-    app::Informar(m_dm.notifier(), QStringLiteral("O Sistema será encerrado!"));
+    base::Informar(m_dm.notifier(), QStringLiteral("O Sistema será encerrado!"));
     done(EncerrarPrograma);
 }
 

@@ -52,7 +52,7 @@ void TFrmCadDadosLocais::carregar()
     try {
         d = app::LerDadosGestor(m_dm.connection());
     } catch (const db::DbError &e) {
-        app::MsgErro(m_dm.notifier(), e.text());
+        base::MsgErro(m_dm.notifier(), e.text());
         return;
     }
     ui->Nome_Edit->setText(d.nome);
@@ -86,14 +86,14 @@ void TFrmCadDadosLocais::GravarClick()
     try {
         recusa = app::GravarDadosGestor(m_dm.connection(), d);
     } catch (const db::DbError &e) {
-        app::MsgErro(m_dm.notifier(), e.text());
+        base::MsgErro(m_dm.notifier(), e.text());
         return;
     }
     if (!recusa) {
         accept();
         return;
     }
-    app::MsgAviso(m_dm.notifier(), recusa->mensagem);
+    base::MsgAviso(m_dm.notifier(), recusa->mensagem);
     const QHash<QString, QWidget *> campos = {
         {QStringLiteral("Nome"), ui->Nome_Edit},         {QStringLiteral("Sigla"), ui->Sigla_Edit},
         {QStringLiteral("CNPJ"), ui->CNPJ_Edit},         {QStringLiteral("Secretaria"), ui->NMSecretaria_Edit},

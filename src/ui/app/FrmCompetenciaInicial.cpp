@@ -4,7 +4,7 @@
 #include "core/app/Manager.h"
 #include "core/base/Notifier.h"
 
-TFrmCompetenciaInicial::TFrmCompetenciaInicial(app::Notifier &notifier, QWidget *parent)
+TFrmCompetenciaInicial::TFrmCompetenciaInicial(base::Notifier &notifier, QWidget *parent)
     : QDialog(parent), m_notifier(notifier), ui(std::make_unique<Ui::TFrmCompetenciaInicial>())
 {
     ui->setupUi(this);
@@ -23,13 +23,13 @@ void TFrmCompetenciaInicial::OkClick()
         return;
     case app::ResultadoCompetenciaInicial::Vazia:
     case app::ResultadoCompetenciaInicial::Anterior:
-        app::MsgAviso(m_notifier, r.mensagem);
+        base::MsgAviso(m_notifier, r.mensagem);
         ui->EdtCompetencia->setFocus();
         return;
     case app::ResultadoCompetenciaInicial::Ok:
         break;
     }
     m_competencia = r.competencia;
-    app::MsgAviso(m_notifier, QStringLiteral("Competência definida com sucesso !!!"));
+    base::MsgAviso(m_notifier, QStringLiteral("Competência definida com sucesso !!!"));
     accept();
 }

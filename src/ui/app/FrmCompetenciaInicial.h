@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <memory>
 
-namespace app {
+namespace base {
 class Notifier;
 }
 
@@ -17,7 +17,7 @@ class TFrmCompetenciaInicial : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TFrmCompetenciaInicial(app::Notifier &notifier, QWidget *parent = nullptr);
+    explicit TFrmCompetenciaInicial(base::Notifier &notifier, QWidget *parent = nullptr);
     ~TFrmCompetenciaInicial() override;
 
     // The accepted month, "YYYYMM".
@@ -30,7 +30,7 @@ public slots:
 private:
     void OkClick();
 
-    app::Notifier &m_notifier;
+    base::Notifier &m_notifier;
     std::unique_ptr<Ui::TFrmCompetenciaInicial> ui;
     QString m_competencia;
 };

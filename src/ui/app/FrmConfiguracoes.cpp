@@ -32,7 +32,7 @@ void TFrmConfiguracoes::carregar()
         ui->CkeckAD->setChecked(inst.ad.value_or(false));
         ui->CkeckPSI->setChecked(inst.psi.value_or(false));
     } catch (const db::DbError &e) {
-        app::MsgErro(m_dm.notifier(), e.text());
+        base::MsgErro(m_dm.notifier(), e.text());
     }
 }
 
@@ -41,14 +41,14 @@ void TFrmConfiguracoes::BtnOkClick()
     const bool ad = ui->CkeckAD->isChecked();
     const bool psi = ui->CkeckPSI->isChecked();
     if (!ad && !psi) {
-        app::MostrarMensagem(m_dm.notifier(), QStringLiteral("SELECIONE PELO MENOS UMA OPÇÃO!"),
+        base::MostrarMensagem(m_dm.notifier(), QStringLiteral("SELECIONE PELO MENOS UMA OPÇÃO!"),
                              QStringLiteral("AVISO"), 1);
         return;
     }
     try {
         app::GravarConfiguracao(m_dm.connection(), ad, psi);
     } catch (const db::DbError &e) {
-        app::MostrarErro(m_dm.notifier(),
+        base::MostrarErro(m_dm.notifier(),
                          QStringLiteral("Erro ao atualizar a tabela S_CONFIG ") + QLatin1Char('\n') + e.text());
         return;
     }

@@ -67,7 +67,7 @@ void TFrmListaUsuarios::carregar()
     try {
         m_linhas = app::ListarAplicacoes(m_dm.connection());
     } catch (const db::DbError &e) {
-        app::MsgErro(m_dm.notifier(), e.text());
+        base::MsgErro(m_dm.notifier(), e.text());
         return;
     }
     QTableWidget *grade = ui->Opcoes_StringGrid;
@@ -90,7 +90,7 @@ void TFrmListaUsuarios::carregarOperadores(const QString &selecionar)
     try {
         nomes = app::ListarOperadores(m_dm.connection());
     } catch (const db::DbError &e) {
-        app::MsgErro(m_dm.notifier(), e.text());
+        base::MsgErro(m_dm.notifier(), e.text());
     }
     {
         const QSignalBlocker bloqueio(ui->Usuario_ComboBox);
@@ -115,7 +115,7 @@ void TFrmListaUsuarios::mostrarMarcas()
         try {
             direitos = app::LerDireitos(m_dm.connection(), usuario);
         } catch (const db::DbError &e) {
-            app::MsgErro(m_dm.notifier(), e.text());
+            base::MsgErro(m_dm.notifier(), e.text());
         }
     }
     const QList<bool> marcas = app::MarcasDoOperador(m_linhas, direitos);
@@ -136,8 +136,8 @@ void TFrmListaUsuarios::GravarClick()
     const QString usuario = operadorSelecionado();
     if (usuario.isEmpty())
         return;
-    if (app::MsgPergunta(m_dm.notifier(), kConfirmacao, QStringLiteral("Deseja Gravar as Alterações?"))
-        != app::Answer::Yes)
+    if (base::MsgPergunta(m_dm.notifier(), kConfirmacao, QStringLiteral("Deseja Gravar as Alterações?"))
+        != base::Answer::Yes)
         return;
 
     QList<app::Direito> direitos;
@@ -180,8 +180,8 @@ void TFrmListaUsuarios::EliminarClick()
     const QString usuario = operadorSelecionado();
     if (usuario.isEmpty())
         return;
-    if (app::MsgPergunta(m_dm.notifier(), kConfirmacao, QStringLiteral("Confirma Exclusão do Usuário?"))
-        != app::Answer::Yes)
+    if (base::MsgPergunta(m_dm.notifier(), kConfirmacao, QStringLiteral("Confirma Exclusão do Usuário?"))
+        != base::Answer::Yes)
         return;
     if (!executar([&] { return app::ExcluirOperador(m_dm.connection(), usuario); }))
         return;
@@ -194,9 +194,9 @@ bool TFrmListaUsuarios::executar(const std::function<QString()> &operacao)
         const QString recusa = operacao();
         if (recusa.isEmpty())
             return true;
-        app::MsgAviso(m_dm.notifier(), recusa);
+        base::MsgAviso(m_dm.notifier(), recusa);
     } catch (const db::DbError &e) {
-        app::MsgErro(m_dm.notifier(), e.text());
+        base::MsgErro(m_dm.notifier(), e.text());
     }
     return false;
 }

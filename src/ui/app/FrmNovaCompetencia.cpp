@@ -45,9 +45,9 @@ TFrmNovaCompetencia::~TFrmNovaCompetencia() = default;
 
 void TFrmNovaCompetencia::GravarClick()
 {
-    if (app::MsgPergunta(m_dm.notifier(), QStringLiteral("Mudar competência"),
+    if (base::MsgPergunta(m_dm.notifier(), QStringLiteral("Mudar competência"),
                          QStringLiteral("Tem certeza que deseja mudar a competência"))
-        != app::Answer::Yes)
+        != base::Answer::Yes)
         return;
     // Once per opening, whatever the outcome.
     ui->btnGravar->setEnabled(false);
@@ -59,9 +59,9 @@ void TFrmNovaCompetencia::GravarClick()
         r.mensagem = e.text();
     }
     if (!r.ok) {
-        app::MsgErro(m_dm.notifier(), r.mensagem);
+        base::MsgErro(m_dm.notifier(), r.mensagem);
         return;
     }
     m_session.CompetenciaMovimento = r.competencia;
-    app::MostrarMensagem(m_dm.notifier(), r.mensagem, QStringLiteral("Aviso"), 3);
+    base::MostrarMensagem(m_dm.notifier(), r.mensagem, QStringLiteral("Aviso"), 3);
 }

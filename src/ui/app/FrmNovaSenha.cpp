@@ -39,10 +39,10 @@ void TFrmNovaSenha::GravarClick()
         r = app::TrocarSenha(m_dm.connection(), m_session.OperadorAtual, ui->EdtSenhaAnterior->text(),
                              ui->EdtNovaSenha->text(), ui->EdtConfirmacao->text());
     } catch (const db::DbError &e) {
-        app::MsgErro(m_dm.notifier(), e.text());
+        base::MsgErro(m_dm.notifier(), e.text());
         return;
     }
-    app::MostrarMensagem(m_dm.notifier(), r.mensagem, QStringLiteral("Aviso"), 3);
+    base::MostrarMensagem(m_dm.notifier(), r.mensagem, QStringLiteral("Aviso"), 3);
     if (r.ok)
         accept();
 }

@@ -105,7 +105,7 @@ void TFrmPrincipal::criarMenu()
 namespace {
 
 // The run's progress in a modal box whose Cancel stops it (nothing is kept).
-class ProgressoConsistencia : public app::Progress {
+class ProgressoConsistencia : public base::Progress {
 public:
     explicit ProgressoConsistencia(QProgressDialog &caixa) : m_caixa(caixa) {}
     void setTotal(qint64 total) override { m_caixa.setMaximum(int(qMin<qint64>(total, INT_MAX))); }
@@ -137,10 +137,10 @@ void TFrmPrincipal::consistirProducao()
     caixa.close();
     switch (r.resultado) {
     case consistency::ResultadoConsistencia::Limpo:
-        app::Informar(m_dm.notifier(), QStringLiteral("Consistência concluída: %1 registro(s), nenhum erro.").arg(r.registros));
+        base::Informar(m_dm.notifier(), QStringLiteral("Consistência concluída: %1 registro(s), nenhum erro.").arg(r.registros));
         break;
     case consistency::ResultadoConsistencia::ComErros:
-        app::AlertarAtencao(m_dm.notifier(),
+        base::AlertarAtencao(m_dm.notifier(),
                             QStringLiteral("Consistência concluída: %1 registro(s), %2 com erro (%3 erro(s)).")
                                 .arg(r.registros)
                                 .arg(r.registrosComErro)
@@ -149,7 +149,7 @@ void TFrmPrincipal::consistirProducao()
     case consistency::ResultadoConsistencia::Falhou:
         // A database failure was already shown by the run.
         if (caixa.wasCanceled())
-            app::Informar(m_dm.notifier(), r.falha);
+            base::Informar(m_dm.notifier(), r.falha);
         break;
     }
 }
@@ -287,7 +287,7 @@ bool TFrmPrincipal::iniciar()
 
         aplicarDireitos();
     } catch (const db::DbError &e) {
-        app::MsgErro(m_dm.notifier(), e.text());
+        base::MsgErro(m_dm.notifier(), e.text());
         return false;
     }
 
@@ -298,7 +298,7 @@ bool TFrmPrincipal::iniciar()
         TratarMensagemKIXUF();
         app::SemearOrigemDestinoPsi(m_dm.connection(), m_session.CompetenciaMovimento);
     } catch (const db::DbError &e) {
-        app::MsgErro(m_dm.notifier(), e.text());
+        base::MsgErro(m_dm.notifier(), e.text());
     }
     return true;
 }
@@ -398,7 +398,7 @@ void TFrmPrincipal::DefinirInstrumento(const QString &instrumento)
         if (ligado)
             setAbaVisivel(instrumento == QLatin1String("PSI") ? ui->TabPSI : ui->TabAD, *ligado);
     } catch (const db::DbError &e) {
-        app::MsgErro(m_dm.notifier(), e.text());
+        base::MsgErro(m_dm.notifier(), e.text());
     }
 }
 
@@ -492,7 +492,7 @@ void TFrmPrincipal::abrirNovaCompetencia()
         Muda_Label_CMP();
         AtualizarMenuImports();
     } catch (const db::DbError &e) {
-        app::MsgErro(m_dm.notifier(), e.text());
+        base::MsgErro(m_dm.notifier(), e.text());
     }
 }
 
@@ -505,7 +505,7 @@ void TFrmPrincipal::abrirGestor()
     try {
         Muda_Label_CMP();
     } catch (const db::DbError &e) {
-        app::MsgErro(m_dm.notifier(), e.text());
+        base::MsgErro(m_dm.notifier(), e.text());
     }
 }
 
@@ -525,7 +525,7 @@ void TFrmPrincipal::abrirImportarKit()
         Muda_Label_CMP();
         AtualizarMenuImports();
     } catch (const db::DbError &e) {
-        app::MsgErro(m_dm.notifier(), e.text());
+        base::MsgErro(m_dm.notifier(), e.text());
     }
 }
 
@@ -536,7 +536,7 @@ void TFrmPrincipal::abrirImportacao(QDialog &janela)
     try {
         AtualizarMenuImports();
     } catch (const db::DbError &e) {
-        app::MsgErro(m_dm.notifier(), e.text());
+        base::MsgErro(m_dm.notifier(), e.text());
     }
 }
 

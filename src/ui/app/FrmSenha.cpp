@@ -53,7 +53,7 @@ void TFrmSenha::verificar()
     try {
         r = app::VerificarLogin(m_dm.connection(), ui->USERNAME->text(), ui->PASSWORD->text());
     } catch (const db::DbError &e) {
-        app::MsgErro(m_dm.notifier(), e.text());
+        base::MsgErro(m_dm.notifier(), e.text());
         return;
     }
     if (r == app::ResultadoLogin::Ok) {

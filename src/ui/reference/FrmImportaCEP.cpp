@@ -54,8 +54,8 @@ void TFrmImportaCEP::BtnSelecionarClick()
     progresso.zerar();
 
     if (r.situacao == reference::ResultadoImportacao::Concluida)
-        app::MostrarMensagem(m_dm.notifier(), QStringLiteral("ARQUIVO IMPORTADO COM SUCESSO!"),
+        base::MostrarMensagem(m_dm.notifier(), QStringLiteral("ARQUIVO IMPORTADO COM SUCESSO!"),
                              QStringLiteral("SUCESSO"), 3);
     else
-        app::MostrarErro(m_dm.notifier(), r.mensagem);
+        base::MostrarErro(m_dm.notifier(), r.mensagem);
 }

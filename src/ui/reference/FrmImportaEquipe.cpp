@@ -27,10 +27,10 @@ void TFrmImportaEquipe::BtnSelecionarClick()
     progresso.zerar();
 
     if (r.situacao == reference::ResultadoImportacao::Concluida)
-        app::MostrarMensagem(m_dm.notifier(), QStringLiteral("ARQUIVO IMPORTADO COM SUCESSO!"),
+        base::MostrarMensagem(m_dm.notifier(), QStringLiteral("ARQUIVO IMPORTADO COM SUCESSO!"),
                              QStringLiteral("SUCESSO"), 3);
     else if (competenciaForaDaValidade(r.mensagem))
-        app::MsgAviso(m_dm.notifier(), r.mensagem);
+        base::MsgAviso(m_dm.notifier(), r.mensagem);
     else
-        app::MostrarErro(m_dm.notifier(), r.mensagem);
+        base::MostrarErro(m_dm.notifier(), r.mensagem);
 }

@@ -89,7 +89,7 @@ void TFrmImportaProfsEquipe::EdtIBGEChange(const QString &texto)
         ui->PnlMunicipio->setText(domain::ObterNomeMunicipio(m_dm.connection(), codigo));
     } catch (const db::DbError &e) {
         ui->PnlMunicipio->clear();
-        app::MsgErro(m_dm.notifier(), e.text());
+        base::MsgErro(m_dm.notifier(), e.text());
     }
 }
 
@@ -102,13 +102,13 @@ bool TFrmImportaProfsEquipe::EdtIBGEExit()
     try {
         nome = domain::ObterNomeMunicipio(m_dm.connection(), codigo);
     } catch (const db::DbError &e) {
-        app::MsgErro(m_dm.notifier(), e.text());
+        base::MsgErro(m_dm.notifier(), e.text());
         return false;
     }
     ui->PnlMunicipio->setText(nome);
     if (!nome.isEmpty())
         return true;
-    app::MsgAviso(m_dm.notifier(), QStringLiteral("Código de IBGE inválido !!!"));
+    base::MsgAviso(m_dm.notifier(), QStringLiteral("Código de IBGE inválido !!!"));
     ui->EdtIBGE->setFocus();
     return false;
 }
@@ -136,14 +136,14 @@ void TFrmImportaProfsEquipe::BtnIncluirClick()
 {
     const QString codigo = ui->EdtIBGE->text().trimmed();
     if (codigo.isEmpty()) {
-        app::MsgAviso(m_dm.notifier(), QStringLiteral("Informe código do IBGE !!!"));
+        base::MsgAviso(m_dm.notifier(), QStringLiteral("Informe código do IBGE !!!"));
         ui->EdtIBGE->setFocus();
         return;
     }
     if (!EdtIBGEExit())
         return;
     if (LocalizarIBGE(codigo)) {
-        app::MsgAviso(m_dm.notifier(), QStringLiteral("IBGE já informado !!!"));
+        base::MsgAviso(m_dm.notifier(), QStringLiteral("IBGE já informado !!!"));
         ui->EdtIBGE->setFocus();
         return;
     }
@@ -165,9 +165,9 @@ void TFrmImportaProfsEquipe::BtnExcluirClick()
     const int row = std::max(ui->DBGrid1->currentRow(), 0);
     const QString codigo = ui->DBGrid1->item(row, ColunaCodigo)->text();
     const QString nome = ui->DBGrid1->item(row, ColunaNome)->text();
-    if (app::MsgPergunta(m_dm.notifier(), QStringLiteral("Confirmação de exclusão"),
+    if (base::MsgPergunta(m_dm.notifier(), QStringLiteral("Confirmação de exclusão"),
                          QStringLiteral("Confirma a retirada do IBGE ") + codigo + u'-' + nome)
-        != app::Answer::Yes)
+        != base::Answer::Yes)
         return;
     ui->DBGrid1->removeRow(row);
     SincronizarLista();
@@ -184,7 +184,7 @@ void TFrmImportaProfsEquipe::BtnSelecionarClick()
     const bool todos = ui->ChkTodos->isChecked();
     const QStringList lista = municipios();
     if (!todos && lista.isEmpty()) {
-        app::MsgAviso(m_dm.notifier(), QStringLiteral("Informe pelo menus um IBGE ou selecione a opção TODOS"));
+        base::MsgAviso(m_dm.notifier(), QStringLiteral("Informe pelo menus um IBGE ou selecione a opção TODOS"));
         return;
     }
     const QString arquivo = ui->edtArq->text().trimmed();
@@ -200,19 +200,19 @@ void TFrmImportaProfsEquipe::BtnSelecionarClick()
 
     switch (r.situacao) {
     case reference::ResultadoImportacao::Concluida:
-        app::MostrarMensagem(m_dm.notifier(), QStringLiteral("Arquivo importado com sucesso !!!"),
+        base::MostrarMensagem(m_dm.notifier(), QStringLiteral("Arquivo importado com sucesso !!!"),
                              QStringLiteral("Sucesso"), 3);
         break;
     case reference::ResultadoImportacao::Recusada:
         if (competenciaForaDaValidade(r.mensagem))
-            app::MsgAviso(m_dm.notifier(), r.mensagem);
+            base::MsgAviso(m_dm.notifier(), r.mensagem);
         else
-            app::MostrarErro(m_dm.notifier(), r.mensagem);
+            base::MostrarErro(m_dm.notifier(), r.mensagem);
         break;
     case reference::ResultadoImportacao::ErroBanco: {
         // The import names the failure itself; one raised before it started does not.
         const QString falha = QStringLiteral("Não foi possível importar o arquivo !!!");
-        app::MostrarErro(m_dm.notifier(), r.mensagem.startsWith(falha) ? r.mensagem : falha + u'\n' + r.mensagem);
+        base::MostrarErro(m_dm.notifier(), r.mensagem.startsWith(falha) ? r.mensagem : falha + u'\n' + r.mensagem);
         break;
     }
     }

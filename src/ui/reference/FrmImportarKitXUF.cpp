@@ -23,7 +23,7 @@ const QString kSemCompetencia = QStringLiteral("nao informado");
 // table title and the key of the row being stored in the panel. The import
 // reports only a kit-wide count, so the file gauge just shows that a table
 // is loading. The import throttles its calls, so each one may repaint.
-class KitProgress : public app::Progress {
+class KitProgress : public base::Progress {
 public:
     explicit KitProgress(Ui::TFrmImportarKitXUF &ui) : m_ui(ui) {}
 
@@ -125,7 +125,7 @@ void TFrmImportarKitXUF::FormActivate()
         m_competencia = ctr.exists ? ctr.mvm : kSemCompetencia;
     } catch (const db::DbError &e) {
         m_competencia = kSemCompetencia;
-        app::MsgErro(m_dm.notifier(), e.text());
+        base::MsgErro(m_dm.notifier(), e.text());
     }
 }
 
@@ -163,7 +163,7 @@ void TFrmImportarKitXUF::Importa_BitBtnClick()
     // then takes the kit's first procedure month.
     const QString competencia = m_competencia.trimmed();
     if (competencia == kSemCompetencia) {
-        app::MostrarErro(m_dm.notifier(), QStringLiteral("Informe a Competência Atual!"));
+        base::MostrarErro(m_dm.notifier(), QStringLiteral("Informe a Competência Atual!"));
         return;
     }
     const QString pasta = m_pasta;
@@ -174,7 +174,7 @@ void TFrmImportarKitXUF::Importa_BitBtnClick()
     } catch (const std::exception &e) {
         // Only the next opening's starting folder is lost; the kit still loads.
         cursor.restaurar();
-        app::MostrarErro(m_dm.notifier(), QString::fromLocal8Bit(e.what()));
+        base::MostrarErro(m_dm.notifier(), QString::fromLocal8Bit(e.what()));
     }
     // One load per showing: the folder controls stay off afterwards.
     habilitarPasta(false);
@@ -200,13 +200,13 @@ void TFrmImportarKitXUF::Importa_BitBtnClick()
     case reference::ResultadoImportacaoKit::Concluida:
         progress.terminar();
         emit kitImportado(r.versaoKit);
-        app::Informar(m_dm.notifier(), QStringLiteral("Importação Concluida!"));
+        base::Informar(m_dm.notifier(), QStringLiteral("Importação Concluida!"));
         break;
     case reference::ResultadoImportacaoKit::Recusada:
-        app::MostrarErro(m_dm.notifier(), r.mensagem);
+        base::MostrarErro(m_dm.notifier(), r.mensagem);
         break;
     case reference::ResultadoImportacaoKit::ErroBanco:
-        app::MsgErro(m_dm.notifier(), r.mensagem);
+        base::MsgErro(m_dm.notifier(), r.mensagem);
         break;
     }
 }

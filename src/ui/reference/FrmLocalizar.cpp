@@ -22,7 +22,7 @@ bool teclaEscolher(QEvent *event, bool incluiEnter)
 
 }  // namespace
 
-TFrmLocalizar::TFrmLocalizar(db::Connection &connection, app::Notifier &notifier, QWidget *parent)
+TFrmLocalizar::TFrmLocalizar(db::Connection &connection, base::Notifier &notifier, QWidget *parent)
     : QDialog(parent),
       m_connection(connection),
       m_notifier(notifier),
@@ -152,11 +152,11 @@ void TFrmLocalizar::mostrarErro(const QString &texto)
 {
     // Only the message: the transaction belongs to the window that opened us.
     if (m_modo == 3)
-        app::MsgErro(m_notifier, QStringLiteral("Erro ao selecionar as ações ") + u'\r' + texto);
+        base::MsgErro(m_notifier, QStringLiteral("Erro ao selecionar as ações ") + u'\r' + texto);
     else if (m_modo == 13)
-        app::MsgErro(m_notifier, QStringLiteral("Erro ao selecionar as equipes ") + u'\r' + texto);
+        base::MsgErro(m_notifier, QStringLiteral("Erro ao selecionar as equipes ") + u'\r' + texto);
     else
-        app::MsgErro(m_notifier, texto);
+        base::MsgErro(m_notifier, texto);
 }
 
 void TFrmLocalizar::Escolher()

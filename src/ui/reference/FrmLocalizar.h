@@ -9,7 +9,7 @@
 class ModeloConsulta;
 class QTimer;
 
-namespace app {
+namespace base {
 class Notifier;
 }
 
@@ -26,7 +26,7 @@ class TFrmLocalizar : public QDialog {
 public:
     static constexpr int kPausaDigitacao = 250;  // ms
 
-    TFrmLocalizar(db::Connection &connection, app::Notifier &notifier, QWidget *parent = nullptr);
+    TFrmLocalizar(db::Connection &connection, base::Notifier &notifier, QWidget *parent = nullptr);
     ~TFrmLocalizar() override;
 
     // Stores the mode and what it reads from the record, and fills the list
@@ -55,7 +55,7 @@ private:
     void ajustarColunas();
 
     db::Connection &m_connection;
-    app::Notifier &m_notifier;
+    base::Notifier &m_notifier;
     std::unique_ptr<Ui::TFrmLocalizar> ui;
     ModeloConsulta *m_modelo;
     QTimer *m_pausa;

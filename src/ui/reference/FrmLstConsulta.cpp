@@ -9,7 +9,7 @@
 #include <QHeaderView>
 #include <QTimer>
 
-TFrmLstConsulta::TFrmLstConsulta(db::Connection &connection, app::Notifier &notifier, QWidget *parent)
+TFrmLstConsulta::TFrmLstConsulta(db::Connection &connection, base::Notifier &notifier, QWidget *parent)
     : QDialog(parent),
       m_connection(connection),
       m_notifier(notifier),
@@ -28,7 +28,7 @@ TFrmLstConsulta::TFrmLstConsulta(db::Connection &connection, app::Notifier &noti
     connect(ui->EdtDescricao, &QLineEdit::textChanged, m_pausa, qOverload<>(&QTimer::start));
     connect(ui->CmbFiltro, &QComboBox::currentIndexChanged, this, [this](int i) { CmbFiltroChange(i); });
     connect(ui->BtnFechar, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_modelo, &ModeloConsulta::falhaLeitura, this, [this](const QString &t) { app::MsgErro(m_notifier, t); });
+    connect(m_modelo, &ModeloConsulta::falhaLeitura, this, [this](const QString &t) { base::MsgErro(m_notifier, t); });
 }
 
 TFrmLstConsulta::~TFrmLstConsulta() = default;
@@ -83,7 +83,7 @@ void TFrmLstConsulta::Consultar()
         setWindowTitle(consulta->definicao().titulo);
         m_modelo->substituir(std::move(consulta), std::move(primeiras));
     } catch (const db::DbError &e) {
-        app::MsgErro(m_notifier, e.text());
+        base::MsgErro(m_notifier, e.text());
         return;
     }
     QHeaderView *h = ui->Dbg_Procurar->horizontalHeader();

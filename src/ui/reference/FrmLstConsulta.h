@@ -8,7 +8,7 @@
 class ModeloConsulta;
 class QTimer;
 
-namespace app {
+namespace base {
 class Notifier;
 }
 
@@ -24,7 +24,7 @@ class TFrmLstConsulta : public QDialog {
 public:
     static constexpr int kPausaDigitacao = 250;  // ms
 
-    TFrmLstConsulta(db::Connection &connection, app::Notifier &notifier, QWidget *parent = nullptr);
+    TFrmLstConsulta(db::Connection &connection, base::Notifier &notifier, QWidget *parent = nullptr);
     ~TFrmLstConsulta() override;
 
     void IniciarConsulta(int modo, const reference::ContextoConsulta &contexto);
@@ -37,7 +37,7 @@ private:
     void Consultar();
 
     db::Connection &m_connection;
-    app::Notifier &m_notifier;
+    base::Notifier &m_notifier;
     std::unique_ptr<Ui::TFrmLstConsulta> ui;
     ModeloConsulta *m_modelo;
     QTimer *m_pausa;

@@ -45,14 +45,14 @@ void TFrmPadraoPesquisa::prepararImportacao()
         setWindowTitle(ui->areaPesquisa->windowTitle());
 }
 
-bool TFrmPadraoPesquisa::confirmarImportacao(app::Notifier &notifier, const QString &arquivo)
+bool TFrmPadraoPesquisa::confirmarImportacao(base::Notifier &notifier, const QString &arquivo)
 {
     if (arquivo.trimmed().isEmpty()) {
-        app::MostrarMensagem(notifier, QStringLiteral("ARQUIVO A SER IMPORTADO NÃO FOI INFORMADO!"),
+        base::MostrarMensagem(notifier, QStringLiteral("ARQUIVO A SER IMPORTADO NÃO FOI INFORMADO!"),
                              QStringLiteral("AVISO"), 1);
         return false;
     }
-    return app::PerguntarAviso(notifier, QStringLiteral("PROCESSO DEMORADO, DESEJA IMPORTAR?"));
+    return base::PerguntarAviso(notifier, QStringLiteral("PROCESSO DEMORADO, DESEJA IMPORTAR?"));
 }
 
 void TFrmPadraoPesquisa::escolherArquivoZip(QLineEdit *campo)

@@ -42,7 +42,7 @@ protected:
     void prepararImportacao();
     // Steps common to the imports before anything is read: a path, and the
     // operator's go-ahead for a long process.
-    bool confirmarImportacao(app::Notifier &notifier, const QString &arquivo);
+    bool confirmarImportacao(base::Notifier &notifier, const QString &arquivo);
     // Opens the archive chooser from the path already typed; the choice goes to `campo`.
     void escolherArquivoZip(QLineEdit *campo);
     // Whether a refusal is the one for a file outside the months still
@@ -67,7 +67,7 @@ private:
 // of a percent, so any archive fits), the text goes to a status label shown
 // only while it has text. The imports throttle their calls, so each one may
 // repaint.
-class ProgressoImportacao : public app::Progress {
+class ProgressoImportacao : public base::Progress {
 public:
     ProgressoImportacao(QProgressBar *gauge, QLabel *status = nullptr);
     ~ProgressoImportacao() override;

@@ -5,21 +5,21 @@
 
 namespace {
 
-QMessageBox::Icon toIcon(app::Icon icon)
+QMessageBox::Icon toIcon(base::Icon icon)
 {
     switch (icon) {
-    case app::Icon::Information: return QMessageBox::Information;
-    case app::Icon::Warning: return QMessageBox::Warning;
-    case app::Icon::Error: return QMessageBox::Critical;
-    case app::Icon::Question: return QMessageBox::Question;
-    case app::Icon::None: break;
+    case base::Icon::Information: return QMessageBox::Information;
+    case base::Icon::Warning: return QMessageBox::Warning;
+    case base::Icon::Error: return QMessageBox::Critical;
+    case base::Icon::Question: return QMessageBox::Question;
+    case base::Icon::None: break;
     }
     return QMessageBox::NoIcon;
 }
 
 }  // namespace
 
-app::Answer DesktopNotifier::show(const app::Message &message)
+base::Answer DesktopNotifier::show(const base::Message &message)
 {
     QWidget *parent = QApplication::activeModalWidget();
     if (!parent)
@@ -32,20 +32,20 @@ app::Answer DesktopNotifier::show(const app::Message &message)
     // Texts carry values typed or imported: never let them render as markup.
     box.setTextFormat(Qt::PlainText);
     switch (message.buttons) {
-    case app::Buttons::Ok:
+    case base::Buttons::Ok:
         box.setStandardButtons(QMessageBox::Ok);
         break;
-    case app::Buttons::YesNo:
+    case base::Buttons::YesNo:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setEscapeButton(QMessageBox::No);
         if (message.defaultNo)
             box.setDefaultButton(QMessageBox::No);
         break;
-    case app::Buttons::OkCancel:
+    case base::Buttons::OkCancel:
         box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
         box.setEscapeButton(QMessageBox::Cancel);
         break;
-    case app::Buttons::YesNoCancel:
+    case base::Buttons::YesNoCancel:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         box.setEscapeButton(QMessageBox::Cancel);
         break;
@@ -58,15 +58,15 @@ app::Answer DesktopNotifier::show(const app::Message &message)
         QApplication::beep();
 
     switch (pressed) {
-    case QMessageBox::Yes: return app::Answer::Yes;
-    case QMessageBox::No: return app::Answer::No;
-    case QMessageBox::Cancel: return app::Answer::Cancel;
+    case QMessageBox::Yes: return base::Answer::Yes;
+    case QMessageBox::No: return base::Answer::No;
+    case QMessageBox::Cancel: return base::Answer::Cancel;
     default: break;
     }
     // A box closed without a button counts as its way out.
-    if (pressed != QMessageBox::Ok && message.buttons == app::Buttons::YesNo)
-        return app::Answer::No;
-    if (pressed != QMessageBox::Ok && message.buttons != app::Buttons::Ok)
-        return app::Answer::Cancel;
-    return app::Answer::Ok;
+    if (pressed != QMessageBox::Ok && message.buttons == base::Buttons::YesNo)
+        return base::Answer::No;
+    if (pressed != QMessageBox::Ok && message.buttons != base::Buttons::Ok)
+        return base::Answer::Cancel;
+    return base::Answer::Ok;
 }

@@ -4,7 +4,7 @@
 
 // The operator's message boxes. System messages block the whole application
 // and end with a beep, as the program's message functions always did.
-class DesktopNotifier : public app::Notifier {
+class DesktopNotifier : public base::Notifier {
 public:
-    app::Answer show(const app::Message &message) override;
+    base::Answer show(const base::Message &message) override;
 };

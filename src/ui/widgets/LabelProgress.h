@@ -6,7 +6,7 @@ class QLabel;
 
 // Shows the text of long start-up work (schema upgrades) in a big label of
 // the main window; the label is visible only while there is text.
-class LabelProgress : public app::Progress {
+class LabelProgress : public base::Progress {
 public:
     explicit LabelProgress(QLabel *label) : m_label(label) {}
     void setText(const QString &text) override;

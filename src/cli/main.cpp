@@ -146,7 +146,7 @@ int cmdInit(app::DmPrincipal &dm, const QString &month)
 
 // Logs the operator in and checks that the rights reach the menu item the
 // command stands for (none for the commands every operator has).
-int entrar(app::DmPrincipal &dm, const QString &usuario, const QString &item)
+int entrar(app::DmPrincipal &dm, app::Session &session, const QString &usuario, const QString &item)
 {
     const app::ResultadoLogin r =
         app::VerificarLogin(dm.connection(), usuario, qEnvironmentVariable("QUIRAL_PASSWORD"));
@@ -154,18 +154,18 @@ int entrar(app::DmPrincipal &dm, const QString &usuario, const QString &item)
         err() << app::TextoLogin(r) << Qt::endl;
         return Refused;
     }
-    if (!item.isEmpty()
-        && !app::OperacaoLiberada(app::LerDireitos(dm.connection(), app::NormalizarUsuario(usuario)), item)) {
-        err() << "O operador " << app::NormalizarUsuario(usuario) << " não tem acesso a esta operação (menu " << item
-              << ")." << Qt::endl;
+    app::DefinirOperador(dm.connection(), session, usuario);
+    if (!item.isEmpty() && !session.podeUsar(item)) {
+        err() << "O operador " << session.OperadorAtual << " não tem acesso a esta operação (menu " << item << ")."
+              << Qt::endl;
         return Refused;
     }
     return Done;
 }
 
-int cmdAdvanceMonth(app::DmPrincipal &dm)
+int cmdAdvanceMonth(app::DmPrincipal &dm, const app::Session &session)
 {
-    const app::ResultadoNovaCompetencia r = app::AvancarCompetencia(dm.connection(), app::LerControle(dm.connection()).mvm);
+    const app::ResultadoNovaCompetencia r = app::AvancarCompetencia(dm.connection(), session.CompetenciaMovimento);
     if (!r.ok) {
         err() << r.mensagem << Qt::endl;
         return r.erroBanco ? Failure : Refused;
@@ -203,12 +203,12 @@ int cmdSetManager(app::DmPrincipal &dm, const QStringList &pairs)
     return Done;
 }
 
-int cmdImportKit(app::DmPrincipal &dm, const QString &pasta)
+int cmdImportKit(app::DmPrincipal &dm, const app::Session &session, const QString &pasta)
 {
-    const app::Controle ctr = app::LerControle(dm.connection());
     CliProgress progress;
     const reference::ResultadoImportacaoKit r = reference::ImportarKit(
-        dm.connection(), pasta, ctr.exists ? ctr.mvm : QStringLiteral("nao informado"), &progress);
+        dm.connection(), pasta,
+        session.controle.exists ? session.CompetenciaMovimento : QStringLiteral("nao informado"), &progress);
     switch (r.situacao) {
     case reference::ResultadoImportacaoKit::Concluida:
         reference::GravarPastaKit(dm.home(), QDir(pasta).absolutePath());
@@ -240,15 +240,14 @@ int relatar(const reference::ResultadoImportacao &r)
     return Failure;
 }
 
-int cmdCheck(app::DmPrincipal &dm, base::Notifier &notifier)
+int cmdCheck(app::DmPrincipal &dm, const app::Session &session, base::Notifier &notifier)
 {
-    const app::Controle ctr = app::LerControle(dm.connection());
-    if (!ctr.exists || ctr.mvm.trimmed().isEmpty()) {
+    if (!session.controle.exists || session.CompetenciaMovimento.isEmpty()) {
         err() << "A competência de trabalho não foi informada." << Qt::endl;
         return Refused;
     }
     CliProgress progress;
-    consistency::ClsConsistencia engine(dm.connection(), notifier, ctr.mvm, &progress);
+    consistency::ClsConsistencia engine(dm.connection(), notifier, session.CompetenciaMovimento, &progress);
     const consistency::ResumoConsistencia r = engine.ConsistirProducao();
     if (r.resultado == consistency::ResultadoConsistencia::Falhou) {
         err() << "A consistência não foi concluída; nada foi alterado." << Qt::endl;
@@ -263,17 +262,14 @@ int cmdCheck(app::DmPrincipal &dm, base::Notifier &notifier)
     return Done;
 }
 
-int cmdStatus(app::DmPrincipal &dm)
+int cmdStatus(const app::Session &session)
 {
-    app::Schema schema(dm);
-    const app::Controle ctr = app::LerControle(dm.connection());
-    const app::Instrumentos inst = app::LerConfiguracao(dm.connection());
     auto flag = [](const std::optional<bool> &f) { return f.value_or(false) ? QStringLiteral("S") : QStringLiteral("N"); };
-    out() << "competencia: " << ctr.mvm << "\n"
-          << "schema: " << versao(schema.LerVersaoBanco()) << "\n"
-          << "kit: " << app::ObterVersaoTabelas(dm.connection()) << "\n"
-          << "AD: " << flag(inst.ad) << "\n"
-          << "PSI: " << flag(inst.psi) << Qt::endl;
+    out() << "competencia: " << session.CompetenciaMovimento << "\n"
+          << "schema: " << versao(session.VersaoBanco) << "\n"
+          << "kit: " << session.VersaoKit << "\n"
+          << "AD: " << flag(session.instrumentos.ad) << "\n"
+          << "PSI: " << flag(session.instrumentos.psi) << Qt::endl;
     return Done;
 }
 
@@ -356,21 +352,23 @@ int main(int argc, char **argv)
             // The members' own menu item cannot be named by a right (its name
             // is longer than a right's three parts), so it follows the teams'.
             item = QStringLiteral("ImportarEquipe1");
-        if (const int rc = entrar(dm, user, item); rc != Done)
+        app::Session session;
+        app::CarregarSessao(dm.connection(), session);
+        if (const int rc = entrar(dm, session, user, item); rc != Done)
             return rc;
         if (command == QLatin1String("upgrade"))
             return upgrade(dm);
         if (command == QLatin1String("advance-month"))
-            return cmdAdvanceMonth(dm);
+            return cmdAdvanceMonth(dm, session);
         if (command == QLatin1String("set-manager"))
             return cmdSetManager(dm, args);
         if (command == QLatin1String("import-kit"))
-            return cmdImportKit(dm, args[0]);
+            return cmdImportKit(dm, session, args[0]);
         if (command == QLatin1String("check"))
-            return cmdCheck(dm, notifier);
+            return cmdCheck(dm, session, notifier);
         if (command == QLatin1String("import-cep"))
             return relatar(reference::ImportarCep(dm.connection(), args[0]));
-        const QString mes = app::LerControle(dm.connection()).mvm;
+        const QString &mes = session.CompetenciaMovimento;
         if (command == QLatin1String("import-teams"))
             return relatar(reference::ImportarEquipes(dm.connection(), args[0], mes));
         if (command == QLatin1String("import-team-members")) {
@@ -379,7 +377,7 @@ int main(int argc, char **argv)
                 municipios << args[i].trimmed();
             return relatar(reference::ImportarProfissionais(dm.connection(), args[0], mes, municipios));
         }
-        return cmdStatus(dm);
+        return cmdStatus(session);
     } catch (const db::DbError &e) {
         err() << e.text() << Qt::endl;
         return Failure;

@@ -260,7 +260,9 @@ void TstOperators::advanceMonth()
     QCOMPARE(r.competencia, QStringLiteral("201301"));
     QCOMPARE(r.mensagem, QStringLiteral("Competência atualizada com sucesso !!! \nAtualize o KIT do XUF para a nova competência"));
     QCOMPARE(count(c, "SELECT COUNT(*) FROM S_CTR WHERE CTR_MVM = '201301'"), 2);
-    QCOMPARE(app::LerPainelStatus(c).anoMes, QStringLiteral("JAN/2013"));
+    app::Session session;
+    app::CarregarSessao(c, session);
+    QCOMPARE(session.painel().anoMes, QStringLiteral("JAN/2013"));
 
     // An unset month is refused with a reason, and nothing changes.
     const app::ResultadoNovaCompetencia empty = app::AvancarCompetencia(c, "");

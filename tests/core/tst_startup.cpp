@@ -164,7 +164,9 @@ void TstStartup::statusPanelAndKitReminder()
     db::Connection &c = home.db();
     c.execute("UPDATE S_CTR SET CTR_NOME = 'SECRETARIA X', CTR_TIPO = 'M', CTR_IBGE = '355030'");
     c.commit();
-    app::PainelStatus p = app::LerPainelStatus(c);
+    app::CarregarSessao(c, home.session);
+    app::PainelStatus p = home.session.painel();
+    QVERIFY(home.session.kitDesatualizado());
     QCOMPARE(p.anoMes, QStringLiteral("FEV/2024"));
     QCOMPARE(p.titulo, QStringLiteral("Quiral - Sistema Quiral-SECRETARIA X"));
     QCOMPARE(p.estado, QStringLiteral("0108"));
@@ -175,8 +177,10 @@ void TstStartup::statusPanelAndKitReminder()
 
     c.execute("INSERT INTO S_CDN (CDN_TB, CDN_IT, CDN_DSCR) VALUES ('55', '1', '202402 KIT FEV')");
     c.commit();
-    p = app::LerPainelStatus(c);
+    app::CarregarSessao(c, home.session);
+    p = home.session.painel();
     QCOMPARE(p.sigla, QStringLiteral("202402 KIT FEV"));
+    QVERIFY(!home.session.kitDesatualizado());
     QVERIFY(!app::KitDesatualizado(p.sigla, p.competencia));
 }
 

@@ -31,6 +31,10 @@ TestHome::TestHome(Database database, const QString &month, Mode mode)
     if (!schema.ReestruturarBanco() || !schema.AtualizarBancoDeDados())
         qFatal("test database could not be upgraded: %s", qPrintable(notifier.texts().join(u'\n')));
     dm->GravarPastaBanco(dir.path());
+    app::CarregarSessao(db(), session);
+    // Tests start with no work open, as a fresh connection would.
+    if (db().inTransaction())
+        db().commit();
     notifier.messages.clear();
 }
 

@@ -123,7 +123,7 @@ void TstKitWindow::pastaDoIniEListaDoKit()
     ini.setValue(QStringLiteral("XUF"), QStringLiteral("KIT"), kit.path());
     ini.save();
 
-    TFrmImportarKitXUF janela(*home.dm);
+    TFrmImportarKitXUF janela(*home.dm, home.session);
     janela.show();
     auto *arquivos = filho<QListWidget>(&janela, "FileListBox1");
     auto *importar = filho<QPushButton>(&janela, "Importa_BitBtn");
@@ -160,8 +160,9 @@ void TstKitWindow::semCompetencia()
     gravarKit(kit.path());
     home.db().execute(QStringLiteral("DELETE FROM S_CTR"));
     home.db().commit();
+    app::CarregarSessao(home.db(), home.session);
 
-    TFrmImportarKitXUF janela(*home.dm);
+    TFrmImportarKitXUF janela(*home.dm, home.session);
     janela.show();
     QCOMPARE(janela.competencia(), QStringLiteral("nao informado"));
     janela.selecionarPasta(kit.path());
@@ -236,7 +237,7 @@ void TstKitWindow::kitMaisNovoRecusado()
                                      "VALUES ('202312', '999999999', '9', 'ANTIGO')"));
     home.db().commit();
 
-    TFrmImportarKitXUF janela(*home.dm);
+    TFrmImportarKitXUF janela(*home.dm, home.session);
     QStringList versoes;
     connect(&janela, &TFrmImportarKitXUF::kitImportado, &janela, [&](const QString &v) { versoes << v; });
     janela.show();

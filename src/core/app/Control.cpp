@@ -49,9 +49,8 @@ QString ObterVersaoTabelas(db::Connection &c)
     return s.text(0).trimmed();
 }
 
-PainelStatus LerPainelStatus(db::Connection &c)
+PainelStatus MontarPainelStatus(const Controle &ctr, const QString &versaoKit)
 {
-    const Controle ctr = LerControle(c);
     PainelStatus p;
     p.competencia = ctr.mvm;
     p.ibge = ctr.ibge;
@@ -59,8 +58,18 @@ PainelStatus LerPainelStatus(db::Connection &c)
     p.condicao = ctr.tipo;
     p.estado = ctr.tab;
     p.titulo = QStringLiteral("Quiral - Sistema Quiral-") + ctr.nome;
-    p.sigla = ObterVersaoTabelas(c);
+    p.sigla = versaoKit;
     return p;
+}
+
+int LerVersaoBanco(db::Connection &c)
+{
+    db::Statement s(c, QStringLiteral("SELECT DISTINCT CTR_TAB \nFROM S_CTR\n"
+                                      "WHERE CTR_TAB IS NOT NULL\nORDER BY CTR_TAB DESC"));
+    s.execute();
+    if (!s.next())
+        return 0;
+    return s.text(0).trimmed().toInt();
 }
 
 bool KitDesatualizado(const QString &sigla, const QString &competencia)

@@ -31,7 +31,10 @@ struct PainelStatus {
     QString titulo;        // window caption
     QString sigla;         // kit version
 };
-PainelStatus LerPainelStatus(db::Connection &c);
+PainelStatus MontarPainelStatus(const Controle &ctr, const QString &versaoKit);
+
+// The schema version: the highest CTR_TAB as a number; 0 when S_CTR has none.
+int LerVersaoBanco(db::Connection &c);
 
 // True while the imported kit belongs to another month than the processing month.
 bool KitDesatualizado(const QString &sigla, const QString &competencia);

@@ -1,5 +1,6 @@
 #include "core/app/Schema.h"
 
+#include "core/app/Control.h"
 #include "core/app/DataModule.h"
 #include "core/app/Operators.h"
 #include "core/app/SchemaDdl.h"
@@ -206,15 +207,7 @@ bool Schema::ReestruturarBanco()
     }
 }
 
-int Schema::LerVersaoBanco()
-{
-    db::Statement s(m_dm.connection(), QStringLiteral("SELECT DISTINCT CTR_TAB \nFROM S_CTR\n"
-                                                      "WHERE CTR_TAB IS NOT NULL\nORDER BY CTR_TAB DESC"));
-    s.execute();
-    if (!s.next())
-        return 0;
-    return s.text(0).trimmed().toInt();
-}
+int Schema::LerVersaoBanco() { return app::LerVersaoBanco(m_dm.connection()); }
 
 void Schema::CriarTabelaCadautor()
 {

@@ -91,6 +91,13 @@ StartupResult IniciarBanco(DmPrincipal &dm, Session &session, const StartupHooks
     // manager data yet.
     if ((result.created || session.VersaoBanco == 0) && hooks.newInstallation)
         hooks.newInstallation();
+    try {
+        CarregarSessao(dm.connection(), session);
+    } catch (const db::DbError &e) {
+        result.message = e.text();
+        base::MsgErro(n, result.message);
+        return result;
+    }
     result.outcome = StartupOutcome::Ready;
     return result;
 }

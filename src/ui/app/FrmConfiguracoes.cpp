@@ -27,13 +27,8 @@ void TFrmConfiguracoes::showEvent(QShowEvent *event)
 
 void TFrmConfiguracoes::carregar()
 {
-    try {
-        const app::Instrumentos inst = app::LerConfiguracao(m_dm.connection());
-        ui->CkeckAD->setChecked(inst.ad.value_or(false));
-        ui->CkeckPSI->setChecked(inst.psi.value_or(false));
-    } catch (const db::DbError &e) {
-        base::MsgErro(m_dm.notifier(), e.text());
-    }
+    ui->CkeckAD->setChecked(m_session.instrumentos.ad.value_or(false));
+    ui->CkeckPSI->setChecked(m_session.instrumentos.psi.value_or(false));
 }
 
 void TFrmConfiguracoes::BtnOkClick()
@@ -52,8 +47,11 @@ void TFrmConfiguracoes::BtnOkClick()
                          QStringLiteral("Erro ao atualizar a tabela S_CONFIG ") + QLatin1Char('\n') + e.text());
         return;
     }
-    m_session.ServicoAdAtivo = ad;
-    m_session.ServicoPsiAtivo = psi;
+    try {
+        app::CarregarSessao(m_dm.connection(), m_session);
+    } catch (const db::DbError &e) {
+        base::MsgErro(m_dm.notifier(), e.text());
+    }
     emit configuracaoGravada(ad, psi);
     accept();
 }

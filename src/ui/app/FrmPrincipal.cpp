@@ -202,6 +202,8 @@ void TFrmPrincipal::ligarAcoes()
     connect(ui->SpeedButton10, &QToolButton::clicked, this, &QWidget::close);
 }
 
+const QList<app::Direito> &TFrmPrincipal::direitos() const { return m_session.Direitos; }
+
 QAction *TFrmPrincipal::menuAction(const QString &name) const
 {
     return m_acoes.value(name);
@@ -270,7 +272,7 @@ bool TFrmPrincipal::iniciar()
 
         // Nothing can be booked without a processing month: a database left
         // without one (its first prompt closed some other way) asks again.
-        if (app::LerControle(m_dm.connection()).mvm.trimmed().isEmpty()) {
+        if (m_session.CompetenciaMovimento.trimmed().isEmpty()) {
             const std::optional<QString> competencia = pedirCompetenciaInicial();
             if (!competencia)
                 return false;
@@ -282,7 +284,7 @@ bool TFrmPrincipal::iniciar()
         const std::optional<QString> usuario = pedirLogin();
         if (!usuario)
             return false;
-        m_session.OperadorAtual = *usuario;
+        app::DefinirOperador(m_dm.connection(), m_session, *usuario);
         ui->LM_USERNAME->setText(m_session.OperadorAtual);
 
         aplicarDireitos();
@@ -321,10 +323,9 @@ std::optional<QString> TFrmPrincipal::pedirLogin()
 
 void TFrmPrincipal::aplicarDireitos()
 {
-    m_direitos = app::LerDireitos(m_dm.connection(), ui->LM_USERNAME->text());
     // Rights only switch menu items on.
     for (auto it = m_acoes.cbegin(); it != m_acoes.cend(); ++it) {
-        if (app::DireitoLibera(m_direitos, it.key(), it.value()->property("tag").toInt())) {
+        if (app::DireitoLibera(m_session.Direitos, it.key(), it.value()->property("tag").toInt())) {
             it.value()->setEnabled(true);
             it.value()->setVisible(true);
         }
@@ -338,16 +339,15 @@ void TFrmPrincipal::aplicarDireitos()
         {ui->SpeedButton4, "OPECON"}, {ui->SpeedButton9, "OPECON"},
     };
     for (const auto &[botao, acao] : botoes)
-        botao->setEnabled(app::OperacaoLiberada(m_direitos, QString::fromLatin1(acao)));
+        botao->setEnabled(m_session.podeUsar(QString::fromLatin1(acao)));
     ui->SpeedButton5->setEnabled(true);
     ui->SpeedButton10->setEnabled(true);
 }
 
 void TFrmPrincipal::Muda_Label_CMP()
 {
-    const app::PainelStatus p = app::LerPainelStatus(m_dm.connection());
-    m_session.CompetenciaMovimento = p.competencia;
-    m_session.IbgeGestor = p.ibge;
+    app::CarregarSessao(m_dm.connection(), m_session);
+    const app::PainelStatus p = m_session.painel();
     ui->AnoMes_Label->setText(p.anoMes);
     ui->Condic_Label->setText(p.condicao);
     ui->Estado_Sistema_Label->setText(p.estado);
@@ -360,7 +360,7 @@ void TFrmPrincipal::TratarMensagemKIXUF()
 {
     m_timer1->stop();
     ui->Label2->hide();
-    if (app::KitDesatualizado(ui->Sigla_Label->text(), m_session.CompetenciaMovimento))
+    if (m_session.kitDesatualizado())
         m_timer1->start();
 }
 
@@ -391,30 +391,24 @@ void TFrmPrincipal::AtualizarMenuImports()
 void TFrmPrincipal::DefinirInstrumento(const QString &instrumento)
 {
     m_session.InstrumentoAtual = instrumento;
-    if (!m_dm.TabelaExiste(QStringLiteral("S_CONFIG")))
-        return;
-    try {
-        const std::optional<bool> ligado = app::LerFlagInstrumento(m_dm.connection(), instrumento);
-        if (ligado)
-            setAbaVisivel(instrumento == QLatin1String("PSI") ? ui->TabPSI : ui->TabAD, *ligado);
-    } catch (const db::DbError &e) {
-        base::MsgErro(m_dm.notifier(), e.text());
-    }
+    const bool psi = instrumento == QLatin1String("PSI");
+    const std::optional<bool> ligado = psi ? m_session.instrumentos.psi : m_session.instrumentos.ad;
+    if (ligado)
+        setAbaVisivel(psi ? ui->TabPSI : ui->TabAD, *ligado);
 }
 
 void TFrmPrincipal::CarregarConfiguracao()
 {
     try {
-        const app::Instrumentos inst = app::LerConfiguracao(m_dm.connection());
+        app::CarregarSessao(m_dm.connection(), m_session);
+        const app::Instrumentos &inst = m_session.instrumentos;
         if (inst.ad) {
-            m_session.ServicoAdAtivo = *inst.ad;
             if (!*inst.ad) {
                 setAbaVisivel(ui->TabAD, false);
                 m_acoes.value(QStringLiteral("ServiodeAtenoDomiciliar21"))->setVisible(false);
             }
         }
         if (inst.psi) {
-            m_session.ServicoPsiAtivo = *inst.psi;
             if (!*inst.psi) {
                 setAbaVisivel(ui->TabPSI, false);
                 m_acoes.value(QStringLiteral("AtendimentoPsicossocial1"))->setVisible(false);
@@ -512,11 +506,14 @@ void TFrmPrincipal::abrirGestor()
 void TFrmPrincipal::abrirImportarKit()
 {
     {
-        TFrmImportarKitXUF janela(m_dm, this);
+        TFrmImportarKitXUF janela(m_dm, m_session, this);
         // The kit label follows the load at once, before the window closes.
-        connect(&janela, &TFrmImportarKitXUF::kitImportado, this, [this](const QString &versao) {
-            ui->Sigla_Label->setText(versao);
-            TratarMensagemKIXUF();
+        connect(&janela, &TFrmImportarKitXUF::kitImportado, this, [this] {
+            try {
+                Muda_Label_CMP();
+            } catch (const db::DbError &e) {
+                base::MsgErro(m_dm.notifier(), e.text());
+            }
         });
         janela.exec();
     }

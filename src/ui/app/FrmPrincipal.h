@@ -41,7 +41,7 @@ public:
     // Whether the toolbar tab "TabAD" or "TabPSI" is shown.
     bool abaVisivel(const QString &tab) const;
     // The logged-in operator's rights, as read at login.
-    const QList<app::Direito> &direitos() const { return m_direitos; }
+    const QList<app::Direito> &direitos() const;
 
     // Re-reads the control row into the status panel and the caption.
     void Muda_Label_CMP();
@@ -93,6 +93,5 @@ private:
     QTimer *m_timer1 = nullptr;
     std::unique_ptr<LabelProgress> m_progress;
     QHash<QString, QAction *> m_acoes;
-    QList<app::Direito> m_direitos;
     bool m_iniciado = false;
 };

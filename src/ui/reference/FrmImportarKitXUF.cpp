@@ -2,8 +2,8 @@
 #include "ui/widgets/ArvorePastas.h"
 #include "ui_FrmImportarKitXUF.h"
 
-#include "core/app/Control.h"
 #include "core/app/DataModule.h"
+#include "core/app/Session.h"
 #include "core/db/Error.h"
 #include "core/reference/KitImport.h"
 
@@ -81,8 +81,8 @@ struct CursorEspera {
 
 }  // namespace
 
-TFrmImportarKitXUF::TFrmImportarKitXUF(app::DmPrincipal &dm, QWidget *parent)
-    : QDialog(parent), m_dm(dm), ui(std::make_unique<Ui::TFrmImportarKitXUF>())
+TFrmImportarKitXUF::TFrmImportarKitXUF(app::DmPrincipal &dm, const app::Session &session, QWidget *parent)
+    : QDialog(parent), m_dm(dm), m_session(session), ui(std::make_unique<Ui::TFrmImportarKitXUF>())
 {
     ui->setupUi(this);
 
@@ -120,13 +120,7 @@ void TFrmImportarKitXUF::FormActivate()
     habilitarPasta(true);
     selecionarPasta(pasta);
 
-    try {
-        const app::Controle ctr = app::LerControle(m_dm.connection());
-        m_competencia = ctr.exists ? ctr.mvm : kSemCompetencia;
-    } catch (const db::DbError &e) {
-        m_competencia = kSemCompetencia;
-        base::MsgErro(m_dm.notifier(), e.text());
-    }
+    m_competencia = m_session.controle.exists ? m_session.CompetenciaMovimento : kSemCompetencia;
 }
 
 void TFrmImportarKitXUF::selecionarPasta(const QString &folder)

@@ -7,6 +7,7 @@ class QFileSystemModel;
 
 namespace app {
 class DmPrincipal;
+struct Session;
 }
 
 namespace Ui {
@@ -20,13 +21,13 @@ class TFrmImportarKitXUF : public QDialog {
     Q_OBJECT
 
 public:
-    TFrmImportarKitXUF(app::DmPrincipal &dm, QWidget *parent = nullptr);
+    TFrmImportarKitXUF(app::DmPrincipal &dm, const app::Session &session, QWidget *parent = nullptr);
     ~TFrmImportarKitXUF() override;
 
     // Selects a folder in the tree and lists its kit files.
     void selecionarPasta(const QString &folder);
     QString pastaSelecionada() const { return m_pasta; }
-    // The processing month read when the window was last shown.
+    // The session's processing month when the window was last shown.
     const QString &competencia() const { return m_competencia; }
 
 signals:
@@ -47,6 +48,7 @@ private:
     void habilitarPasta(bool habilitado);
 
     app::DmPrincipal &m_dm;
+    const app::Session &m_session;
     std::unique_ptr<Ui::TFrmImportarKitXUF> ui;
     QFileSystemModel *m_pastas = nullptr;
     QString m_pasta;

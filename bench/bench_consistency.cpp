@@ -1360,7 +1360,7 @@ Medida medir(const QString &nome, const QString &pasta, const bench::KitGerado &
     QElapsedTimer t;
     t.start();
     const reference::ResultadoImportacaoKit k = reference::ImportarKit(inst.db(), kit.pasta, kMes);
-    if (k.situacao != reference::ResultadoImportacaoKit::Concluida)
+    if (k.situacao != base::Situacao::Concluido)
         qFatal("kit import failed: %s", qPrintable(k.mensagem));
     const double importacao = t.nsecsElapsed() / 1e9;
     t.restart();
@@ -1426,8 +1426,8 @@ Medida medir(const QString &nome, const QString &pasta, const bench::KitGerado &
         t.restart();
         m.resumo = engine.ConsistirProducao();
         const double e = t.nsecsElapsed() / 1e9;
-        if (m.resumo.resultado == consistency::ResultadoConsistencia::Falhou)
-            qFatal("the run failed: %s", qPrintable(m.resumo.falha));
+        if (m.resumo.falhou())
+            qFatal("the run failed: %s", qPrintable(m.resumo.mensagem));
         if (v == 0)
             m.primeiraExecucao = e;
         m.execucao = std::min(m.execucao, e);

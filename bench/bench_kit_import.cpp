@@ -242,8 +242,8 @@ int filhoPico(const QString &kit, const QString &home)
         Instalacao inst(home, kMes);
         const bench::InicioPico inicio = bench::ZerarPico();
         const reference::ResultadoImportacaoKit r = reference::ImportarKit(inst.db(), kit, kMes);
-        bench::InformarPico(inicio, r.situacao == reference::ResultadoImportacaoKit::Concluida);
-        if (r.situacao != reference::ResultadoImportacaoKit::Concluida)
+        bench::InformarPico(inicio, r.situacao == base::Situacao::Concluido);
+        if (r.situacao != base::Situacao::Concluido)
             std::printf("import failed: %s\n", qPrintable(r.mensagem));
     } catch (const std::exception &e) {
         std::printf("child failed: %s\n", e.what());
@@ -336,7 +336,7 @@ int main(int argc, char **argv)
             t.restart();
             const reference::ResultadoImportacaoKit r = reference::ImportarKit(inst.db(), kit.pasta, kMes, &progresso);
             const double s = t.nsecsElapsed() / 1e9;
-            if (r.situacao != reference::ResultadoImportacaoKit::Concluida) {
+            if (r.situacao != base::Situacao::Concluido) {
                 linha(QStringLiteral("import failed: ") + r.mensagem);
                 break;
             }

@@ -261,8 +261,8 @@ int filhoPico(Qual q, const QString &zip, const QString &home)
         Instalacao inst(home, kMes);
         const bench::InicioPico inicio = bench::ZerarPico();
         const reference::ResultadoImportacao r = importar(q, inst.db(), zip, nullptr);
-        bench::InformarPico(inicio, r.situacao == reference::ResultadoImportacao::Concluida);
-        if (r.situacao != reference::ResultadoImportacao::Concluida)
+        bench::InformarPico(inicio, r.situacao == base::Situacao::Concluido);
+        if (r.situacao != base::Situacao::Concluido)
             std::printf("import failed: %s\n", qPrintable(r.mensagem));
     } catch (const std::exception &e) {
         std::printf("child failed: %s\n", e.what());
@@ -297,7 +297,7 @@ void medir(Qual q, const QString &nome, const QString &zip, const QString &base)
         relogio.restart();
         const reference::ResultadoImportacao r = importar(q, inst.db(), zip, &progresso);
         const double s = relogio.nsecsElapsed() / 1e9;
-        if (r.situacao != reference::ResultadoImportacao::Concluida) {
+        if (r.situacao != base::Situacao::Concluido) {
             linha(nome + QStringLiteral(" import failed: ") + r.mensagem);
             objetivo(false, nome + QStringLiteral(" import failed"));
             return;

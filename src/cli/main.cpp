@@ -74,6 +74,20 @@ private:
     qint64 m_total = 0;
 };
 
+// The one mapping of an outcome to the exit code.
+int codigoSaida(const base::Resultado &r)
+{
+    switch (r.situacao) {
+    case base::Situacao::Concluido:
+        return Done;
+    case base::Situacao::Recusado:
+        return Refused;
+    case base::Situacao::Falhou:
+        break;
+    }
+    return Failure;
+}
+
 int usage()
 {
     err() << "uso: quiral-cli [--home PASTA] [--user OPERADOR] <comando>\n"
@@ -166,11 +180,9 @@ int entrar(app::DmPrincipal &dm, app::Session &session, const QString &usuario, 
 int cmdAdvanceMonth(app::DmPrincipal &dm, const app::Session &session)
 {
     const app::ResultadoNovaCompetencia r = app::AvancarCompetencia(dm.connection(), session.CompetenciaMovimento);
-    if (!r.ok) {
-        err() << r.mensagem << Qt::endl;
-        return r.erroBanco ? Failure : Refused;
-    }
     err() << r.mensagem << Qt::endl;
+    if (!r.concluido())
+        return codigoSaida(r);
     out() << "competencia: " << r.competencia << Qt::endl;
     return Done;
 }
@@ -196,11 +208,10 @@ int cmdSetManager(app::DmPrincipal &dm, const QStringList &pairs)
         else if (key == QLatin1String("UF"))
             d.uf = value.trimmed().toUpper();
     }
-    if (const auto recusa = app::GravarDadosGestor(dm.connection(), d)) {
-        err() << recusa->mensagem << Qt::endl;
-        return Refused;
-    }
-    return Done;
+    const app::ResultadoGestor r = app::GravarDadosGestor(dm.connection(), d);
+    if (!r.concluido())
+        err() << r.mensagem << Qt::endl;
+    return codigoSaida(r);
 }
 
 int cmdImportKit(app::DmPrincipal &dm, const app::Session &session, const QString &pasta)
@@ -209,35 +220,20 @@ int cmdImportKit(app::DmPrincipal &dm, const app::Session &session, const QStrin
     const reference::ResultadoImportacaoKit r = reference::ImportarKit(
         dm.connection(), pasta,
         session.controle.exists ? session.CompetenciaMovimento : QStringLiteral("nao informado"), &progress);
-    switch (r.situacao) {
-    case reference::ResultadoImportacaoKit::Concluida:
+    if (r.concluido())
         reference::GravarPastaKit(dm.home(), QDir(pasta).absolutePath());
-        err() << r.mensagem << Qt::endl;
-        out() << "kit: " << r.versaoKit << "\nregistros: " << r.registros << Qt::endl;
-        return Done;
-    case reference::ResultadoImportacaoKit::Recusada:
-        err() << r.mensagem << Qt::endl;
-        return Refused;
-    case reference::ResultadoImportacaoKit::ErroBanco:
-        break;
-    }
     err() << r.mensagem << Qt::endl;
-    return Failure;
+    if (r.concluido())
+        out() << "kit: " << r.versaoKit << "\nregistros: " << r.registros << Qt::endl;
+    return codigoSaida(r);
 }
 
 int relatar(const reference::ResultadoImportacao &r)
 {
     err() << r.mensagem << Qt::endl;
-    switch (r.situacao) {
-    case reference::ResultadoImportacao::Concluida:
+    if (r.concluido())
         out() << "linhas: " << r.linhas << "\ngravadas: " << r.gravadas << Qt::endl;
-        return Done;
-    case reference::ResultadoImportacao::Recusada:
-        return Refused;
-    case reference::ResultadoImportacao::ErroBanco:
-        break;
-    }
-    return Failure;
+    return codigoSaida(r);
 }
 
 int cmdCheck(app::DmPrincipal &dm, const app::Session &session, base::Notifier &notifier)
@@ -249,11 +245,11 @@ int cmdCheck(app::DmPrincipal &dm, const app::Session &session, base::Notifier &
     CliProgress progress;
     consistency::ClsConsistencia engine(dm.connection(), notifier, session.CompetenciaMovimento, &progress);
     const consistency::ResumoConsistencia r = engine.ConsistirProducao();
-    if (r.resultado == consistency::ResultadoConsistencia::Falhou) {
+    if (!r.concluido()) {
         err() << "A consistência não foi concluída; nada foi alterado." << Qt::endl;
-        return Failure;
+        return codigoSaida(r);
     }
-    err() << (r.resultado == consistency::ResultadoConsistencia::Limpo
+    err() << (r.limpo()
                   ? "Consistência concluída sem erros."
                   : "Consistência concluída com erros: consulte o relatório de erros.")
           << Qt::endl;

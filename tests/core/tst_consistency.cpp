@@ -363,7 +363,7 @@ void TstConsistency::eachRuleOnItsOwn()
     c.commit();
 
     const ResumoConsistencia resumo = rodar(home);
-    QVERIFY(resumo.resultado == ResultadoConsistencia::ComErros);
+    QVERIFY(resumo.concluido() && !resumo.limpo());
     QCOMPARE(resumo.registros, qint64(regras.size()));
     qint64 comErro = 0, linhas = 0;
     for (int j = 0; j < regras.size(); ++j) {
@@ -393,7 +393,7 @@ void TstConsistency::errorRowColumns()
     k.h["FL_SITUACAO_RUA"] = "~";
     gravar(c, k);
     c.commit();
-    QVERIFY(rodar(home).resultado == ResultadoConsistencia::ComErros);
+    { const auto resumo = rodar(home); QVERIFY(resumo.concluido() && !resumo.limpo()); }
     db::Statement s(c, "SELECT DT_MOVIMENTO, NU_ATENDIMENTO, DT_COMPETENCIA, CO_QUEX, CO_CNS_PACIENTE, DT_INICIO, "
                        "CO_ERRO, DS_DESCRICAO, FL_ORIGEM, CO_CPF_PACIENTE, TP_INSTRUMENTO FROM S_ERROS_QOX_AD ORDER BY CO_ERRO");
     s.execute();
@@ -533,7 +533,7 @@ void TstConsistency::failedRunKeepsThePreviousState()
     gravar(c, ruim);
     gravar(c, bom);
     c.commit();
-    QVERIFY(rodar(home).resultado == ResultadoConsistencia::ComErros);
+    { const auto resumo = rodar(home); QVERIFY(resumo.concluido() && !resumo.limpo()); }
 
     // The good record goes bad, and writing its error fails mid-run.
     c.execute("UPDATE S_QOX_AD SET SG_SEXO = 'X' WHERE NU_ATENDIMENTO = '2'");
@@ -546,8 +546,8 @@ void TstConsistency::failedRunKeepsThePreviousState()
     c.commit();
     home.notifier.messages.clear();
     const ResumoConsistencia r = rodar(home);
-    QVERIFY(r.resultado == ResultadoConsistencia::Falhou);
-    QVERIFY(r.falha.contains("gravacao recusada"));
+    QVERIFY(r.falhou() && r.motivo == consistency::FalhaNoBanco);
+    QVERIFY(r.mensagem.contains("gravacao recusada"));
     QVERIFY(home.notifier.contains("ERRO AO CONSISTIR PRODUÇÃO!"));
     QCOMPARE(codigos(c, ruim), QStringList{"0002"});
     QCOMPARE(codigos(c, bom), QStringList());
@@ -558,7 +558,7 @@ void TstConsistency::failedRunKeepsThePreviousState()
     // Once the insert is allowed again, the changed mark is written.
     c.execute("DROP TRIGGER T_TESTE");
     c.commit();
-    QVERIFY(rodar(home).resultado == ResultadoConsistencia::ComErros);
+    { const auto resumo = rodar(home); QVERIFY(resumo.concluido() && !resumo.limpo()); }
     QCOMPARE(codigos(c, bom), QStringList{"0003"});
     QCOMPARE(flag(c, bom), QStringLiteral("S"));
 }
@@ -629,7 +629,7 @@ void TstConsistency::emptyMonthIsClean()
 {
     TestHome home;
     const ResumoConsistencia r = rodar(home);
-    QVERIFY(r.resultado == ResultadoConsistencia::Limpo);
+    QVERIFY(r.limpo());
     QCOMPARE(r.registros, 0);
 }
 

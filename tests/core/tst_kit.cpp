@@ -174,7 +174,7 @@ void TstKit::importsAndConverts()
     EscreverKit(kit.path(), rows);
     const reference::ResultadoImportacaoKit r = reference::ImportarKit(home.db(), kit.path(), "202401");
     QCOMPARE(r.mensagem, QStringLiteral("Importação Concluida!"));
-    QCOMPARE(int(r.situacao), int(reference::ResultadoImportacaoKit::Concluida));
+    QCOMPARE(int(r.situacao), int(base::Situacao::Concluido));
     QCOMPARE(r.versaoKit, QStringLiteral("202401 KIT JANEIRO"));
     db::Connection &c = home.db();
     QCOMPARE(texto(c, "SELECT PA_TOTAL FROM S_PA WHERE PA_ID = '030101001'"), QStringLiteral("1234.56"));
@@ -194,7 +194,7 @@ void TstKit::importsAndConverts()
     QStringList campos = kCamposPa.mid(0, 9) + QStringList{"PA_CCMANAL:C:2"};
     QList<QStringList> antigas{{"202401", "030101003", "1", "5", "X", "1", "0", "A", "1", "  "}};
     EscreverKit(kit.path(), antigas, false, campos);
-    QCOMPARE(reference::ImportarKit(c, kit.path(), "202401").situacao, reference::ResultadoImportacaoKit::Concluida);
+    QCOMPARE(reference::ImportarKit(c, kit.path(), "202401").situacao, base::Situacao::Concluido);
     QCOMPARE(texto(c, "SELECT LIST(PA_ID || PA_ELETIVA || PA_PROCCEO) FROM S_PA"), QStringLiteral("030101003NN"));
 }
 
@@ -203,9 +203,9 @@ void TstKit::secondImportChangesNothing()
     TestHome home;
     QTemporaryDir kit;
     EscreverKit(kit.path(), {KitPa("202401", "030101001"), KitPa("202312", "030101001")});
-    QCOMPARE(reference::ImportarKit(home.db(), kit.path(), "202401").situacao, reference::ResultadoImportacaoKit::Concluida);
+    QCOMPARE(reference::ImportarKit(home.db(), kit.path(), "202401").situacao, base::Situacao::Concluido);
     const QStringList primeira = fotografia(home.db());
-    QCOMPARE(reference::ImportarKit(home.db(), kit.path(), "202401").situacao, reference::ResultadoImportacaoKit::Concluida);
+    QCOMPARE(reference::ImportarKit(home.db(), kit.path(), "202401").situacao, base::Situacao::Concluido);
     QCOMPARE(fotografia(home.db()), primeira);
 }
 
@@ -218,7 +218,7 @@ void TstKit::windowOfFourMonths()
     c.commit();
     QTemporaryDir kit;
     EscreverKit(kit.path(), {KitPa("202310", "030101001"), KitPa("202309", "030101002"), KitPa("202401", "030101003")});
-    QCOMPARE(reference::ImportarKit(c, kit.path(), "202401").situacao, reference::ResultadoImportacaoKit::Concluida);
+    QCOMPARE(reference::ImportarKit(c, kit.path(), "202401").situacao, base::Situacao::Concluido);
     // October of the year before stays, September goes; a procedure the kit no longer carries goes too.
     QCOMPARE(texto(c, "SELECT LIST(PA_CMP || ':' || PA_ID, ' ') FROM (SELECT PA_CMP, PA_ID FROM S_PA ORDER BY 1, 2)"),
              QStringLiteral("202310:030101001 202401:030101003"));
@@ -244,7 +244,7 @@ void TstKit::refusalsChangeNothing()
     db::Connection &c = home.db();
     QTemporaryDir kit;
     EscreverKit(kit.path(), {KitPa("202401", "030101001"), KitPa("202312", "030101009")});
-    QCOMPARE(reference::ImportarKit(c, kit.path(), "202401").situacao, reference::ResultadoImportacaoKit::Concluida);
+    QCOMPARE(reference::ImportarKit(c, kit.path(), "202401").situacao, base::Situacao::Concluido);
     const QStringList antes = fotografia(c);
 
     QTemporaryDir outro;
@@ -268,7 +268,7 @@ void TstKit::refusalsChangeNothing()
         mes = "nao informado";
     }
     const reference::ResultadoImportacaoKit r = reference::ImportarKit(c, outro.path(), mes);
-    QCOMPARE(int(r.situacao), int(reference::ResultadoImportacaoKit::Recusada));
+    QCOMPARE(int(r.situacao), int(base::Situacao::Recusado));
     QVERIFY2(r.mensagem.contains(fragment), qPrintable(r.mensagem));
     QCOMPARE(fotografia(c), antes);
 }

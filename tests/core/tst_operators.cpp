@@ -147,11 +147,11 @@ void TstOperators::savingRightsIsAllOrNothing()
 {
     TestHome home;
     db::Connection &c = home.db();
-    QCOMPARE(app::IncluirOperador(c, "ANA", "A1"), QString());
-    QCOMPARE(app::GravarDireitos(c, "ANA", direitos({"OPE", "OPE SEN"})), QString());
+    QVERIFY(app::IncluirOperador(c, "ANA", "A1").concluido());
+    QVERIFY(app::GravarDireitos(c, "ANA", direitos({"OPE", "OPE SEN"})).concluido());
     QCOMPARE(count(c, "SELECT COUNT(*) FROM ACESSO WHERE USERNAME = 'ANA'"), 2);
     // The same right twice breaks the key half-way: nothing of the new set stays.
-    QVERIFY_THROWS_EXCEPTION(db::DbError, app::GravarDireitos(c, "ANA", direitos({"REL", "OPE USU", "OPE USU"})));
+    QVERIFY(app::GravarDireitos(c, "ANA", direitos({"REL", "OPE USU", "OPE USU"})).falhou());
     QVERIFY(!c.inTransaction());
     const QList<Direito> after = app::LerDireitos(c, "ANA");
     QCOMPARE(after.size(), 2);
@@ -162,32 +162,32 @@ void TstOperators::lastManagerIsKept()
 {
     TestHome home;
     db::Connection &c = home.db();
-    QVERIFY(!app::ExcluirOperador(c, "QUIRAL").isEmpty());
-    QVERIFY(!app::GravarDireitos(c, "QUIRAL", direitos({"OPE SEN"})).isEmpty());
+    QVERIFY(app::ExcluirOperador(c, "QUIRAL").recusado());
+    QVERIFY(app::GravarDireitos(c, "QUIRAL", direitos({"OPE SEN"})).recusado());
     QCOMPARE(app::LerDireitos(c, "QUIRAL").size(), 1);
     // Keeping the operators item is enough; so is a second manager.
-    QCOMPARE(app::GravarDireitos(c, "QUIRAL", direitos({"OPE USU"})), QString());
-    QCOMPARE(app::IncluirOperador(c, "BIA", "B"), QString());
-    QCOMPARE(app::GravarDireitos(c, "BIA", direitos({"TUDO"})), QString());
-    QCOMPARE(app::ExcluirOperador(c, "QUIRAL"), QString());
+    QVERIFY(app::GravarDireitos(c, "QUIRAL", direitos({"OPE USU"})).concluido());
+    QVERIFY(app::IncluirOperador(c, "BIA", "B").concluido());
+    QVERIFY(app::GravarDireitos(c, "BIA", direitos({"TUDO"})).concluido());
+    QVERIFY(app::ExcluirOperador(c, "QUIRAL").concluido());
     QCOMPARE(app::ListarOperadores(c), QStringList{"BIA"});
     QCOMPARE(count(c, "SELECT COUNT(*) FROM ACESSO WHERE USERNAME = 'QUIRAL'"), 0);
-    QVERIFY(!app::ExcluirOperador(c, "BIA").isEmpty());
+    QVERIFY(app::ExcluirOperador(c, "BIA").recusado());
 }
 
 void TstOperators::addAndRekeyOperators()
 {
     TestHome home;
     db::Connection &c = home.db();
-    QCOMPARE(app::IncluirOperador(c, "  ", "X"), QStringLiteral("Usuário inválido."));
-    QCOMPARE(app::IncluirOperador(c, "CARLOS", " "), QStringLiteral("Senha inválida."));
-    QCOMPARE(app::IncluirOperador(c, "quiral", "X"), QStringLiteral("Usuário já existe."));
-    QCOMPARE(app::IncluirOperador(c, "carlos ", "C1"), QString());
+    QCOMPARE(app::IncluirOperador(c, "  ", "X").mensagem, QStringLiteral("Usuário inválido."));
+    QCOMPARE(app::IncluirOperador(c, "CARLOS", " ").mensagem, QStringLiteral("Senha inválida."));
+    QCOMPARE(app::IncluirOperador(c, "quiral", "X").mensagem, QStringLiteral("Usuário já existe."));
+    QVERIFY(app::IncluirOperador(c, "carlos ", "C1").concluido());
     QCOMPARE(app::ListarOperadores(c), (QStringList{"CARLOS", "QUIRAL"}));
     QVERIFY(app::LerDireitos(c, "CARLOS").isEmpty());
-    QCOMPARE(app::AlterarSenhaOperador(c, "CARLOS", ""), QString());
+    QVERIFY(app::AlterarSenhaOperador(c, "CARLOS", "").concluido());
     QCOMPARE(app::VerificarLogin(c, "CARLOS", "C1"), app::ResultadoLogin::Ok);
-    QCOMPARE(app::AlterarSenhaOperador(c, "CARLOS", "C2"), QString());
+    QVERIFY(app::AlterarSenhaOperador(c, "CARLOS", "C2").concluido());
     QCOMPARE(app::VerificarLogin(c, "CARLOS", "C1"), app::ResultadoLogin::SenhaInvalida);
     QCOMPARE(app::VerificarLogin(c, "CARLOS", "C2"), app::ResultadoLogin::Ok);
 }
@@ -216,10 +216,11 @@ void TstOperators::passwordChange()
     QFETCH(QString, confirm);
     QFETCH(QString, message);
     TestHome home;
-    const app::ResultadoTroca r = app::TrocarSenha(home.db(), user, old, fresh, confirm);
+    const base::Resultado r = app::TrocarSenha(home.db(), user, old, fresh, confirm);
     QCOMPARE(r.mensagem, message);
-    QCOMPARE(r.ok, message == QLatin1String("Senha Alterada !"));
-    QCOMPARE(app::VerificarLogin(home.db(), "QUIRAL", r.ok ? "N1" : "Q"), app::ResultadoLogin::Ok);
+    QCOMPARE(r.concluido(), message == QLatin1String("Senha Alterada !"));
+    QVERIFY(r.concluido() || r.recusado());
+    QCOMPARE(app::VerificarLogin(home.db(), "QUIRAL", r.concluido() ? "N1" : "Q"), app::ResultadoLogin::Ok);
 }
 
 void TstOperators::initialMonth_data()
@@ -256,7 +257,7 @@ void TstOperators::advanceMonth()
     c.execute("INSERT INTO S_CTR (CTR_MVM, CTR_TAB) VALUES ('201212', '0108')");
     c.commit();
     const app::ResultadoNovaCompetencia r = app::AvancarCompetencia(c, "201212");
-    QVERIFY(r.ok);
+    QVERIFY(r.concluido());
     QCOMPARE(r.competencia, QStringLiteral("201301"));
     QCOMPARE(r.mensagem, QStringLiteral("Competência atualizada com sucesso !!! \nAtualize o KIT do XUF para a nova competência"));
     QCOMPARE(count(c, "SELECT COUNT(*) FROM S_CTR WHERE CTR_MVM = '201301'"), 2);
@@ -266,7 +267,7 @@ void TstOperators::advanceMonth()
 
     // An unset month is refused with a reason, and nothing changes.
     const app::ResultadoNovaCompetencia empty = app::AvancarCompetencia(c, "");
-    QVERIFY(!empty.ok && !empty.erroBanco);
+    QVERIFY(empty.recusado());
     QVERIFY(empty.mensagem.contains("competência inicial"));
     QCOMPARE(count(c, "SELECT COUNT(*) FROM S_CTR WHERE CTR_MVM = '201301'"), 2);
 
@@ -327,7 +328,7 @@ void TstOperators::managerSaveWithoutControlRow()
     c.commit();
     const app::DadosGestor d{QStringLiteral("PREFEITURA DE ÍTACA"), "SMS", "12345678000199", "SECRETARIA", "355030",
                              "RJ", "E"};
-    QVERIFY(!app::GravarDadosGestor(c, d));
+    QVERIFY(app::GravarDadosGestor(c, d).concluido());
     QVERIFY(!c.inTransaction());
     QCOMPARE(count(c, "SELECT COUNT(*) FROM S_CTR"), 1);
     const app::Controle ctr = app::LerControle(c);

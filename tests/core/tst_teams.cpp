@@ -175,7 +175,7 @@ void TstTeams::cepImportIsWholeAndRepeatable()
     // An archive without the entry changes nothing, and leaves no file behind.
     const QString vazio = zipCom(dir.path(), {{"LEIAME.txt", "x"}});
     const ResultadoImportacao r = ImportarCep(c, vazio);
-    QCOMPARE(int(r.situacao), int(ResultadoImportacao::Recusada));
+    QCOMPARE(int(r.situacao), int(base::Situacao::Recusado));
     QCOMPARE(tabela(c, "SELECT CO_CEP FROM S_CEP").size(), 2);
 }
 
@@ -190,7 +190,7 @@ void TstTeams::failureAtALineKeepsTheTable()
     QTemporaryDir dir;
     const QString zip = zipCom(dir.path(), {{"CEP.txt", cep("01001000", "SP", "355030") + "\n" + cep("99999999", "SP", "355030")}});
     const ResultadoImportacao r = ImportarCep(c, zip);
-    QCOMPARE(int(r.situacao), int(ResultadoImportacao::ErroBanco));
+    QCOMPARE(int(r.situacao), int(base::Situacao::Falhou));
     QVERIFY(r.mensagem.startsWith("NÃO FOI POSSÍVEL IMPORTAR O ARQUIVO!\nLinha 2"));
     // Someone else's later commit does not make half an import permanent.
     c.commit();
@@ -209,7 +209,7 @@ void TstTeams::teamsWindowAndRefusals()
     for (const char *cab : {"202401", "2024AB", "202413"}) {
         const QString zip = zipCom(dir.path(), {{"EQUIPESESFBRASIL.txt", QByteArray(cab) + "\n" + equipe("355030", "1234567", "1", "1", "22")}});
         const ResultadoImportacao r = ImportarEquipes(c, zip, "202405");
-        QCOMPARE(int(r.situacao), int(ResultadoImportacao::Recusada));
+        QCOMPARE(int(r.situacao), int(base::Situacao::Recusado));
         c.commit();
         QCOMPARE(tabela(c, "SELECT ESF_CMP, ESF_SEQ FROM S_EQESF"), antes);
     }

@@ -279,9 +279,9 @@ void TstMainWindow::direitosNoMenuENaBarra()
     if (direitos != QLatin1String("TUDO,,")) {
         usuario = QStringLiteral("OPERADOR");
         senha = QStringLiteral("123");
-        QCOMPARE(app::IncluirOperador(home.db(), usuario, senha), QString());
+        QVERIFY(app::IncluirOperador(home.db(), usuario, senha).concluido());
         if (!direitos.isEmpty())
-            QCOMPARE(app::GravarDireitos(home.db(), usuario, lerDireitos(direitos)), QString());
+            QVERIFY(app::GravarDireitos(home.db(), usuario, lerDireitos(direitos)).concluido());
     }
 
     TFrmPrincipal w(*home.dm, home.session);

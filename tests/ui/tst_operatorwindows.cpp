@@ -195,7 +195,7 @@ void TstOperatorWindows::adicionarEMarcarDireitos()
 void TstOperatorWindows::eliminarEUltimoGestor()
 {
     TestHome home;
-    QCOMPARE(app::IncluirOperador(home.db(), QStringLiteral("JOAO"), QStringLiteral("1")), QString());
+    QVERIFY(app::IncluirOperador(home.db(), QStringLiteral("JOAO"), QStringLiteral("1")).concluido());
     TFrmListaUsuarios janela(*home.dm);
     janela.show();
     auto *combo = filho<QComboBox>(&janela, "Usuario_ComboBox");
@@ -232,7 +232,7 @@ void TstOperatorWindows::eliminarEUltimoGestor()
 void TstOperatorWindows::alterarSenhaDeOutroOperador()
 {
     TestHome home;
-    QCOMPARE(app::IncluirOperador(home.db(), QStringLiteral("JOAO"), QStringLiteral("1")), QString());
+    QVERIFY(app::IncluirOperador(home.db(), QStringLiteral("JOAO"), QStringLiteral("1")).concluido());
     TFrmListaUsuarios janela(*home.dm);
     janela.show();
     auto *combo = filho<QComboBox>(&janela, "Usuario_ComboBox");

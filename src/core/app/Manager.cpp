@@ -36,13 +36,14 @@ void GravarCompetenciaInicial(db::Connection &c, const QString &competencia)
 
 ResultadoNovaCompetencia AvancarCompetencia(db::Connection &c, const QString &atual)
 {
+    ResultadoNovaCompetencia r;
     const QString nova = domain::SomarMesesCompetencia(atual.trimmed(), 1);
-    if (nova.isEmpty())
-        return {false, {},
-                QStringLiteral("A competência atual não está definida (\"%1\"). Informe a competência inicial antes de "
-                               "mudar a competência.")
-                    .arg(atual.trimmed()),
-                false};
+    if (nova.isEmpty()) {
+        r.recusar(QStringLiteral("A competência atual não está definida (\"%1\"). Informe a competência inicial antes "
+                                 "de mudar a competência.")
+                      .arg(atual.trimmed()));
+        return r;
+    }
     try {
         db::Work work(c);
         const qint64 linhas = std::get<qint64>(c.scalar(QStringLiteral("SELECT COUNT(*) FROM S_CTR")));
@@ -52,11 +53,12 @@ ResultadoNovaCompetencia AvancarCompetencia(db::Connection &c, const QString &at
             c.execute(QStringLiteral("UPDATE S_CTR SET CTR_MVM =:vCTR_MVM"), {{QStringLiteral("vCTR_MVM"), nova}});
         work.commit();
     } catch (const db::DbError &e) {
-        return {false, {}, QStringLiteral("Erro ao Mudar Competência\n") + e.text(), true};
+        r.falhar(QStringLiteral("Erro ao Mudar Competência\n") + e.text());
+        return r;
     }
-    return {true, nova,
-            QStringLiteral("Competência atualizada com sucesso !!! \nAtualize o KIT do XUF para a nova competência"),
-            false};
+    r.competencia = nova;
+    r.concluir(QStringLiteral("Competência atualizada com sucesso !!! \nAtualize o KIT do XUF para a nova competência"));
+    return r;
 }
 
 const QStringList &ListaEstados()
@@ -132,10 +134,15 @@ std::optional<CampoRecusado> ValidarDadosGestor(const DadosGestor &d)
     return std::nullopt;
 }
 
-std::optional<CampoRecusado> GravarDadosGestor(db::Connection &c, const DadosGestor &d)
+ResultadoGestor GravarDadosGestor(db::Connection &c, const DadosGestor &d)
 {
-    if (auto recusa = ValidarDadosGestor(d))
-        return recusa;
+    ResultadoGestor r;
+    if (const auto recusa = ValidarDadosGestor(d)) {
+        r.recusar(recusa->mensagem);
+        r.campo = recusa->campo;
+        return r;
+    }
+    try {
     db::Work work(c);
     if (std::get<qint64>(c.scalar(QStringLiteral("SELECT COUNT(*) FROM S_CTR"))) == 0)
         c.execute(QStringLiteral("Insert Into S_CTR (CTR_NOME) VALUES (:p1) "), {{QStringLiteral("p1"), "Quiral"}});
@@ -149,7 +156,12 @@ std::optional<CampoRecusado> GravarDadosGestor(db::Connection &c, const DadosGes
                {QStringLiteral("vCTR_UF"), d.uf},
                {QStringLiteral("vCTR_TIPO"), d.tipo}});
     work.commit();
-    return std::nullopt;
+    } catch (const db::DbError &e) {
+        r.falhar(e.text());
+        return r;
+    }
+    r.concluir();
+    return r;
 }
 
 }  // namespace app

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/Outcome.h"
 #include "core/db/Connection.h"
 
 #include <QString>
@@ -20,12 +21,10 @@ ResultadoCompetenciaInicial ValidarCompetenciaInicial(const QString &digitada);
 // Stores the processing month in the control row (made when missing) and commits.
 void GravarCompetenciaInicial(db::Connection &c, const QString &competencia);
 
-// Advances the processing month by one and commits; refuses an unset month.
-struct ResultadoNovaCompetencia {
-    bool ok = false;
-    QString competencia;  // the new month when ok
-    QString mensagem;     // the success text, or why it failed
-    bool erroBanco = false;  // failed in the database (rolled back), not refused
+// Advances the processing month by one and commits; refuses an unset month,
+// fails (rolled back) on a database error. mensagem: the success text or why not.
+struct ResultadoNovaCompetencia : base::Resultado {
+    QString competencia;  // the new month when done
 };
 ResultadoNovaCompetencia AvancarCompetencia(db::Connection &c, const QString &atual);
 
@@ -48,7 +47,10 @@ struct CampoRecusado {
 };
 std::optional<CampoRecusado> ValidarDadosGestor(const DadosGestor &d);
 // Validates, then stores in every control row (one is made when missing) and
-// commits. Answers the refusal, or nothing when stored.
-std::optional<CampoRecusado> GravarDadosGestor(db::Connection &c, const DadosGestor &d);
+// commits. A refusal names its field; a database error fails, rolled back.
+struct ResultadoGestor : base::Resultado {
+    QString campo;  // the refused field (see CampoRecusado)
+};
+ResultadoGestor GravarDadosGestor(db::Connection &c, const DadosGestor &d);
 
 }  // namespace app

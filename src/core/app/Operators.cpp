@@ -8,6 +8,7 @@
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
 #include <QSet>
+#include <functional>
 
 namespace app {
 namespace {
@@ -196,89 +197,112 @@ QList<bool> MarcasDoOperador(const QList<LinhaAplicacao> &linhas, const QList<Di
     return marcas;
 }
 
-QString IncluirOperador(db::Connection &c, const QString &usuario, const QString &senha)
+namespace {
+
+// A database error fails the operation with the engine's text; its work has
+// already rolled back on the way out.
+base::Resultado protegido(const std::function<base::Resultado()> &operacao)
 {
-    const QString u = NormalizarUsuario(usuario);
-    if (u.isEmpty() || u.size() > 15)
-        return QStringLiteral("Usuário inválido.");
-    if (normalizarSenha(senha).isEmpty())
-        return QStringLiteral("Senha inválida.");
-    if (operadorExiste(c, u))
-        return QStringLiteral("Usuário já existe.");
-    db::Work work(c);
-    c.execute(QStringLiteral("insert into sysuaf (username,senha)\n            values ( :parametro0,\n"
-                             "                     :parametro1)"),
-              {{QStringLiteral("parametro0"), u}, {QStringLiteral("parametro1"), GerarHashSenha(senha)}});
-    work.commit();
-    return {};
+    try {
+        return operacao();
+    } catch (const db::DbError &e) {
+        return base::Resultado::Falhou(e.text());
+    }
 }
 
-QString AlterarSenhaOperador(db::Connection &c, const QString &usuario, const QString &novaSenha)
+}  // namespace
+
+base::Resultado IncluirOperador(db::Connection &c, const QString &usuario, const QString &senha)
 {
-    if (normalizarSenha(novaSenha).isEmpty())
-        return {};
-    gravarSenha(c, NormalizarUsuario(usuario), novaSenha);
-    return {};
+    return protegido([&] {
+        const QString u = NormalizarUsuario(usuario);
+        if (u.isEmpty() || u.size() > 15)
+            return base::Resultado::Recusado(QStringLiteral("Usuário inválido."));
+        if (normalizarSenha(senha).isEmpty())
+            return base::Resultado::Recusado(QStringLiteral("Senha inválida."));
+        if (operadorExiste(c, u))
+            return base::Resultado::Recusado(QStringLiteral("Usuário já existe."));
+        db::Work work(c);
+        c.execute(QStringLiteral("insert into sysuaf (username,senha)\n            values ( :parametro0,\n"
+                                 "                     :parametro1)"),
+                  {{QStringLiteral("parametro0"), u}, {QStringLiteral("parametro1"), GerarHashSenha(senha)}});
+        work.commit();
+        return base::Resultado::Concluido();
+    });
 }
 
-QString ExcluirOperador(db::Connection &c, const QString &usuario)
+base::Resultado AlterarSenhaOperador(db::Connection &c, const QString &usuario, const QString &novaSenha)
 {
-    const QString u = NormalizarUsuario(usuario);
-    const QSet<QString> g = gerentes(c);
-    if (g.contains(u) && g.size() == 1)
-        return QStringLiteral("Não é possível excluir %1: é o único operador com acesso ao cadastro de operadores.")
-            .arg(u);
-    db::Work work(c);
-    c.execute(QStringLiteral("delete from sysuaf\n       where username =:parametro0"), {{QStringLiteral("parametro0"), u}});
-    c.execute(QStringLiteral("delete from acesso\n       where username =:parametro0"), {{QStringLiteral("parametro0"), u}});
-    work.commit();
-    return {};
+    return protegido([&] {
+        if (normalizarSenha(novaSenha).isEmpty())
+            return base::Resultado::Concluido();
+        gravarSenha(c, NormalizarUsuario(usuario), novaSenha);
+        return base::Resultado::Concluido();
+    });
 }
 
-QString GravarDireitos(db::Connection &c, const QString &usuario, const QList<Direito> &direitos)
+base::Resultado ExcluirOperador(db::Connection &c, const QString &usuario)
 {
-    const QString u = NormalizarUsuario(usuario);
-    const QSet<QString> g = gerentes(c);
-    if (g.contains(u) && g.size() == 1 && !PodeGerenciarOperadores(direitos))
-        return QStringLiteral("Não é possível retirar de %1 o acesso ao cadastro de operadores: é o único operador "
-                              "que o possui.")
-            .arg(u);
-    db::Work work(c);
-    c.execute(QStringLiteral("delete from acesso \nwhere username =:parametro0"), {{QStringLiteral("parametro0"), u}});
-    db::Statement ins(c, QStringLiteral("insert into acesso (username,modulo,rotina,funcao)\n"
-                                        "            values ( :parametro0,\n                     :parametro1,\n"
-                                        "                     :parametro2,\n                     :parametro3)"));
-    for (const Direito &d : direitos)
-        ins.bind({{QStringLiteral("parametro0"), u},
-                  {QStringLiteral("parametro1"), parte(d.modulo)},
-                  {QStringLiteral("parametro2"), parte(d.rotina)},
-                  {QStringLiteral("parametro3"), parte(d.funcao)}})
-            .execute();
-    work.commit();
-    return {};
+    return protegido([&] {
+        const QString u = NormalizarUsuario(usuario);
+        const QSet<QString> g = gerentes(c);
+        if (g.contains(u) && g.size() == 1)
+            return base::Resultado::Recusado(QStringLiteral("Não é possível excluir %1: é o único operador com acesso ao cadastro de operadores.").arg(u));
+        db::Work work(c);
+        c.execute(QStringLiteral("delete from sysuaf\n       where username =:parametro0"), {{QStringLiteral("parametro0"), u}});
+        c.execute(QStringLiteral("delete from acesso\n       where username =:parametro0"), {{QStringLiteral("parametro0"), u}});
+        work.commit();
+        return base::Resultado::Concluido();
+    });
 }
 
-ResultadoTroca TrocarSenha(db::Connection &c, const QString &usuario, const QString &anterior, const QString &nova,
+base::Resultado GravarDireitos(db::Connection &c, const QString &usuario, const QList<Direito> &direitos)
+{
+    return protegido([&] {
+        const QString u = NormalizarUsuario(usuario);
+        const QSet<QString> g = gerentes(c);
+        if (g.contains(u) && g.size() == 1 && !PodeGerenciarOperadores(direitos))
+            return base::Resultado::Recusado(QStringLiteral("Não é possível retirar de %1 o acesso ao cadastro de operadores: é o único operador "
+                                  "que o possui.").arg(u));
+        db::Work work(c);
+        c.execute(QStringLiteral("delete from acesso \nwhere username =:parametro0"), {{QStringLiteral("parametro0"), u}});
+        db::Statement ins(c, QStringLiteral("insert into acesso (username,modulo,rotina,funcao)\n"
+                                            "            values ( :parametro0,\n                     :parametro1,\n"
+                                            "                     :parametro2,\n                     :parametro3)"));
+        for (const Direito &d : direitos)
+            ins.bind({{QStringLiteral("parametro0"), u},
+                      {QStringLiteral("parametro1"), parte(d.modulo)},
+                      {QStringLiteral("parametro2"), parte(d.rotina)},
+                      {QStringLiteral("parametro3"), parte(d.funcao)}})
+                .execute();
+        work.commit();
+        return base::Resultado::Concluido();
+    });
+}
+
+base::Resultado TrocarSenha(db::Connection &c, const QString &usuario, const QString &anterior, const QString &nova,
                            const QString &confirmacao)
 {
-    const QString velha = normalizarSenha(anterior), novaN = normalizarSenha(nova);
-    if (novaN.isEmpty())
-        return {false, QStringLiteral("Nova Senha é obrigatória.")};
-    if (velha == novaN)
-        return {false, QStringLiteral("Nova Senha deve ser diferente da Anterior.")};
-    if (novaN != normalizarSenha(confirmacao))
-        return {false, QStringLiteral("Nova Senha diferente da Verificação.")};
-    const QString u = NormalizarUsuario(usuario);
-    db::Statement s(c, QStringLiteral("select senha from sysuaf \nwhere username =:parametro0"));
-    s.bind(QStringLiteral("parametro0"), u).execute();
-    if (!s.next())
-        return {false, QStringLiteral("Usuário não cadastrado !")};
-    const QString armazenada = s.text(0);
-    s.close();
-    if (!ConferirSenha(armazenada, velha))
-        return {false, QStringLiteral("Senha Anterior Inválida.")};
-    gravarSenha(c, u, novaN);
-    return {true, QStringLiteral("Senha Alterada !")};
+    return protegido([&] {
+        const QString velha = normalizarSenha(anterior), novaN = normalizarSenha(nova);
+        if (novaN.isEmpty())
+            return base::Resultado::Recusado(QStringLiteral("Nova Senha é obrigatória."));
+        if (velha == novaN)
+            return base::Resultado::Recusado(QStringLiteral("Nova Senha deve ser diferente da Anterior."));
+        if (novaN != normalizarSenha(confirmacao))
+            return base::Resultado::Recusado(QStringLiteral("Nova Senha diferente da Verificação."));
+        const QString u = NormalizarUsuario(usuario);
+        db::Statement s(c, QStringLiteral("select senha from sysuaf \nwhere username =:parametro0"));
+        s.bind(QStringLiteral("parametro0"), u).execute();
+        if (!s.next())
+            return base::Resultado::Recusado(QStringLiteral("Usuário não cadastrado !"));
+        const QString armazenada = s.text(0);
+        s.close();
+        if (!ConferirSenha(armazenada, velha))
+            return base::Resultado::Recusado(QStringLiteral("Senha Anterior Inválida."));
+        gravarSenha(c, u, novaN);
+        return base::Resultado::Concluido(QStringLiteral("Senha Alterada !"));
+    });
 }
 
 }  // namespace app

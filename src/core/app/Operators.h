@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/app/Rights.h"
+#include "core/base/Outcome.h"
 #include "core/db/Connection.h"
 
 #include <QList>
@@ -55,25 +56,22 @@ QList<LinhaAplicacao> ListarAplicacoes(db::Connection &c);
 // it exactly, and a module row also when a right names its module.
 QList<bool> MarcasDoOperador(const QList<LinhaAplicacao> &linhas, const QList<Direito> &direitos);
 
-// Each answers the message to show, or the empty text when it was done.
-// "Usuário inválido.", "Senha inválida.", "Usuário já existe."
-QString IncluirOperador(db::Connection &c, const QString &usuario, const QString &senha);
+// Each is done without a message, refused with the message to show, or fails
+// (rolled back) with the engine's text.
+// Refusals: "Usuário inválido.", "Senha inválida.", "Usuário já existe."
+base::Resultado IncluirOperador(db::Connection &c, const QString &usuario, const QString &senha);
 // Re-keys another operator; an empty password changes nothing.
-QString AlterarSenhaOperador(db::Connection &c, const QString &usuario, const QString &novaSenha);
+base::Resultado AlterarSenhaOperador(db::Connection &c, const QString &usuario, const QString &novaSenha);
 // Refused for the last operator able to manage operators.
-QString ExcluirOperador(db::Connection &c, const QString &usuario);
+base::Resultado ExcluirOperador(db::Connection &c, const QString &usuario);
 // Replaces the operator's rights in one transaction, all or nothing; refused
 // when it would leave nobody able to manage operators.
-QString GravarDireitos(db::Connection &c, const QString &usuario, const QList<Direito> &direitos);
+base::Resultado GravarDireitos(db::Connection &c, const QString &usuario, const QList<Direito> &direitos);
 
 // The logged-in operator's own change, checked in this order: new password
 // empty, equal to the old one, confirmation differs, user unknown, old
-// password wrong. ok with "Senha Alterada !" when stored.
-struct ResultadoTroca {
-    bool ok = false;
-    QString mensagem;
-};
-ResultadoTroca TrocarSenha(db::Connection &c, const QString &usuario, const QString &anterior,
+// password wrong. Done with "Senha Alterada !" when stored.
+base::Resultado TrocarSenha(db::Connection &c, const QString &usuario, const QString &anterior,
                            const QString &nova, const QString &confirmacao);
 
 }  // namespace app

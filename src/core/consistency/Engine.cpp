@@ -238,15 +238,16 @@ ResumoConsistencia ClsConsistencia::ConsistirProducao()
         progresso.avancar(out.registros, {}, true);
         work.commit();
         out.linhasErro = m_linhasErro;
-        out.resultado = FlagExecucao && FlagAcoes ? ResultadoConsistencia::Limpo : ResultadoConsistencia::ComErros;
+        out.concluir();
     } catch (const Cancelada &) {
         work.rollback();
         out = {};
-        out.falha = QStringLiteral("Consistência interrompida pelo operador. Nada foi alterado.");
+        out.falhar(QStringLiteral("Consistência interrompida pelo operador. Nada foi alterado."),
+                   InterrompidaPeloOperador);
     } catch (const db::DbError &e) {
         work.rollback();
         out = {};
-        out.falha = e.text();
+        out.falhar(e.text(), FalhaNoBanco);
         m_n.show({QStringLiteral("ERRO"), QStringLiteral("ERRO AO CONSISTIR PRODUÇÃO!\n") + e.text(), base::Icon::Error,
                   base::Buttons::Ok, false});
     }

@@ -3,6 +3,7 @@
 #include "core/consistency/Catalogue.h"
 #include "core/consistency/References.h"
 #include "core/consistency/Validators.h"
+#include "core/base/Outcome.h"
 #include "core/domain/CareRecordStore.h"
 
 #include <QList>
@@ -38,18 +39,18 @@ private:
     std::bitset<size_t(Campo::Quantidade_)> m_erro;
 };
 
-enum class ResultadoConsistencia {
-    Limpo,     // no record of the month has an error
-    ComErros,  // the run completed and some records have errors
-    Falhou,    // the run did not complete: nothing it did was kept
-};
+// Why a month run failed (motivo); nothing it did was kept either way.
+enum MotivoFalhaConsistencia { FalhaNoBanco = 1, InterrompidaPeloOperador = 2 };
 
-struct ResumoConsistencia {
-    ResultadoConsistencia resultado = ResultadoConsistencia::Falhou;
+// Done when the run completed, clean or not; failed otherwise, with why in
+// mensagem and motivo.
+struct ResumoConsistencia : base::Resultado {
     qint64 registros = 0;
     qint64 registrosComErro = 0;
     qint64 linhasErro = 0;
-    QString falha;  // why the run failed
+
+    // Completed and no record of the month has an error.
+    bool limpo() const { return concluido() && registrosComErro == 0; }
 };
 
 // The consistency engine: decides which care records of the processing month

@@ -318,13 +318,13 @@ ResultadoImportacaoKit ImportarKit(db::Connection &c, const QString &pasta, cons
         resultado.mensagem = e.message();
         return resultado;
     } catch (const db::DbError &e) {
-        resultado.situacao = ResultadoImportacaoKit::ErroBanco;
+        resultado.situacao = base::Situacao::Falhou;
         resultado.mensagem = QStringLiteral("Erro ao importar o arquivo %1, registro %2:\n").arg(arquivoAtual).arg(registroAtual)
                              + e.text();
         return resultado;
     }
     relator.avancar(total, [] { return QString(); }, true);
-    resultado.situacao = ResultadoImportacaoKit::Concluida;
+    resultado.situacao = base::Situacao::Concluido;
     resultado.mensagem = QStringLiteral("Importação Concluida!");
     resultado.registros = lidos;
     resultado.versaoKit = app::ObterVersaoTabelas(c);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/Notifier.h"
+#include "core/base/Outcome.h"
 #include "core/db/Connection.h"
 
 #include <QString>
@@ -19,9 +20,8 @@ QStringList ListarArquivosKit(const QString &pasta);
 QString LerPastaKit(const QString &home);
 void GravarPastaKit(const QString &home, const QString &pasta);
 
-struct ResultadoImportacaoKit {
-    enum Situacao { Concluida, Recusada, ErroBanco } situacao = Recusada;
-    QString mensagem;     // "Importação Concluida!" or why nothing changed
+// mensagem: "Importação Concluida!" or why nothing changed.
+struct ResultadoImportacaoKit : base::Resultado {
     QString versaoKit;    // the kit version after the import (S_CDN table 55)
     qint64 registros = 0; // records read
 };

@@ -46,21 +46,21 @@ ResultadoImportacao executar(db::Connection &c, const QString &tabela, const QSt
     try {
         db::Work work(c);
         corpo(zip, relator, r);
-        if (r.situacao == ResultadoImportacao::Recusada && !r.mensagem.isEmpty())
+        if (r.situacao == base::Situacao::Recusado && !r.mensagem.isEmpty())
             return r;  // the work rolls back on leaving
         work.commit();
         db::AtualizarEstatisticas(c, {tabela});
     } catch (const ZipError &e) {
-        r.situacao = ResultadoImportacao::Recusada;
+        r.situacao = base::Situacao::Recusado;
         r.mensagem = falha + u'\n' + e.message();
         return r;
     } catch (const db::DbError &e) {
-        r.situacao = ResultadoImportacao::ErroBanco;
+        r.situacao = base::Situacao::Falhou;
         r.mensagem = falha + QStringLiteral("\nLinha %1: ").arg(r.linhas) + e.text();
         return r;
     }
     relator.avancar(zip.tamanho(), {}, true);
-    r.situacao = ResultadoImportacao::Concluida;
+    r.situacao = base::Situacao::Concluido;
     r.mensagem = sucesso;
     return r;
 }
@@ -81,7 +81,7 @@ bool cabecalho(LeitorEntradaZip &zip, const QString &competenciaMovimento, Resul
         return false;
     }
     if (competencia < domain::SomarMesesCompetencia(competenciaMovimento.trimmed(), -3)) {
-        r.mensagem = kMsgForaDaValidade;
+        r.recusar(kMsgForaDaValidade, kMotivoForaDaValidade);
         return false;
     }
     return true;

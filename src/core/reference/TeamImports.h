@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/Notifier.h"
+#include "core/base/Outcome.h"
 #include "core/db/Connection.h"
 
 #include <QByteArrayView>
@@ -14,7 +15,9 @@ inline const QString kEntradaCep = QStringLiteral("CEP.txt");
 inline const QString kEntradaEquipes = QStringLiteral("EQUIPESESFBRASIL.txt");
 inline const QString kEntradaProfissionais = QStringLiteral("ProfissionaisEquipesBrasil.txt");
 
-// The refusal of a team or team-member file older than M−3 (the windows show it as a warning).
+// The refusal of a team or team-member file older than M−3 (the windows show
+// it as a warning): its text, and its reason code.
+constexpr int kMotivoForaDaValidade = 1;
 inline const QString kMsgForaDaValidade = QStringLiteral("A competência deste arquivo está foram da validade, ou seja,\r"
                                                          " a competência válida deve ser atual e 3 para trás");
 
@@ -41,9 +44,8 @@ QString LerCompetenciaCabecalho(QByteArrayView linha);
 
 // --- Imports: each one transaction, all or nothing ----------------------------
 
-struct ResultadoImportacao {
-    enum Situacao { Concluida, Recusada, ErroBanco } situacao = Recusada;
-    QString mensagem;     // the success text, or why nothing changed
+// mensagem: the success text, or why nothing changed.
+struct ResultadoImportacao : base::Resultado {
     qint64 linhas = 0;    // lines read
     qint64 gravadas = 0;  // rows stored
 };

@@ -1,5 +1,6 @@
 #include "ui/app/FrmCadDadosLocais.h"
 #include "ui_FrmCadDadosLocais.h"
+#include "ui/widgets/MostrarResultado.h"
 
 #include "ui/widgets/CamposTexto.h"
 
@@ -82,24 +83,17 @@ void TFrmCadDadosLocais::GravarClick()
     d.uf = ui->UF_ListBox->currentText().left(2);
     d.tipo = ui->RbMunicipal->isChecked() ? QStringLiteral("M") : QStringLiteral("E");
 
-    std::optional<app::CampoRecusado> recusa;
-    try {
-        recusa = app::GravarDadosGestor(m_dm.connection(), d);
-    } catch (const db::DbError &e) {
-        base::MsgErro(m_dm.notifier(), e.text());
-        return;
-    }
-    if (!recusa) {
+    const app::ResultadoGestor r = app::GravarDadosGestor(m_dm.connection(), d);
+    if (MostrarResultado(m_dm.notifier(), r)) {
         accept();
         return;
     }
-    base::MsgAviso(m_dm.notifier(), recusa->mensagem);
     const QHash<QString, QWidget *> campos = {
         {QStringLiteral("Nome"), ui->Nome_Edit},         {QStringLiteral("Sigla"), ui->Sigla_Edit},
         {QStringLiteral("CNPJ"), ui->CNPJ_Edit},         {QStringLiteral("Secretaria"), ui->NMSecretaria_Edit},
         {QStringLiteral("IBGE"), ui->EdtIBGE},           {QStringLiteral("UF"), ui->UF_ListBox},
         {QStringLiteral("Tipo"), ui->RbMunicipal},
     };
-    if (QWidget *campo = campos.value(recusa->campo))
+    if (QWidget *campo = campos.value(r.campo))
         campo->setFocus();
 }

@@ -1,5 +1,6 @@
 #include "ui/app/FrmListaUsuarios.h"
 #include "ui_FrmListaUsuarios.h"
+#include "ui/widgets/MostrarResultado.h"
 
 #include "ui/app/FrmAlterarSenha.h"
 #include "ui/app/FrmCadUsuario.h"
@@ -188,15 +189,7 @@ void TFrmListaUsuarios::EliminarClick()
     carregarOperadores();
 }
 
-bool TFrmListaUsuarios::executar(const std::function<QString()> &operacao)
+bool TFrmListaUsuarios::executar(const std::function<base::Resultado()> &operacao)
 {
-    try {
-        const QString recusa = operacao();
-        if (recusa.isEmpty())
-            return true;
-        base::MsgAviso(m_dm.notifier(), recusa);
-    } catch (const db::DbError &e) {
-        base::MsgErro(m_dm.notifier(), e.text());
-    }
-    return false;
+    return MostrarResultado(m_dm.notifier(), operacao());
 }

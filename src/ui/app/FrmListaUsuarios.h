@@ -40,7 +40,7 @@ private:
     QString operadorSelecionado() const;
     // Runs an operation that answers a refusal text: shows the refusal or the
     // database error; true when it was done.
-    bool executar(const std::function<QString()> &operacao);
+    bool executar(const std::function<base::Resultado()> &operacao);
 
     void GravarClick();
     void AdicionarClick();

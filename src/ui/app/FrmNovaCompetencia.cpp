@@ -52,13 +52,9 @@ void TFrmNovaCompetencia::GravarClick()
     // Once per opening, whatever the outcome.
     ui->btnGravar->setEnabled(false);
 
-    app::ResultadoNovaCompetencia r;
-    try {
-        r = app::AvancarCompetencia(m_dm.connection(), m_session.CompetenciaMovimento);
-    } catch (const db::DbError &e) {
-        r.mensagem = e.text();
-    }
-    if (!r.ok) {
+    const app::ResultadoNovaCompetencia r = app::AvancarCompetencia(m_dm.connection(), m_session.CompetenciaMovimento);
+    // A refusal is told in the system's error box, as a failure is.
+    if (!r.concluido()) {
         base::MsgErro(m_dm.notifier(), r.mensagem);
         return;
     }

@@ -34,15 +34,13 @@ void TFrmNovaSenha::keyPressEvent(QKeyEvent *event)
 
 void TFrmNovaSenha::GravarClick()
 {
-    app::ResultadoTroca r;
-    try {
-        r = app::TrocarSenha(m_dm.connection(), m_session.OperadorAtual, ui->EdtSenhaAnterior->text(),
-                             ui->EdtNovaSenha->text(), ui->EdtConfirmacao->text());
-    } catch (const db::DbError &e) {
-        base::MsgErro(m_dm.notifier(), e.text());
-        return;
-    }
-    base::MostrarMensagem(m_dm.notifier(), r.mensagem, QStringLiteral("Aviso"), 3);
-    if (r.ok)
+    const base::Resultado r = app::TrocarSenha(m_dm.connection(), m_session.OperadorAtual, ui->EdtSenhaAnterior->text(),
+                                               ui->EdtNovaSenha->text(), ui->EdtConfirmacao->text());
+    // The refusals are told in the same box as the success.
+    if (r.falhou())
+        base::MsgErro(m_dm.notifier(), r.mensagem);
+    else
+        base::MostrarMensagem(m_dm.notifier(), r.mensagem, QStringLiteral("Aviso"), 3);
+    if (r.concluido())
         accept();
 }

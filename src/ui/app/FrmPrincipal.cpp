@@ -135,23 +135,17 @@ void TFrmPrincipal::consistirProducao()
     consistency::ClsConsistencia engine(m_dm.connection(), m_dm.notifier(), m_session.CompetenciaMovimento, &progresso);
     const consistency::ResumoConsistencia r = engine.ConsistirProducao();
     caixa.close();
-    switch (r.resultado) {
-    case consistency::ResultadoConsistencia::Limpo:
+    if (r.limpo())
         base::Informar(m_dm.notifier(), QStringLiteral("Consistência concluída: %1 registro(s), nenhum erro.").arg(r.registros));
-        break;
-    case consistency::ResultadoConsistencia::ComErros:
+    else if (r.concluido())
         base::AlertarAtencao(m_dm.notifier(),
                             QStringLiteral("Consistência concluída: %1 registro(s), %2 com erro (%3 erro(s)).")
                                 .arg(r.registros)
                                 .arg(r.registrosComErro)
                                 .arg(r.linhasErro));
-        break;
-    case consistency::ResultadoConsistencia::Falhou:
-        // A database failure was already shown by the run.
-        if (caixa.wasCanceled())
-            base::Informar(m_dm.notifier(), r.falha);
-        break;
-    }
+    else if (r.motivo == consistency::InterrompidaPeloOperador)
+        base::Informar(m_dm.notifier(), r.mensagem);
+    // A database failure was already shown by the run.
 }
 
 void TFrmPrincipal::ligarAcoes()

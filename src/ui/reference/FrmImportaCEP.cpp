@@ -53,9 +53,5 @@ void TFrmImportaCEP::BtnSelecionarClick()
     });
     progresso.zerar();
 
-    if (r.situacao == reference::ResultadoImportacao::Concluida)
-        base::MostrarMensagem(m_dm.notifier(), QStringLiteral("ARQUIVO IMPORTADO COM SUCESSO!"),
-                             QStringLiteral("SUCESSO"), 3);
-    else
-        base::MostrarErro(m_dm.notifier(), r.mensagem);
+    mostrarImportacao(m_dm.notifier(), r, QStringLiteral("ARQUIVO IMPORTADO COM SUCESSO!"), QStringLiteral("SUCESSO"));
 }

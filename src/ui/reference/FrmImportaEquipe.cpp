@@ -26,11 +26,5 @@ void TFrmImportaEquipe::BtnSelecionarClick()
     });
     progresso.zerar();
 
-    if (r.situacao == reference::ResultadoImportacao::Concluida)
-        base::MostrarMensagem(m_dm.notifier(), QStringLiteral("ARQUIVO IMPORTADO COM SUCESSO!"),
-                             QStringLiteral("SUCESSO"), 3);
-    else if (competenciaForaDaValidade(r.mensagem))
-        base::MsgAviso(m_dm.notifier(), r.mensagem);
-    else
-        base::MostrarErro(m_dm.notifier(), r.mensagem);
+    mostrarImportacao(m_dm.notifier(), r, QStringLiteral("ARQUIVO IMPORTADO COM SUCESSO!"), QStringLiteral("SUCESSO"));
 }

@@ -198,22 +198,11 @@ void TFrmImportaProfsEquipe::BtnSelecionarClick()
     });
     progresso.zerar();
 
-    switch (r.situacao) {
-    case reference::ResultadoImportacao::Concluida:
-        base::MostrarMensagem(m_dm.notifier(), QStringLiteral("Arquivo importado com sucesso !!!"),
-                             QStringLiteral("Sucesso"), 3);
-        break;
-    case reference::ResultadoImportacao::Recusada:
-        if (competenciaForaDaValidade(r.mensagem))
-            base::MsgAviso(m_dm.notifier(), r.mensagem);
-        else
-            base::MostrarErro(m_dm.notifier(), r.mensagem);
-        break;
-    case reference::ResultadoImportacao::ErroBanco: {
-        // The import names the failure itself; one raised before it started does not.
-        const QString falha = QStringLiteral("Não foi possível importar o arquivo !!!");
-        base::MostrarErro(m_dm.notifier(), r.mensagem.startsWith(falha) ? r.mensagem : falha + u'\n' + r.mensagem);
-        break;
-    }
-    }
+    reference::ResultadoImportacao mostrado = r;
+    // The import names the failure itself; one raised before it started does not.
+    const QString falha = QStringLiteral("Não foi possível importar o arquivo !!!");
+    if (r.falhou() && !r.mensagem.startsWith(falha))
+        mostrado.mensagem = falha + u'\n' + r.mensagem;
+    mostrarImportacao(m_dm.notifier(), mostrado, QStringLiteral("Arquivo importado com sucesso !!!"),
+                      QStringLiteral("Sucesso"));
 }

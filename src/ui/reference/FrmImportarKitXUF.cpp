@@ -2,6 +2,8 @@
 #include "ui/widgets/ArvorePastas.h"
 #include "ui_FrmImportarKitXUF.h"
 
+#include "ui/widgets/MostrarResultado.h"
+
 #include "core/app/DataModule.h"
 #include "core/app/Session.h"
 #include "core/db/Error.h"
@@ -180,27 +182,20 @@ void TFrmImportarKitXUF::Importa_BitBtnClick()
     try {
         r = reference::ImportarKit(m_dm.connection(), pasta, competencia, &progress);
     } catch (const db::DbError &e) {
-        r.situacao = reference::ResultadoImportacaoKit::ErroBanco;
-        r.mensagem = e.text();
+        r.falhar(e.text());
     } catch (const std::exception &e) {
-        r.situacao = reference::ResultadoImportacaoKit::Recusada;
-        r.mensagem = QString::fromLocal8Bit(e.what());
+        r.recusar(QString::fromLocal8Bit(e.what()));
     }
     m_importando = false;
     ui->btnSair->setEnabled(true);
     cursor.restaurar();
 
-    switch (r.situacao) {
-    case reference::ResultadoImportacaoKit::Concluida:
+    if (r.concluido()) {
         progress.terminar();
         emit kitImportado(r.versaoKit);
-        base::Informar(m_dm.notifier(), QStringLiteral("Importação Concluida!"));
-        break;
-    case reference::ResultadoImportacaoKit::Recusada:
-        base::MostrarErro(m_dm.notifier(), r.mensagem);
-        break;
-    case reference::ResultadoImportacaoKit::ErroBanco:
-        base::MsgErro(m_dm.notifier(), r.mensagem);
-        break;
     }
+    CaixasResultado caixas;
+    caixas.sucesso = QStringLiteral("Importação Concluida!");
+    caixas.recusaEmCaixaDeErro = true;
+    MostrarResultado(m_dm.notifier(), r, caixas);
 }

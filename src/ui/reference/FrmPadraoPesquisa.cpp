@@ -3,6 +3,8 @@
 #include "core/reference/TeamImports.h"
 #include "ui_FrmPadraoPesquisa.h"
 
+#include "ui/widgets/MostrarResultado.h"
+
 #include "core/db/Error.h"
 #include "core/reference/ZipEntry.h"
 
@@ -65,9 +67,14 @@ void TFrmPadraoPesquisa::escolherArquivoZip(QLineEdit *campo)
         campo->setText(QDir::toNativeSeparators(escolhido));
 }
 
-bool TFrmPadraoPesquisa::competenciaForaDaValidade(const QString &mensagem)
+
+void TFrmPadraoPesquisa::mostrarImportacao(base::Notifier &notifier, const reference::ResultadoImportacao &r,
+                                           const QString &sucesso, const QString &tituloSucesso)
 {
-    return mensagem == reference::kMsgForaDaValidade;
+    if (r.recusado() && r.motivo == reference::kMotivoForaDaValidade)
+        base::MsgAviso(notifier, r.mensagem);
+    else
+        MostrarResultado(notifier, r, {sucesso, tituloSucesso, true, true});
 }
 
 reference::ResultadoImportacao
@@ -80,14 +87,11 @@ TFrmPadraoPesquisa::executarImportacao(const std::function<reference::ResultadoI
     try {
         r = importar();
     } catch (const db::DbError &e) {
-        r.situacao = reference::ResultadoImportacao::ErroBanco;
-        r.mensagem = e.text();
+        r.falhar(e.text());
     } catch (const reference::ZipError &e) {
-        r.situacao = reference::ResultadoImportacao::Recusada;
-        r.mensagem = e.message();
+        r.recusar(e.message());
     } catch (const std::exception &e) {
-        r.situacao = reference::ResultadoImportacao::Recusada;
-        r.mensagem = QString::fromUtf8(e.what());
+        r.recusar(QString::fromUtf8(e.what()));
     }
     QApplication::restoreOverrideCursor();
     m_importando = false;

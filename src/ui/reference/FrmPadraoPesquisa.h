@@ -45,9 +45,10 @@ protected:
     bool confirmarImportacao(base::Notifier &notifier, const QString &arquivo);
     // Opens the archive chooser from the path already typed; the choice goes to `campo`.
     void escolherArquivoZip(QLineEdit *campo);
-    // Whether a refusal is the one for a file outside the months still
-    // accepted, which is shown as a plain warning rather than an error.
-    static bool competenciaForaDaValidade(const QString &mensagem);
+    // Tells how the import ended: a file outside the months still accepted
+    // as a plain warning, any other refusal or failure in the "ERRO" box.
+    void mostrarImportacao(base::Notifier &notifier, const reference::ResultadoImportacao &r,
+                           const QString &sucesso, const QString &tituloSucesso);
     // Runs one import with "Importar" off and the window held open; an
     // exception the import lets out becomes its result.
     reference::ResultadoImportacao executarImportacao(const std::function<reference::ResultadoImportacao()> &importar);

@@ -1,0 +1,93 @@
+// Commands that load the national reference tables.
+#include "cli/Commands.h"
+
+#include "core/app/DataModule.h"
+#include "core/app/Session.h"
+#include "core/reference/KitImport.h"
+#include "core/reference/TeamImports.h"
+
+#include <QDir>
+
+namespace cli {
+namespace {
+
+bool umArgumento(const QStringList &args) { return args.size() == 1; }
+
+int relatar(const reference::ResultadoImportacao &r)
+{
+    err() << r.mensagem << Qt::endl;
+    if (r.concluido())
+        out() << "linhas: " << r.linhas << "\ngravadas: " << r.gravadas << Qt::endl;
+    return codigoSaida(r);
+}
+
+int importKit(Contexto &ctx, const QStringList &args)
+{
+    const QString &pasta = args[0];
+    const app::Session &session = ctx.session;
+    CliProgress progress;
+    const reference::ResultadoImportacaoKit r = reference::ImportarKit(
+        ctx.dm.connection(), pasta,
+        session.controle.exists ? session.CompetenciaMovimento : QStringLiteral("nao informado"), &progress);
+    if (r.concluido())
+        reference::GravarPastaKit(ctx.dm.home(), QDir(pasta).absolutePath());
+    err() << r.mensagem << Qt::endl;
+    if (r.concluido())
+        out() << "kit: " << r.versaoKit << "\nregistros: " << r.registros << Qt::endl;
+    return codigoSaida(r);
+}
+
+int importCep(Contexto &ctx, const QStringList &args)
+{
+    return relatar(reference::ImportarCep(ctx.dm.connection(), args[0]));
+}
+
+int importTeams(Contexto &ctx, const QStringList &args)
+{
+    return relatar(reference::ImportarEquipes(ctx.dm.connection(), args[0], ctx.session.CompetenciaMovimento));
+}
+
+// ZIP [--municipio CODE]...
+bool argumentosProfissionais(const QStringList &args)
+{
+    if (args.isEmpty() || args.size() % 2 != 1)
+        return false;
+    for (int i = 1; i < args.size(); i += 2)
+        if (args[i] != QLatin1String("--municipio") || args[i + 1].trimmed().size() != 6)
+            return false;
+    return true;
+}
+
+int importTeamMembers(Contexto &ctx, const QStringList &args)
+{
+    QStringList municipios;
+    for (int i = 2; i < args.size(); i += 2)
+        municipios << args[i].trimmed();
+    return relatar(reference::ImportarProfissionais(ctx.dm.connection(), args[0], ctx.session.CompetenciaMovimento,
+                                                    municipios));
+}
+
+}  // namespace
+
+QList<Comando> ComandosReference()
+{
+    return {
+        {QStringLiteral("import-kit"), QStringLiteral("PASTA"),
+         {QStringLiteral("importa o KIT de tabelas nacionais da pasta")}, QStringLiteral("OPEXUF"), true, true, umArgumento,
+         importKit},
+        {QStringLiteral("import-cep"), QStringLiteral("ZIP"),
+         {QStringLiteral("importa a tabela de CEP (CEP.txt do arquivo)")}, QStringLiteral("ImportarTabeladeCEP1"), true, true,
+         umArgumento, importCep},
+        {QStringLiteral("import-teams"), QStringLiteral("ZIP"),
+         {QStringLiteral("importa as equipes (EQUIPESESFBRASIL.txt)")}, QStringLiteral("ImportarEquipe1"), true, true,
+         umArgumento, importTeams},
+        // The members' own menu item cannot be named by a right (its name is
+        // longer than a right's three parts), so it follows the teams'.
+        {QStringLiteral("import-team-members"), QStringLiteral("ZIP [--municipio CODIGO]..."),
+         {QStringLiteral("importa os profissionais das equipes (todos os"),
+          QStringLiteral("municípios quando nenhum é indicado)")},
+         QStringLiteral("ImportarEquipe1"), true, true, argumentosProfissionais, importTeamMembers},
+    };
+}
+
+}  // namespace cli

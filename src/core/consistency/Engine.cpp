@@ -18,39 +18,11 @@ const QString kMsgAdmissao = QStringLiteral("Mês da Admissão deve ser inferior
 
 bool vazio(const QString &t) { return t.trimmed().isEmpty(); }
 
-// The action columns the rules read, in this order.
-const char *const kColunasAcao = "CO_ACAO, DT_REALIZACAO, NO_QUANTIDADE, CO_CID_PRINCIPAL, CO_CNS_MEDICO, CO_CBO, "
-                                 "CO_EQUIPE, FL_LOCAL_REALIZACAO, CO_SERVICO, CO_CLASSIFICACAO, CO_INE";
-
-// The action as the rules hold it, read from `first` on.
-RegistroAcao lerAcao(const db::Statement &s, int first)
-{
-    RegistroAcao a;
-    a.CO_ACAO = s.text(first).trimmed();
-    a.DT_REALIZACAO = s.text(first + 1).trimmed();
-    a.NO_QUANTIDADE = CompletarComZeros(6, s.text(first + 2));
-    a.CO_CID_PRINCIPAL = s.text(first + 3).trimmed();
-    a.CO_CNS_MEDICO = s.text(first + 4);
-    a.CO_CBO = s.text(first + 5);
-    a.CO_EQUIPE = s.text(first + 6);
-    a.FL_LOCAL_REALIZACAO = s.text(first + 7);
-    a.CO_SERVICO = s.text(first + 8);
-    a.CO_CLASSIFICACAO = s.text(first + 9);
-    a.CO_INE = s.text(first + 10);
-    // Stored as sequence (8) followed by area (4).
-    a.sequencia = a.CO_EQUIPE.left(8);
-    a.area = a.CO_EQUIPE.mid(8, 4);
-    return a;
-}
-
 QString diaMesAno(const QString &ymd)
 {
     const QString d = DataParaDiaMesAno(ymd.trimmed());
     return d.isEmpty() ? ymd.trimmed() : d;
 }
-
-// Stored widths of the error row.
-QString cortar(const QString &t, int largura) { return t.size() > largura ? t.left(largura) : t; }
 
 struct Cancelada {};
 
@@ -94,20 +66,7 @@ struct ClsConsistencia::HistoricoErros {
     }
 };
 
-namespace {
-
-// CHAR and VARCHAR values compare without their trailing blanks.
-QString semBrancosFinais(const QString &t)
-{
-    qsizetype n = t.size();
-    while (n > 0 && t[n - 1] == u' ')
-        --n;
-    return t.left(n);
-}
-
-}  // namespace
-
-void ClsConsistencia::lembrarErro(const LinhaGravada &l)
+void ClsConsistencia::lembrarErro(const LinhaMes &l)
 {
     if (m_historico)
         m_historico->guardar(l.cns, l.cpf, l.estabelecimento, l.inicio, l.instrumento, l.competencia);
@@ -140,97 +99,19 @@ ResumoConsistencia ClsConsistencia::ConsistirProducao()
         // One pass over the rows marked with errors in other processing
         // months, instead of one search per record.
         m_historico = std::make_unique<HistoricoErros>();
-        {
-            db::Statement marcados(m_c, QStringLiteral(
-                                            "SELECT CO_CNS_PACIENTE, CO_CPF_PACIENTE, CO_QUEX_EXECUTANTE, DT_INICIO, "
-                                            "TP_INSTRUMENTO, DT_COMPETENCIA FROM S_QOX_AD WHERE FL_ERRO = 'S' "
-                                            "AND DT_MOVIMENTO <> :vDT_MOVIMENTO"));
-            marcados.bind(QStringLiteral("vDT_MOVIMENTO"), m_movimento).execute();
-            auto col = [&](int i) { return marcados.isNull(i) ? QString() : semBrancosFinais(marcados.text(i)); };
-            while (marcados.next()) {
-                if (marcados.isNull(2) || marcados.isNull(3) || marcados.isNull(4) || marcados.isNull(5))
-                    continue;
-                m_historico->guardar(col(0), col(1), col(2), col(3), col(4), col(5));
-            }
-        }
+        LerMarcadosForaDoMes(m_c, m_movimento, [&](const LinhaMes &l) { lembrarErro(l); });
 
-        // The month's rows in checking order, by their db keys only (which
-        // also keep apart records that share every key column): sorting the
-        // whole rows of a large month would spill to disk. Each row is then
-        // read by its key; the actions come from a second cursor in the same
-        // order, so each record's actions are the rows that follow there.
-        QStringList linhas;
-        {
-            db::Statement ordem(m_c, QStringLiteral("SELECT H.RDB$DB_KEY FROM S_QOX_AD H WHERE H.DT_MOVIMENTO = "
-                                                    ":vDT_MOVIMENTO ORDER BY H.DT_COMPETENCIA, H.CO_QUEX_EXECUTANTE, "
-                                                    "H.CO_CNS_PACIENTE, H.DT_INICIO, H.RDB$DB_KEY"));
-            ordem.bind(QStringLiteral("vDT_MOVIMENTO"), m_movimento).execute();
-            while (ordem.next())
-                linhas << ordem.rawText(0);
-        }
+        LeitorMes mes(m_c, m_movimento);
         base::ProgressoLimitado progresso(m_progresso);
-        progresso.total(linhas.size());
-
-        db::Statement registros(m_c, QStringLiteral("SELECT H.* FROM S_QOX_AD H WHERE H.RDB$DB_KEY = :vLINHA"));
-        QStringList colunasAcao = QString::fromLatin1(kColunasAcao).split(QStringLiteral(", "));
-        for (QString &c : colunasAcao)
-            c.prepend(QStringLiteral("A."));
-        db::Statement acoes(
-            m_c, QStringLiteral("SELECT H.RDB$DB_KEY, ") + colunasAcao.join(QStringLiteral(", "))
-                     + QStringLiteral(
-                         " FROM S_QOX_AD H JOIN S_QOX_AD_ACOES A ON A.NU_ATENDIMENTO = H.NU_ATENDIMENTO"
-                         " AND A.DT_COMPETENCIA = H.DT_COMPETENCIA AND A.CO_QUEX_EXECUTANTE = H.CO_QUEX_EXECUTANTE"
-                         " AND A.DT_INICIO = H.DT_INICIO AND A.TP_INSTRUMENTO = H.TP_INSTRUMENTO"
-                         // The document columns are compared as expressions: an index lookup of
-                         // the zeros that every other patient holds there would read half the table.
-                         " AND ((H.CO_CNS_PACIENTE <> '000000000000000' AND A.CO_CNS_PACIENTE || '' = H.CO_CNS_PACIENTE)"
-                         " OR (H.CO_CNS_PACIENTE = '000000000000000' AND A.CO_CPF_PACIENTE || '' = H.CO_CPF_PACIENTE))"
-                         " WHERE H.DT_MOVIMENTO = :vDT_MOVIMENTO ORDER BY H.DT_COMPETENCIA, H.CO_QUEX_EXECUTANTE, "
-                         "H.CO_CNS_PACIENTE, H.DT_INICIO, H.RDB$DB_KEY, A.RDB$DB_KEY"));
-        acoes.bind(QStringLiteral("vDT_MOVIMENTO"), m_movimento).execute();
-        bool haAcao = acoes.next();
-        QList<RegistroAcao> doRegistro;
-        std::optional<ColunasRegistro> colunas;
-        int colMotivo = -1, colMarca = -1, colCns = -1, colCpf = -1, colEstab = -1, colInicio = -1, colInstr = -1,
-            colComp = -1;
-        for (const QString &linha : std::as_const(linhas)) {
+        progresso.total(mes.total());
+        while (mes.proximo()) {
             if (m_progresso && m_progresso->stopRequested())
                 throw Cancelada{};
             progresso.avancar(out.registros);
-            registros.bind(QStringLiteral("vLINHA"), linha).execute();
-            if (!registros.next())
-                continue;
-            if (!colunas) {
-                colunas.emplace(registros);
-                colMotivo = registros.column(QStringLiteral("CO_MOTIVO_SAIDA_PERMANENCIA"));
-                colMarca = registros.column(QStringLiteral("FL_ERRO"));
-                colCns = registros.column(QStringLiteral("CO_CNS_PACIENTE"));
-                colCpf = registros.column(QStringLiteral("CO_CPF_PACIENTE"));
-                colEstab = registros.column(QStringLiteral("CO_QUEX_EXECUTANTE"));
-                colInicio = registros.column(QStringLiteral("DT_INICIO"));
-                colInstr = registros.column(QStringLiteral("TP_INSTRUMENTO"));
-                colComp = registros.column(QStringLiteral("DT_COMPETENCIA"));
-            }
             FlagRegistro = true;
-            RegistroAtendimento r = CarregarRegistroConsistencia(registros, *colunas);
-            doRegistro.clear();
-            while (haAcao && acoes.rawText(0) == linha) {
-                doRegistro.append(lerAcao(acoes, 1));
-                haAcao = acoes.next();
-            }
-            CorrigirAtendimento(r, colMotivo < 0 ? QString() : registros.text(colMotivo));
-            auto bruto = [&](int i) {
-                return i < 0 || registros.isNull(i) ? QString() : semBrancosFinais(registros.text(i));
-            };
-            const LinhaGravada gravada{linha,
-                                       colMarca < 0 ? QString() : registros.text(colMarca).trimmed(),
-                                       bruto(colCns),
-                                       bruto(colCpf),
-                                       bruto(colEstab),
-                                       bruto(colInicio),
-                                       bruto(colInstr),
-                                       bruto(colComp)};
-            consistirCarregado(r, doRegistro, &gravada);
+            RegistroAtendimento r = mes.registro();
+            CorrigirAtendimento(r, mes.linha().motivoGravado);
+            consistirCarregado(r, mes.acoes(), &mes.linha());
             ++out.registros;
             if (MarcaErro == QLatin1String("S"))
                 ++out.registrosComErro;
@@ -265,7 +146,7 @@ bool ClsConsistencia::ConsistirAtendimento(RegistroAtendimento &registro, const 
         registro.TP_INSTRUMENTO = instrumento.trimmed();
         FlagRegistro = true;
         ExcluirErrosDoAtendimento(m_c, registro.chave(), m_movimento);
-        const QList<RegistroAcao> acoes = lerAcoes(registro);
+        const QList<RegistroAcao> acoes = LerAcoesDoRegistro(m_c, registro.chave());
         const bool resultado = consistirCarregado(registro, acoes);
         work.commit();
         return resultado;
@@ -275,65 +156,39 @@ bool ClsConsistencia::ConsistirAtendimento(RegistroAtendimento &registro, const 
     }
 }
 
-QList<RegistroAcao> ClsConsistencia::lerAcoes(const RegistroAtendimento &r)
-{
-    const ChaveAtendimento k = r.chave();
-    QList<db::Param> params{{QStringLiteral("vNU_ATENDIMENTO"), k.numero},
-                            {QStringLiteral("vDT_COMPETENCIA"), k.competencia},
-                            {QStringLiteral("vCO_QUEX"), k.estabelecimento},
-                            {QStringLiteral("vDT_INICIO"), k.inicio},
-                            {QStringLiteral("vTP_INSTRUMENTO"), k.instrumento}};
-    const QString paciente = CondicaoPaciente(k.cns, k.cpf, params, {}, RegraPaciente::CnsPrimeiro);
-    db::Comando s(m_c, QStringLiteral("SELECT ") + QString::fromLatin1(kColunasAcao)
-                           + QStringLiteral(" FROM S_QOX_AD_ACOES WHERE NU_ATENDIMENTO = :vNU_ATENDIMENTO"
-                                            " AND DT_COMPETENCIA = :vDT_COMPETENCIA AND CO_QUEX_EXECUTANTE = :vCO_QUEX"
-                                            " AND DT_INICIO = :vDT_INICIO AND TP_INSTRUMENTO = :vTP_INSTRUMENTO AND ")
-                           + paciente);
-    s->bind(params).execute();
-    QList<RegistroAcao> out;
-    while (s->next())
-        out.append(lerAcao(*s, 0));
-    return out;
-}
-
 // --- Corrections ------------------------------------------------------------------------
 
 void ClsConsistencia::CorrigirAtendimento(RegistroAtendimento &r, const QString &motivoGravado)
 {
     const ChaveAtendimento chave = r.chave();
-    auto atualizar = [&](const char *coluna, const QString &valor) {
-        QList<db::Param> params{{QStringLiteral("vVALOR"), valor}};
-        db::Comando s(m_c, QStringLiteral("UPDATE S_QOX_AD SET %1 = :vVALOR WHERE ").arg(QLatin1String(coluna))
-                               + CondicaoChave(chave, TabelaAtendimento::Cabecalho, params));
-        s->bind(params).execute();
-    };
+    auto atualizar = [&](CampoCorrigido campo, const QString &valor) { CorrigirCampoAtendimento(m_c, chave, campo, valor); };
 
     // The exit reason follows the destination.
     RegistroAtendimento mapeado;
     DefinirMotivoSaidaPorDestino(mapeado, r.CO_DESTINO_PACIENTE);
     if (!mapeado.CO_MOTIVO_SAIDA_PERMANENCIA.isEmpty() && motivoGravado.trimmed() != mapeado.CO_MOTIVO_SAIDA_PERMANENCIA)
-        atualizar("CO_MOTIVO_SAIDA_PERMANENCIA", mapeado.CO_MOTIVO_SAIDA_PERMANENCIA);
+        atualizar(CampoCorrigido::MotivoSaida, mapeado.CO_MOTIVO_SAIDA_PERMANENCIA);
 
     // A missing municipality comes from a known postal code.
     if (!vazio(RetirarMascaraCep(r.CO_CEP.trimmed())) && CompletarComZeros(7, r.CO_MUNICIPIO) == QLatin1String("0000000")) {
         QString municipio;
         if (Paciente.ValidarCep(*m_ref, r.CO_CEP, &municipio) == 0) {
             r.CO_MUNICIPIO = municipio;
-            atualizar("CO_MUNICIPIO", municipio);
+            atualizar(CampoCorrigido::Municipio, municipio);
         }
     }
 
     // A missing responsible person: the mother for a minor, else the patient.
     if (vazio(r.NM_RESPONSAVEL)) {
         const int idade = LerData(r.DT_NASC.trimmed()).isValid() ? CalcularIdade(r.DT_NASC, r.DT_INICIO) : 0;
-        atualizar("NM_RESPONSAVEL", idade < 18 ? r.NM_MAE : r.NM_PACIENTE);
+        atualizar(CampoCorrigido::Responsavel, idade < 18 ? r.NM_MAE : r.NM_PACIENTE);
     }
 }
 
 // --- Rules --------------------------------------------------------------------------------
 
 bool ClsConsistencia::consistirCarregado(RegistroAtendimento &r, const QList<RegistroAcao> &acoes,
-                                         const LinhaGravada *linha)
+                                         const LinhaMes *linha)
 {
     m_chave = r.chave();
     m_origem = vazio(r.DT_REGISTRO) ? QStringLiteral("I") : QStringLiteral("C");
@@ -361,7 +216,7 @@ bool ClsConsistencia::consistirCarregado(RegistroAtendimento &r, const QList<Reg
     regra(ConsistirCaraterAtendimento(r.CO_CARACT_ATENDIMENTO), r.CO_CARACT_ATENDIMENTO);
 
     const QString anteriores =
-        m_historico ? m_historico->anteriores(m_chave, semBrancosFinais(r.TP_INSTRUMENTO))
+        m_historico ? m_historico->anteriores(m_chave, SemBrancosFinais(r.TP_INSTRUMENTO))
                     : VerificarAtendimentosComErro(m_c, w, m_chave.cns, m_chave.cpf, instr, m_chave.inicio,
                                                    m_chave.estabelecimento)
                           .lista;
@@ -463,8 +318,7 @@ bool ClsConsistencia::consistirCarregado(RegistroAtendimento &r, const QList<Reg
         AtualizarFlagErroCabecalho(m_c, m_chave, MarcaErro);
     } else if (linha->marca != MarcaErro) {
         // The month run stamps the very row it read, and only when the mark changes.
-        db::Comando s(m_c, QStringLiteral("UPDATE S_QOX_AD SET FL_ERRO = :vFL_ERRO WHERE RDB$DB_KEY = :vLINHA"));
-        s->bind({{QStringLiteral("vFL_ERRO"), MarcaErro}, {QStringLiteral("vLINHA"), linha->chave}}).execute();
+        MarcarErroDaLinha(m_c, linha->chaveInterna, MarcaErro);
     }
     return FlagExecucao;
 }
@@ -548,23 +402,7 @@ void ClsConsistencia::gravarErro(int codigo, const QString &valor, const AcaoCit
     // without the code and " - Erro, " that open it.
     const QString mensagem = Menssagem.ObterMensagem(codigo, valor, acao ? *acao : AcaoCitada{}).left(99);
     const QString descricao = RemoverCaracteresEspeciais(mensagem.mid(13)) + QStringLiteral(" - ") + m_chave.instrumento;
-    db::Comando s(m_c, QStringLiteral(
-                           "INSERT INTO S_ERROS_QOX_AD (DT_MOVIMENTO, NU_ATENDIMENTO, DT_COMPETENCIA, CO_QUEX, "
-                           "CO_CNS_PACIENTE, DT_INICIO, CO_ERRO, DS_DESCRICAO, FL_ORIGEM, CO_CPF_PACIENTE, TP_INSTRUMENTO) "
-                           "VALUES (:vDT_MOVIMENTO, :vNU_ATENDIMENTO, :vDT_COMPETENCIA, :vCO_QUEX, :vCO_CNS_PACIENTE, "
-                           ":vDT_INICIO, :vCO_ERRO, :vDS_DESCRICAO, :vFL_ORIGEM, :vCO_CPF_PACIENTE, :vTP_INSTRUMENTO)"));
-    s->bind({{QStringLiteral("vDT_MOVIMENTO"), cortar(m_movimento, 6)},
-             {QStringLiteral("vNU_ATENDIMENTO"), cortar(m_chave.numero, 15)},
-             {QStringLiteral("vDT_COMPETENCIA"), cortar(m_chave.competencia, 6)},
-             {QStringLiteral("vCO_QUEX"), cortar(m_chave.estabelecimento, 7)},
-             {QStringLiteral("vCO_CNS_PACIENTE"), cortar(m_chave.cns, 15)},
-             {QStringLiteral("vDT_INICIO"), cortar(m_chave.inicio, 8)},
-             {QStringLiteral("vCO_ERRO"), FormatarCodigoErro(codigo).right(4)},
-             {QStringLiteral("vDS_DESCRICAO"), cortar(descricao, 300)},
-             {QStringLiteral("vFL_ORIGEM"), m_origem},
-             {QStringLiteral("vCO_CPF_PACIENTE"), cortar(m_chave.cpf, 11)},
-             {QStringLiteral("vTP_INSTRUMENTO"), cortar(m_chave.instrumento, 3)}});
-    s->execute();
+    GravarErroAtendimento(m_c, {m_movimento, m_chave, FormatarCodigoErro(codigo).right(4), descricao, m_origem});
     ++m_linhasErro;
 }
 

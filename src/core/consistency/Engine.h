@@ -96,25 +96,18 @@ public:
     Referencias &referencias() { return *m_ref; }
 
 private:
-    // The stored row of a month run: its db key, the mark it holds and its
-    // attendance as stored (right-trimmed).
-    struct LinhaGravada {
-        QString chave;
-        QString marca;
-        QString cns, cpf, estabelecimento, inicio, instrumento, competencia;
-    };
+    // `linha`: the stored row when the month run reads it.
     bool consistirCarregado(domain::RegistroAtendimento &r, const QList<domain::RegistroAcao> &acoes,
-                            const LinhaGravada *linha = nullptr);
+                            const domain::LinhaMes *linha = nullptr);
     bool consistirAcoes(const domain::RegistroAtendimento &r, const QList<domain::RegistroAcao> &acoes);
     // One error row of the record under check (its key is m_chave).
     void gravarErro(int codigo, const QString &valor, const AcaoCitada *acao = nullptr);
-    QList<domain::RegistroAcao> lerAcoes(const domain::RegistroAtendimento &r);
 
     // Earlier competências with errors, by attendance, kept through a month run
     // so no record has to ask the database (see ConsistirProducao).
     struct HistoricoErros;
     std::unique_ptr<HistoricoErros> m_historico;
-    void lembrarErro(const LinhaGravada &linha);
+    void lembrarErro(const domain::LinhaMes &linha);
 
     db::Connection &m_c;
     base::Notifier &m_n;

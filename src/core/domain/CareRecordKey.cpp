@@ -37,13 +37,13 @@ ChaveAtendimento ChaveAtendimento::de(const QString &numero, const QString &comp
 }
 
 QString CondicaoChave(const ChaveAtendimento &chave, TabelaAtendimento tabela, QList<db::Param> &params,
-                      const QString &alias)
+                      const QString &alias, RegraPaciente regra)
 {
     const QString p = alias.isEmpty() ? QString() : alias + u'.';
     const QString estab = tabela == TabelaAtendimento::Erros ? QStringLiteral("CO_QUEX") : QStringLiteral("CO_QUEX_EXECUTANTE");
     QString sql = p + QStringLiteral("NU_ATENDIMENTO = :vNU_ATENDIMENTO AND ") + p
                   + QStringLiteral("DT_COMPETENCIA = :vDT_COMPETENCIA AND ") + p + estab + QStringLiteral(" = :vCO_QUEX AND ")
-                  + CondicaoPaciente(chave.cns, chave.cpf, params, alias) + QStringLiteral(" AND ") + p
+                  + CondicaoPaciente(chave.cns, chave.cpf, params, alias, regra) + QStringLiteral(" AND ") + p
                   + QStringLiteral("DT_INICIO = :vDT_INICIO");
     params.append({QStringLiteral("vNU_ATENDIMENTO"), chave.numero});
     params.append({QStringLiteral("vDT_COMPETENCIA"), chave.competencia});
@@ -54,6 +54,15 @@ QString CondicaoChave(const ChaveAtendimento &chave, TabelaAtendimento tabela, Q
         params.append({QStringLiteral("vTP_INSTRUMENTO"), chave.instrumento});
     }
     return sql;
+}
+
+QString JuncaoPaciente(const QString &cabecalho, const QString &outra)
+{
+    const QString h = cabecalho + u'.', o = outra + u'.';
+    const QString zeros = u'\'' + kCnsZerado + u'\'';
+    return QStringLiteral("((%1CO_CNS_PACIENTE <> %3 AND %2CO_CNS_PACIENTE || '' = %1CO_CNS_PACIENTE)"
+                          " OR (%1CO_CNS_PACIENTE = %3 AND %2CO_CPF_PACIENTE || '' = %1CO_CPF_PACIENTE))")
+        .arg(h, o, zeros);
 }
 
 }  // namespace domain

@@ -46,6 +46,13 @@ struct ChaveAtendimento {
 // column CO_QUEX_EXECUTANTE) or the error table (CO_QUEX).
 enum class TabelaAtendimento { Cabecalho, Acoes, Erros };
 QString CondicaoChave(const ChaveAtendimento &chave, TabelaAtendimento tabela, QList<db::Param> &params,
-                      const QString &alias = {});
+                      const QString &alias = {}, RegraPaciente regra = RegraPaciente::CpfPrimeiro);
+
+// The patient part of a join between a header (alias `cabecalho`) and a table
+// that repeats its key (alias `outra`): the CNS unless the header holds the
+// zero CNS, then the CPF. The other table's columns are compared as
+// expressions, so the engine never looks up by index the zeros that every
+// other patient holds there.
+QString JuncaoPaciente(const QString &cabecalho, const QString &outra);
 
 }  // namespace domain

@@ -245,6 +245,182 @@ AtendimentoEmAberto VerificarAtendimentoEmAberto(db::Connection &c, const Parame
     return out;
 }
 
+namespace {
+
+// The action columns the rules read, in this order.
+const char *const kColunasAcao = "CO_ACAO, DT_REALIZACAO, NO_QUANTIDADE, CO_CID_PRINCIPAL, CO_CNS_MEDICO, CO_CBO, "
+                                 "CO_EQUIPE, FL_LOCAL_REALIZACAO, CO_SERVICO, CO_CLASSIFICACAO, CO_INE";
+
+// The action as the rules hold it, read from column `first` on.
+RegistroAcao lerAcao(const db::Statement &s, int first)
+{
+    RegistroAcao a;
+    a.CO_ACAO = s.text(first).trimmed();
+    a.DT_REALIZACAO = s.text(first + 1).trimmed();
+    a.NO_QUANTIDADE = CompletarComZeros(6, s.text(first + 2));
+    a.CO_CID_PRINCIPAL = s.text(first + 3).trimmed();
+    a.CO_CNS_MEDICO = s.text(first + 4);
+    a.CO_CBO = s.text(first + 5);
+    a.CO_EQUIPE = s.text(first + 6);
+    a.FL_LOCAL_REALIZACAO = s.text(first + 7);
+    a.CO_SERVICO = s.text(first + 8);
+    a.CO_CLASSIFICACAO = s.text(first + 9);
+    a.CO_INE = s.text(first + 10);
+    // Stored as sequence (8) followed by area (4).
+    a.sequencia = a.CO_EQUIPE.left(8);
+    a.area = a.CO_EQUIPE.mid(8, 4);
+    return a;
+}
+
+// A value cut to its column's width.
+QString cortar(const QString &t, int largura) { return t.size() > largura ? t.left(largura) : t; }
+
+}  // namespace
+
+QString SemBrancosFinais(const QString &t)
+{
+    qsizetype n = t.size();
+    while (n > 0 && t[n - 1] == u' ')
+        --n;
+    return t.left(n);
+}
+
+QList<RegistroAcao> LerAcoesDoRegistro(db::Connection &c, const ChaveAtendimento &chave)
+{
+    if (chave.instrumento.isEmpty())
+        return {};
+    QList<db::Param> params;
+    const QString condicao = CondicaoChave(chave, TabelaAtendimento::Acoes, params, {}, RegraPaciente::CnsPrimeiro);
+    db::Comando s(c, QStringLiteral("SELECT ") + QString::fromLatin1(kColunasAcao)
+                         + QStringLiteral(" FROM S_QOX_AD_ACOES WHERE ") + condicao);
+    s->bind(params).execute();
+    QList<RegistroAcao> out;
+    while (s->next())
+        out.append(lerAcao(*s, 0));
+    return out;
+}
+
+// --- Month reader ---------------------------------------------------------------
+
+struct LeitorMes::Estado {
+    explicit Estado(db::Connection &c)
+        : registros(c, QStringLiteral("SELECT H.* FROM S_QOX_AD H WHERE H.RDB$DB_KEY = :vLINHA")), acoes(c, sqlAcoes())
+    {
+    }
+
+    static QString sqlAcoes()
+    {
+        QStringList colunas = QString::fromLatin1(kColunasAcao).split(QStringLiteral(", "));
+        for (QString &coluna : colunas)
+            coluna.prepend(QStringLiteral("A."));
+        return QStringLiteral("SELECT H.RDB$DB_KEY, ") + colunas.join(QStringLiteral(", "))
+               + QStringLiteral(" FROM S_QOX_AD H JOIN S_QOX_AD_ACOES A ON A.NU_ATENDIMENTO = H.NU_ATENDIMENTO"
+                                " AND A.DT_COMPETENCIA = H.DT_COMPETENCIA AND A.CO_QUEX_EXECUTANTE = H.CO_QUEX_EXECUTANTE"
+                                " AND A.DT_INICIO = H.DT_INICIO AND A.TP_INSTRUMENTO = H.TP_INSTRUMENTO AND ")
+               + JuncaoPaciente(QStringLiteral("H"), QStringLiteral("A"))
+               + QStringLiteral(" WHERE H.DT_MOVIMENTO = :vDT_MOVIMENTO ORDER BY H.DT_COMPETENCIA,"
+                                " H.CO_QUEX_EXECUTANTE, H.CO_CNS_PACIENTE, H.DT_INICIO, H.RDB$DB_KEY, A.RDB$DB_KEY");
+    }
+
+    QStringList linhas;
+    qsizetype proxima = 0;
+    db::Statement registros;
+    db::Statement acoes;
+    bool haAcao = false;
+    std::optional<ColunasRegistro> colunas;
+    int colMotivo = -1, colMarca = -1, colCns = -1, colCpf = -1, colEstab = -1, colInicio = -1, colInstr = -1,
+        colComp = -1;
+    QList<RegistroAcao> doRegistro;
+    LinhaMes linha;
+};
+
+LeitorMes::LeitorMes(db::Connection &c, const QString &competenciaMovimento) : m(std::make_unique<Estado>(c))
+{
+    db::Statement ordem(c, QStringLiteral("SELECT H.RDB$DB_KEY FROM S_QOX_AD H WHERE H.DT_MOVIMENTO = :vDT_MOVIMENTO "
+                                          "ORDER BY H.DT_COMPETENCIA, H.CO_QUEX_EXECUTANTE, H.CO_CNS_PACIENTE, "
+                                          "H.DT_INICIO, H.RDB$DB_KEY"));
+    ordem.bind(QStringLiteral("vDT_MOVIMENTO"), competenciaMovimento).execute();
+    while (ordem.next())
+        m->linhas << ordem.rawText(0);
+    m->acoes.bind(QStringLiteral("vDT_MOVIMENTO"), competenciaMovimento).execute();
+    m->haAcao = m->acoes.next();
+}
+
+LeitorMes::~LeitorMes() = default;
+
+qint64 LeitorMes::total() const { return m->linhas.size(); }
+
+bool LeitorMes::proximo()
+{
+    Estado &e = *m;
+    while (e.proxima < e.linhas.size()) {
+        const QString &chave = e.linhas[e.proxima++];
+        e.registros.bind(QStringLiteral("vLINHA"), chave).execute();
+        if (!e.registros.next())
+            continue;
+        const db::Statement &r = e.registros;
+        if (!e.colunas) {
+            e.colunas.emplace(r);
+            e.colMotivo = r.column(QStringLiteral("CO_MOTIVO_SAIDA_PERMANENCIA"));
+            e.colMarca = r.column(QStringLiteral("FL_ERRO"));
+            e.colCns = r.column(QStringLiteral("CO_CNS_PACIENTE"));
+            e.colCpf = r.column(QStringLiteral("CO_CPF_PACIENTE"));
+            e.colEstab = r.column(QStringLiteral("CO_QUEX_EXECUTANTE"));
+            e.colInicio = r.column(QStringLiteral("DT_INICIO"));
+            e.colInstr = r.column(QStringLiteral("TP_INSTRUMENTO"));
+            e.colComp = r.column(QStringLiteral("DT_COMPETENCIA"));
+        }
+        // The record's actions are the rows that follow on the second cursor.
+        e.doRegistro.clear();
+        while (e.haAcao && e.acoes.rawText(0) == chave) {
+            e.doRegistro.append(lerAcao(e.acoes, 1));
+            e.haAcao = e.acoes.next();
+        }
+        auto bruto = [&](int i) { return i < 0 || r.isNull(i) ? QString() : SemBrancosFinais(r.text(i)); };
+        LinhaMes &l = e.linha;
+        l.chaveInterna = chave;
+        l.marca = e.colMarca < 0 ? QString() : r.text(e.colMarca).trimmed();
+        l.motivoGravado = e.colMotivo < 0 ? QString() : r.text(e.colMotivo);
+        l.cns = bruto(e.colCns);
+        l.cpf = bruto(e.colCpf);
+        l.estabelecimento = bruto(e.colEstab);
+        l.inicio = bruto(e.colInicio);
+        l.instrumento = bruto(e.colInstr);
+        l.competencia = bruto(e.colComp);
+        return true;
+    }
+    return false;
+}
+
+RegistroAtendimento LeitorMes::registro() const { return CarregarRegistroConsistencia(m->registros, *m->colunas); }
+
+const QList<RegistroAcao> &LeitorMes::acoes() const { return m->doRegistro; }
+
+const LinhaMes &LeitorMes::linha() const { return m->linha; }
+
+void LerMarcadosForaDoMes(db::Connection &c, const QString &competenciaMovimento,
+                          const std::function<void(const LinhaMes &)> &cadaUm)
+{
+    db::Statement marcados(c, QStringLiteral("SELECT CO_CNS_PACIENTE, CO_CPF_PACIENTE, CO_QUEX_EXECUTANTE, DT_INICIO, "
+                                             "TP_INSTRUMENTO, DT_COMPETENCIA FROM S_QOX_AD WHERE FL_ERRO = 'S' "
+                                             "AND DT_MOVIMENTO <> :vDT_MOVIMENTO"));
+    marcados.bind(QStringLiteral("vDT_MOVIMENTO"), competenciaMovimento).execute();
+    auto col = [&](int i) { return marcados.isNull(i) ? QString() : SemBrancosFinais(marcados.text(i)); };
+    LinhaMes l;
+    while (marcados.next()) {
+        // A row missing part of its key can never match a record.
+        if (marcados.isNull(2) || marcados.isNull(3) || marcados.isNull(4) || marcados.isNull(5))
+            continue;
+        l.cns = col(0);
+        l.cpf = col(1);
+        l.estabelecimento = col(2);
+        l.inicio = col(3);
+        l.instrumento = col(4);
+        l.competencia = col(5);
+        cadaUm(l);
+    }
+}
+
 void AtualizarFlagErroCabecalho(db::Connection &c, const ChaveAtendimento &chave, const QString &flag)
 {
     QList<db::Param> params{{QStringLiteral("vFL_ERRO"), flag}};
@@ -295,6 +471,54 @@ void ExcluirAtendimento(db::Connection &c, const ChaveAtendimento &chave)
         s->bind(params).execute();
     }
     work.commit();
+}
+
+void MarcarErroDaLinha(db::Connection &c, const QString &chaveInterna, const QString &marca)
+{
+    db::Comando s(c, QStringLiteral("UPDATE S_QOX_AD SET FL_ERRO = :vFL_ERRO WHERE RDB$DB_KEY = :vLINHA"));
+    s->bind({{QStringLiteral("vFL_ERRO"), marca}, {QStringLiteral("vLINHA"), chaveInterna}}).execute();
+}
+
+void CorrigirCampoAtendimento(db::Connection &c, const ChaveAtendimento &chave, CampoCorrigido campo,
+                              const QString &valor)
+{
+    const char *coluna = "NM_RESPONSAVEL";
+    switch (campo) {
+    case CampoCorrigido::MotivoSaida:
+        coluna = "CO_MOTIVO_SAIDA_PERMANENCIA";
+        break;
+    case CampoCorrigido::Municipio:
+        coluna = "CO_MUNICIPIO";
+        break;
+    case CampoCorrigido::Responsavel:
+        coluna = "NM_RESPONSAVEL";
+        break;
+    }
+    QList<db::Param> params{{QStringLiteral("vVALOR"), valor}};
+    db::Comando s(c, QStringLiteral("UPDATE S_QOX_AD SET %1 = :vVALOR WHERE ").arg(QLatin1String(coluna))
+                         + CondicaoChave(chave, TabelaAtendimento::Cabecalho, params));
+    s->bind(params).execute();
+}
+
+void GravarErroAtendimento(db::Connection &c, const LinhaErro &e)
+{
+    db::Comando s(c, QStringLiteral(
+                         "INSERT INTO S_ERROS_QOX_AD (DT_MOVIMENTO, NU_ATENDIMENTO, DT_COMPETENCIA, CO_QUEX, "
+                         "CO_CNS_PACIENTE, DT_INICIO, CO_ERRO, DS_DESCRICAO, FL_ORIGEM, CO_CPF_PACIENTE, TP_INSTRUMENTO) "
+                         "VALUES (:vDT_MOVIMENTO, :vNU_ATENDIMENTO, :vDT_COMPETENCIA, :vCO_QUEX, :vCO_CNS_PACIENTE, "
+                         ":vDT_INICIO, :vCO_ERRO, :vDS_DESCRICAO, :vFL_ORIGEM, :vCO_CPF_PACIENTE, :vTP_INSTRUMENTO)"));
+    s->bind({{QStringLiteral("vDT_MOVIMENTO"), cortar(e.movimento, 6)},
+             {QStringLiteral("vNU_ATENDIMENTO"), cortar(e.chave.numero, 15)},
+             {QStringLiteral("vDT_COMPETENCIA"), cortar(e.chave.competencia, 6)},
+             {QStringLiteral("vCO_QUEX"), cortar(e.chave.estabelecimento, 7)},
+             {QStringLiteral("vCO_CNS_PACIENTE"), cortar(e.chave.cns, 15)},
+             {QStringLiteral("vDT_INICIO"), cortar(e.chave.inicio, 8)},
+             {QStringLiteral("vCO_ERRO"), cortar(e.codigo, 4)},
+             {QStringLiteral("vDS_DESCRICAO"), cortar(e.descricao, 300)},
+             {QStringLiteral("vFL_ORIGEM"), e.origem},
+             {QStringLiteral("vCO_CPF_PACIENTE"), cortar(e.chave.cpf, 11)},
+             {QStringLiteral("vTP_INSTRUMENTO"), cortar(e.chave.instrumento, 3)}});
+    s->execute();
 }
 
 namespace {

@@ -5,6 +5,8 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -107,7 +109,76 @@ struct AtendimentoEmAberto {
 };
 AtendimentoEmAberto VerificarAtendimentoEmAberto(db::Connection &c, const ParametrosEmAberto &p);
 
+// The actions of one record as the rules read them: its own instrument only
+// (none for a record without one), patient by CNS unless it has none.
+QList<RegistroAcao> LerAcoesDoRegistro(db::Connection &c, const ChaveAtendimento &chave);
+
+// --- Month reader -------------------------------------------------------------
+
+// A stored value as CHAR and VARCHAR compare: without its trailing blanks.
+QString SemBrancosFinais(const QString &t);
+
+// A record's stored row as the month reader met it.
+struct LinhaMes {
+    QString chaveInterna;   // the row's db key: keeps apart records that share every key column
+    QString marca;          // FL_ERRO as stored, trimmed
+    QString motivoGravado;  // CO_MOTIVO_SAIDA_PERMANENCIA as stored
+    // The key columns as stored, without trailing blanks; null stays null.
+    QString cns, cpf, estabelecimento, inicio, instrumento, competencia;
+};
+
+// The records of one processing month, both instruments, in checking order
+// (competência, establishment, CNS, start), each with its actions. Only the
+// rows' db keys are sorted (sorting whole rows of a large month would spill
+// to disk); each row is then read by its key, and the actions come from a
+// second cursor in the same order. Runs in the caller's transaction.
+class LeitorMes {
+public:
+    LeitorMes(db::Connection &c, const QString &competenciaMovimento);
+    ~LeitorMes();
+    LeitorMes(const LeitorMes &) = delete;
+    LeitorMes &operator=(const LeitorMes &) = delete;
+
+    qint64 total() const;
+    // Moves to the next record; false after the last. A row deleted meanwhile is skipped.
+    bool proximo();
+    // The current record as the rules hold it, its actions and its stored row.
+    RegistroAtendimento registro() const;
+    const QList<RegistroAcao> &acoes() const;
+    const LinhaMes &linha() const;
+
+private:
+    struct Estado;
+    std::unique_ptr<Estado> m;
+};
+
+// The key columns (as LinhaMes holds them) of every record marked with errors
+// in other processing months, in one pass; rows missing part of their key
+// (establishment, start, instrument, competência) are left out.
+void LerMarcadosForaDoMes(db::Connection &c, const QString &competenciaMovimento,
+                          const std::function<void(const LinhaMes &)> &cadaUm);
+
 // --- Writing ------------------------------------------------------------------
+
+// Stamps FL_ERRO on the very row the month reader read. Caller's transaction.
+void MarcarErroDaLinha(db::Connection &c, const QString &chaveInterna, const QString &marca);
+
+// The header columns the automatic corrections may change.
+enum class CampoCorrigido { MotivoSaida, Municipio, Responsavel };
+// Sets one of them on the record found by its full key. Caller's transaction.
+void CorrigirCampoAtendimento(db::Connection &c, const ChaveAtendimento &chave, CampoCorrigido campo,
+                              const QString &valor);
+
+// One error row of a record; values longer than their columns are cut.
+struct LinhaErro {
+    QString movimento;  // processing month
+    ChaveAtendimento chave;
+    QString codigo;     // four digits
+    QString descricao;
+    QString origem;     // "I" imported, "C" keyed in
+};
+// Caller's transaction.
+void GravarErroAtendimento(db::Connection &c, const LinhaErro &e);
 
 // Marks the header ("S"/"N") of the record, filtered by its instrument. Runs in
 // the caller's transaction.

@@ -46,7 +46,6 @@
 namespace {
 
 using bench::ContaProgresso;
-using bench::Instalacao;
 using bench::linha;
 using bench::objetivo;
 using bench::razao;
@@ -1356,7 +1355,7 @@ Medida medir(const QString &nome, const QString &pasta, const bench::KitGerado &
              int registros, int vezes)
 {
     Medida m;
-    Instalacao inst(pasta, kMes);
+    TestHome inst(pasta, kMes);
     QElapsedTimer t;
     t.start();
     const reference::ResultadoImportacaoKit k = reference::ImportarKit(inst.db(), kit.pasta, kMes);
@@ -1379,8 +1378,8 @@ Medida medir(const QString &nome, const QString &pasta, const bench::KitGerado &
                          "%7 establishments")
               .arg(nome, seg(importacao))
               .arg(linhasReferencia)
-              .arg(inst.contar(QStringLiteral("S_CEP")))
-              .arg(inst.contar(QStringLiteral("S_EQESF")))
+              .arg(inst.count(QStringLiteral("S_CEP")))
+              .arg(inst.count(QStringLiteral("S_EQESF")))
               .arg(seg(referencias))
               .arg(tabelas.estabelecimentos.size()));
     linha(QStringLiteral("  month %1: %2 records (%3 home care, %4 psychosocial; %5 delivered late, %6 continuing, "
@@ -1455,7 +1454,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const bench::PastaDeTrabalho pasta(args);
+    const PastaDeTrabalho pasta(args);
     const QString &base = pasta.base;
     const double escala = pasta.escala;
 

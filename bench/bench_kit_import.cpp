@@ -40,7 +40,6 @@ namespace {
 const QString kMes = QStringLiteral("202406");
 
 using bench::ContaProgresso;
-using bench::Instalacao;
 using bench::linha;
 using bench::objetivo;
 using bench::razao;
@@ -239,7 +238,7 @@ double lerShapelib(const bench::KitGerado &kit, qint64 &soma)
 int filhoPico(const QString &kit, const QString &home)
 {
     try {
-        Instalacao inst(home, kMes);
+        TestHome inst(home, kMes);
         const bench::InicioPico inicio = bench::ZerarPico();
         const reference::ResultadoImportacaoKit r = reference::ImportarKit(inst.db(), kit, kMes);
         bench::InformarPico(inicio, r.situacao == base::Situacao::Concluido);
@@ -265,7 +264,7 @@ int main(int argc, char **argv)
     if (args.size() == 4 && args[1] == QLatin1String("--peak"))
         return filhoPico(args[2], args[3]);
 
-    const bench::PastaDeTrabalho pasta(args);
+    const PastaDeTrabalho pasta(args);
     const QString &base = pasta.base;
     const double escala = pasta.escala;
 
@@ -316,7 +315,7 @@ int main(int argc, char **argv)
     double piso = 0;
     QString contagemPiso;
     try {
-        Instalacao inst(base + QStringLiteral("/floor"), kMes);
+        TestHome inst(base + QStringLiteral("/floor"), kMes);
         t.restart();
         const qint64 linhas = carregarPiso(inst.db(), kit.pasta);
         piso = t.nsecsElapsed() / 1e9;
@@ -330,7 +329,7 @@ int main(int argc, char **argv)
     }
 
     try {
-        Instalacao inst(base + QStringLiteral("/import"), kMes);
+        TestHome inst(base + QStringLiteral("/import"), kMes);
         for (int vez = 0; vez < 2; ++vez) {
             ContaProgresso progresso;
             t.restart();

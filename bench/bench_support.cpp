@@ -1,7 +1,5 @@
 #include "bench_support.h"
 
-#include "core/app/Schema.h"
-#include "core/app/Startup.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,23 +11,6 @@
 #include <variant>
 
 namespace bench {
-
-PastaDeTrabalho::PastaDeTrabalho(const QStringList &args)
-{
-    if (args.size() > 1 && !args[1].trimmed().isEmpty()) {
-        base = args[1];
-    } else {
-        m_temporaria = std::make_unique<QTemporaryDir>();
-        base = m_temporaria->path();
-    }
-    if (args.size() > 2)
-        escala = args[2].toDouble();
-    QDir(base).removeRecursively();
-    QDir().mkpath(base);
-}
-
-PastaDeTrabalho::~PastaDeTrabalho() = default;  // a temporary folder removes itself
-
 
 void linha(const QString &s)
 {
@@ -45,26 +26,6 @@ void objetivo(bool atingido, const QString &qual)
 {
     if (!atingido)
         linha(QStringLiteral("GOAL MISSED: ") + qual);
-}
-
-Instalacao::Instalacao(const QString &pasta, const QString &mes) : caminho(pasta)
-{
-    QDir().mkpath(pasta);
-    qputenv("QUIRAL_HOME", pasta.toLocal8Bit());
-    dm = std::make_unique<app::DmPrincipal>(pasta, notifier);
-    app::CriarBanco(*dm, pasta, mes);
-    app::Schema schema(*dm);
-    if (!schema.ReestruturarBanco() || !schema.AtualizarBancoDeDados())
-        qFatal("database could not be upgraded: %s", qPrintable(notifier.texts().join(u'\n')));
-    dm->GravarPastaBanco(pasta);
-}
-
-Instalacao::~Instalacao() { dm->DesconectarBanco(); }
-
-qint64 Instalacao::contar(const QString &tabela)
-{
-    const db::Value v = db().scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(tabela));
-    return std::holds_alternative<qint64>(v) ? std::get<qint64>(v) : -1;
 }
 
 qint64 statusKb(const char *chave)

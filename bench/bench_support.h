@@ -1,11 +1,12 @@
 #pragma once
 
-// Pieces every import benchmark shares: output, a fresh database, a progress
-// counter, goal reporting and the peak-memory child process.
+// Pieces every benchmark shares: output, a progress counter, goal reporting
+// and the peak-memory child process. The scratch installation (TestHome) and
+// the work folder (PastaDeTrabalho) come from the tests' support library.
 
-#include "core/app/DataModule.h"
+#include "support/TestHome.h"
+
 #include "core/base/Notifier.h"
-#include "core/db/Connection.h"
 
 #include <QString>
 #include <QStringList>
@@ -20,35 +21,6 @@ QString seg(double s);
 double razao(double x, double piso);
 // Prints "GOAL MISSED: qual" when the goal was not reached.
 void objetivo(bool atingido, const QString &qual);
-
-// The arguments every benchmark takes, "[work-folder [scale]]": the folder is
-// emptied first and kept afterwards; without one (or with an empty one, which
-// would name the current folder), a temporary folder is used and removed.
-class PastaDeTrabalho {
-public:
-    explicit PastaDeTrabalho(const QStringList &args);
-    ~PastaDeTrabalho();
-    PastaDeTrabalho(const PastaDeTrabalho &) = delete;
-    PastaDeTrabalho &operator=(const PastaDeTrabalho &) = delete;
-
-    QString base;
-    double escala = 1.0;
-
-private:
-    std::unique_ptr<QTemporaryDir> m_temporaria;
-};
-
-// A fresh installation home with a current database, as the program makes it.
-struct Instalacao {
-    Instalacao(const QString &pasta, const QString &mes);
-    ~Instalacao();
-    db::Connection &db() { return dm->connection(); }
-    qint64 contar(const QString &tabela);
-
-    QString caminho;
-    base::RecordingNotifier notifier;
-    std::unique_ptr<app::DmPrincipal> dm;
-};
 
 // Counts what an import reports, to show that progress is throttled.
 struct ContaProgresso : base::Progress {

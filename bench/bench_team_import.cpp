@@ -35,7 +35,6 @@
 namespace {
 
 using bench::ContaProgresso;
-using bench::Instalacao;
 using bench::linha;
 using bench::objetivo;
 using bench::razao;
@@ -258,7 +257,7 @@ QString assinatura(Qual q, db::Connection &c)
 int filhoPico(Qual q, const QString &zip, const QString &home)
 {
     try {
-        Instalacao inst(home, kMes);
+        TestHome inst(home, kMes);
         const bench::InicioPico inicio = bench::ZerarPico();
         const reference::ResultadoImportacao r = importar(q, inst.db(), zip, nullptr);
         bench::InformarPico(inicio, r.situacao == base::Situacao::Concluido);
@@ -279,20 +278,20 @@ void medir(Qual q, const QString &nome, const QString &zip, const QString &base)
     qint64 linhasPiso = -1;
     QString assinaturaPiso;
     try {
-        Instalacao inst(base + QStringLiteral("/floor-") + t, kMes);
+        TestHome inst(base + QStringLiteral("/floor-") + t, kMes);
         relogio.start();
         if (q == Qual::Cep)
             pisoCep(inst.db(), zip);
         else
             pisoProfissionais(inst.db(), zip);
         piso = relogio.nsecsElapsed() / 1e9;
-        linhasPiso = inst.contar(t);
+        linhasPiso = inst.count(t);
         assinaturaPiso = assinatura(q, inst.db());
     } catch (const std::exception &e) {
         linha(nome + QStringLiteral(" floor failed: ") + QString::fromUtf8(e.what()));
     }
     try {
-        Instalacao inst(base + QStringLiteral("/import-") + t, kMes);
+        TestHome inst(base + QStringLiteral("/import-") + t, kMes);
         ContaProgresso progresso;
         relogio.restart();
         const reference::ResultadoImportacao r = importar(q, inst.db(), zip, &progresso);
@@ -305,7 +304,7 @@ void medir(Qual q, const QString &nome, const QString &zip, const QString &base)
         linha(QStringLiteral("%1 import: %2 s, floor %3 s, ratio %4 (goal <= %5)")
                   .arg(nome, seg(s), seg(piso), seg(razao(s, piso)), QString::number(kRazaoMaxima, 'f', 1)));
         objetivo(piso > 0 && s <= kRazaoMaxima * piso, nome + QStringLiteral(" import too slow"));
-        const qint64 linhasImport = inst.contar(t);
+        const qint64 linhasImport = inst.count(t);
         linha(QStringLiteral("  %1 lines read, %2 rows stored (floor %3), %4 position and %5 text updates")
                   .arg(r.linhas)
                   .arg(linhasImport)
@@ -330,7 +329,7 @@ int main(int argc, char **argv)
     if (args.size() == 5 && args[1] == QLatin1String("--peak"))
         return filhoPico(args[2] == QLatin1String("cep") ? Qual::Cep : Qual::Profissionais, args[3], args[4]);
 
-    const bench::PastaDeTrabalho pasta(args);
+    const PastaDeTrabalho pasta(args);
     const QString &base = pasta.base;
     const double escala = pasta.escala;
 

@@ -1,47 +1,13 @@
 #pragma once
 
+#include "support/DbfWriter.h"
+
 #include <QByteArray>
-#include <QFile>
 #include <QList>
 #include <QString>
 #include <vector>
 
 namespace bench {
-
-// One field of a generated table: dBASE type 'C' (left-aligned, blank-padded)
-// or 'N' (right-aligned).
-struct CampoGerado {
-    const char *nome;
-    char tipo;
-    int tamanho;
-    int decimais = 0;
-};
-
-// Writes a dBASE III table: the header, the descriptors, the records and the
-// end-of-file mark. Version 0x30 adds the 263-byte block after the
-// descriptors. The record count is patched in when the file is closed.
-class EscritorDBF {
-public:
-    EscritorDBF(const QString &caminho, std::vector<CampoGerado> campos, quint8 versao = 0x03);
-    ~EscritorDBF();
-    EscritorDBF(const EscritorDBF &) = delete;
-    EscritorDBF &operator=(const EscritorDBF &) = delete;
-
-    // One value per field, Windows-1252 bytes; longer values are cut to the
-    // field's width. A deleted record carries '*' in its mark byte.
-    void registro(const QList<QByteArray> &valores, bool apagado = false);
-    void fechar();
-    qint64 registros() const { return m_registros; }
-
-private:
-    void descarregar();
-
-    QFile m_file;
-    std::vector<CampoGerado> m_campos;
-    int m_tamanhoRegistro = 1;
-    qint64 m_registros = 0;
-    QByteArray m_buffer;
-};
 
 struct KitGerado {
     QString pasta;

@@ -1,4 +1,7 @@
+#include "support/CareRecords.h"
+#include "support/Documentos.h"
 #include "support/TestHome.h"
+
 #include "core/consistency/Catalogue.h"
 #include "core/consistency/Engine.h"
 #include "core/db/Statement.h"
@@ -11,7 +14,6 @@ using namespace domain;
 
 namespace {
 
-using Linha = QHash<QString, QString>;
 
 // Codes with their check digit, as records store them.
 QString procedimento(const QString &nove) { return CalcularDigitoProcedimento(nove); }
@@ -28,28 +30,8 @@ const QString kAutLivre = autorizacao("352421000001");
 const QString kAutFaixa = autorizacao("352420000007");   // inside a range of issued numbers
 const QString kAutDupla = autorizacao("352421000002");   // used by two records
 
-// The i-th valid CNS and CPF, found by their check digits.
-QString cns(int i)
-{
-    const QString base = QStringLiteral("1%1").arg(i + 1, 10, 10, QLatin1Char('0'));
-    for (int s = 0; s < 10000; ++s) {
-        const QString c = base + QStringLiteral("%1").arg(s, 4, 10, QLatin1Char('0'));
-        if (CnsValido(c))
-            return c;
-    }
-    return {};
-}
-
-QString cpf(int i)
-{
-    const QString base = QStringLiteral("%1").arg(123456000 + i, 9, 10, QLatin1Char('0'));
-    for (int s = 0; s < 100; ++s) {
-        const QString c = base + QStringLiteral("%1").arg(s, 2, 10, QLatin1Char('0'));
-        if (CpfValido(c))
-            return c;
-    }
-    return {};
-}
+QString cns(int i) { return CnsDeTeste(i); }
+QString cpf(int i) { return CpfDeTeste(i); }
 
 void semear(db::Connection &c)
 {
@@ -97,16 +79,13 @@ void semear(db::Connection &c)
 }
 
 // A clean record of the instrument for patient i (CNS or CPF), and its action.
-struct Caso {
-    Linha h;
-    QList<Linha> acoes;
-};
+using Caso = NovoAtendimento;
 
 Caso limpo(const QString &numero, const QString &instrumento, bool porCpf, int paciente)
 {
     Caso k;
     const bool psi = instrumento == QLatin1String("PSI");
-    k.h = {{"NU_ATENDIMENTO", numero}, {"DT_COMPETENCIA", "202401"}, {"CO_QUEX_EXECUTANTE", kEstab},
+    k.cabecalho = {{"NU_ATENDIMENTO", numero}, {"DT_COMPETENCIA", "202401"}, {"CO_QUEX_EXECUTANTE", kEstab},
            {"CO_CNS_PACIENTE", porCpf ? kCnsZerado : cns(paciente)}, {"CO_CPF_PACIENTE", porCpf ? cpf(paciente) : kCpfZerado},
            {"DT_INICIO", "20240105"}, {"DT_MOVIMENTO", "202401"}, {"NM_PACIENTE", "MARIA DA SILVA"}, {"SG_SEXO", "F"},
            {"DT_NASC", "19500101"}, {"CO_MUNICIPIO", "3550308"}, {"CO_NACIONALIDADE", "010"}, {"CO_RACA_COR", "01"},
@@ -117,42 +96,19 @@ Caso limpo(const QString &numero, const QString &instrumento, bool porCpf, int p
            {"FL_COB_EST_SAUDE_FAMILIA", "N"}, {"CO_QUEX_ESF", ""}, {"DT_REGISTRO", "20240110"},
            {"FL_SITUACAO_RUA", "N"}, {"FL_USUARIO_DROGA", "N"}, {"NO_AUTORIZACAO", ""}, {"TP_INSTRUMENTO", instrumento},
            {"CO_CDN_IT_LOGRADOURO", "081"}, {"DS_BAIRRO", "CENTRO"}};
-    k.acoes << Linha{{"CO_ACAO", psi ? kProcPsi : kProcAd}, {"DT_REALIZACAO", "20240110"}, {"NO_QUANTIDADE", "1"},
+    k.acoes << Colunas{{"CO_ACAO", psi ? kProcPsi : kProcAd}, {"DT_REALIZACAO", "20240110"}, {"NO_QUANTIDADE", "1"},
                      {"CO_CID_PRINCIPAL", ""}, {"CO_CNS_MEDICO", kProfissional}, {"CO_CBO", "225125"},
                      {"CO_EQUIPE", ""}, {"CO_INE", psi ? "" : "0000000101"}, {"FL_LOCAL_REALIZACAO", psi ? "C" : ""},
                      {"CO_SERVICO", psi ? "115" : "113"}, {"CO_CLASSIFICACAO", psi ? "001" : "003"}};
     return k;
 }
 
-void inserir(db::Connection &c, const QString &tabela, const Linha &l)
-{
-    QStringList cols = l.keys();
-    std::sort(cols.begin(), cols.end());
-    QStringList marks;
-    QList<db::Param> params;
-    for (const QString &col : cols) {
-        marks << u':' + col;
-        params.append({col, l.value(col)});
-    }
-    db::Statement s(c, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(tabela, cols.join(u','), marks.join(u',')));
-    s.bind(params).execute();
-}
-
-void gravar(db::Connection &c, const Caso &k)
-{
-    inserir(c, "S_QOX_AD", k.h);
-    for (Linha a : k.acoes) {
-        for (const char *col : {"NU_ATENDIMENTO", "DT_COMPETENCIA", "CO_QUEX_EXECUTANTE", "CO_CNS_PACIENTE",
-                                "CO_CPF_PACIENTE", "DT_INICIO", "TP_INSTRUMENTO"})
-            a.insert(col, k.h.value(col));
-        inserir(c, "S_QOX_AD_ACOES", a);
-    }
-}
+void gravar(db::Connection &c, const Caso &k) { GravadorAtendimentos(c).gravar(k); }
 
 QStringList colunaDoRegistro(db::Connection &c, const QString &sql, const Caso &k)
 {
     db::Statement s(c, sql);
-    s.bind({{"n", k.h.value("NU_ATENDIMENTO")}, {"t", k.h.value("TP_INSTRUMENTO")}}).execute();
+    s.bind({{"n", k.cabecalho.value("NU_ATENDIMENTO")}, {"t", k.cabecalho.value("TP_INSTRUMENTO")}}).execute();
     QStringList out;
     while (s.next())
         out << s.text(0);
@@ -267,7 +223,7 @@ void TstConsistency::eachRuleOnItsOwn()
         QStringList esperado;
     };
     auto h = [](const char *col, const char *valor) {
-        return [=](Caso &k) { k.h[col] = valor; };
+        return [=](Caso &k) { k.cabecalho[col] = valor; };
     };
     auto a = [](const char *col, QString valor) {
         return [=](Caso &k) { k.acoes[0][col] = valor; };
@@ -281,7 +237,7 @@ void TstConsistency::eachRuleOnItsOwn()
         {"establishment check digit", "PSI", false, h("CO_QUEX_EXECUTANTE", "1234569"), {"0043"}},
         {"patient CNS", "AD", false, h("CO_CNS_PACIENTE", "100000000010003"), {"0001", "0001"}},
         {"CNS and CPF, CNS invalid", "PSI", false,
-         [](Caso &k) { k.h["CO_CNS_PACIENTE"] = "100000000010003"; k.h["CO_CPF_PACIENTE"] = cpf(90); },
+         [](Caso &k) { k.cabecalho["CO_CNS_PACIENTE"] = "100000000010003"; k.cabecalho["CO_CPF_PACIENTE"] = cpf(90); },
          {"0001", "0001", "0001"}},
         {"patient CPF", "AD", true, h("CO_CPF_PACIENTE", "12345678900"), {"0001"}},
         {"start after processing month", "AD", false, h("DT_INICIO", "20240205"), {"0020", "0077"}},
@@ -293,7 +249,7 @@ void TstConsistency::eachRuleOnItsOwn()
         {"nationality", "AD", false, h("CO_NACIONALIDADE", "999"), {"0006"}},
         {"race 99 from April 2023", "AD", false, h("CO_RACA_COR", "99"), {"0007"}},
         {"indigenous without ethnicity", "AD", false, h("CO_RACA_COR", "05"), {"0008"}},
-        {"indigenous with ethnicity", "AD", false, [](Caso &k) { k.h["CO_RACA_COR"] = "05"; k.h["CO_ETNIA"] = "0001"; }, {}},
+        {"indigenous with ethnicity", "AD", false, [](Caso &k) { k.cabecalho["CO_RACA_COR"] = "05"; k.cabecalho["CO_ETNIA"] = "0001"; }, {}},
         {"postal code unknown", "AD", false, h("CO_CEP", "99999999"), {"0013"}},
         {"postal code blank", "PSI", false, h("CO_CEP", ""), {"0013"}},
         {"mother", "AD", false, h("NM_MAE", "~~"), {"0009"}},
@@ -307,8 +263,8 @@ void TstConsistency::eachRuleOnItsOwn()
         {"coverage without establishment", "AD", false, h("FL_COB_EST_SAUDE_FAMILIA", "S"), {"0074"}},
         {"destination unknown and no end", "AD", false, h("CO_DESTINO_PACIENTE", "99"), {"0070", "0084"}},
         {"discharged without end date", "AD", false, h("CO_DESTINO_PACIENTE", "01"), {"0084"}},
-        {"discharged with end date", "AD", false, [](Caso &k) { k.h["CO_DESTINO_PACIENTE"] = "01"; k.h["DT_FIM"] = "20240131"; }, {}},
-        {"discharged, no actions", "AD", false, [](Caso &k) { k.h["CO_DESTINO_PACIENTE"] = "01"; k.acoes.clear(); }, {"0072", "0079"}},
+        {"discharged with end date", "AD", false, [](Caso &k) { k.cabecalho["CO_DESTINO_PACIENTE"] = "01"; k.cabecalho["DT_FIM"] = "20240131"; }, {}},
+        {"discharged, no actions", "AD", false, [](Caso &k) { k.cabecalho["CO_DESTINO_PACIENTE"] = "01"; k.acoes.clear(); }, {"0072", "0079"}},
         {"street type", "AD", false, h("CO_CDN_IT_LOGRADOURO", ""), {"0026"}},
         {"neighbourhood", "PSI", false, h("DS_BAIRRO", ""), {"0027"}},
         {"psychosocial CID", "PSI", true, h("CO_CID_PRINCIPAL", ""), {"0141"}},
@@ -318,13 +274,13 @@ void TstConsistency::eachRuleOnItsOwn()
         {"no actions", "AD", true, [](Caso &k) { k.acoes.clear(); }, {"0079"}},
         {"service", "AD", false, a("CO_SERVICO", "999"), {"0120"}},
         {"professional CNS", "AD", false, a("CO_CNS_MEDICO", "123456789010001"), {"0044"}},
-        {"professional is the patient", "AD", false, [](Caso &k) { k.acoes[0]["CO_CNS_MEDICO"] = k.h["CO_CNS_PACIENTE"]; }, {"0015"}},
+        {"professional is the patient", "AD", false, [](Caso &k) { k.acoes[0]["CO_CNS_MEDICO"] = k.cabecalho["CO_CNS_PACIENTE"]; }, {"0015"}},
         {"procedure check digit", "AD", false, a("CO_ACAO", "0301050070"), {"0098"}},
         {"procedure of the other instrument", "AD", false, a("CO_ACAO", kProcPsi), {"0119"}},
         {"procedure for men", "AD", false, a("CO_ACAO", kProcAd2), {"0108"}},
-        {"procedure from 60 years", "AD", false, [](Caso &k) { k.acoes[0]["CO_ACAO"] = kProcAd2; k.h["SG_SEXO"] = "M"; k.h["DT_NASC"] = "19800101"; }, {"0109"}},
+        {"procedure from 60 years", "AD", false, [](Caso &k) { k.acoes[0]["CO_ACAO"] = kProcAd2; k.cabecalho["SG_SEXO"] = "M"; k.cabecalho["DT_NASC"] = "19800101"; }, {"0109"}},
         {"quantity not a number", "AD", true, a("NO_QUANTIDADE", "1a"), {"0092"}},
-        {"quantity over the limit", "AD", false, [](Caso &k) { k.acoes[0]["CO_ACAO"] = kProcAd2; k.acoes[0]["NO_QUANTIDADE"] = "32"; k.h["SG_SEXO"] = "M"; }, {"0092"}},
+        {"quantity over the limit", "AD", false, [](Caso &k) { k.acoes[0]["CO_ACAO"] = kProcAd2; k.acoes[0]["NO_QUANTIDADE"] = "32"; k.cabecalho["SG_SEXO"] = "M"; }, {"0092"}},
         {"quantity zero", "AD", false, a("NO_QUANTIDADE", "0"), {}},
         {"CBO unknown", "AD", false, a("CO_CBO", "999999"), {"0093"}},
         {"CBO not admitted", "AD", false, [](Caso &k) { k.acoes[0]["CO_ACAO"] = kProcCbo; k.acoes[0]["CO_CBO"] = "515105"; }, {"0099"}},
@@ -332,18 +288,18 @@ void TstConsistency::eachRuleOnItsOwn()
         {"realization in another month", "PSI", false, a("DT_REALIZACAO", "20240210"), {"0076"}},
         {"realization before start", "PSI", false, a("DT_REALIZACAO", "20240104"), {"0077"}},
         {"same month of another year", "AD", false, a("DT_REALIZACAO", "20250110"), {}},
-        {"realization after end", "AD", false, [](Caso &k) { k.h["CO_DESTINO_PACIENTE"] = "01"; k.h["DT_FIM"] = "20240109"; }, {"0084", "0085"}},
+        {"realization after end", "AD", false, [](Caso &k) { k.cabecalho["CO_DESTINO_PACIENTE"] = "01"; k.cabecalho["DT_FIM"] = "20240109"; }, {"0084", "0085"}},
         {"action CID for men", "AD", false, a("CO_CID_PRINCIPAL", "N40"), {"0141"}},
         {"team unknown", "AD", false, a("CO_INE", "0000000999"), {"0078"}},
         {"team blank", "AD", true, a("CO_INE", ""), {"0078"}},
         {"place of realization", "PSI", false, a("FL_LOCAL_REALIZACAO", "X"), {"0083"}},
         {"authorization not required", "PSI", false, h("NO_AUTORIZACAO", "3500000012345"), {"0125"}},
         {"authorization required", "PSI", false, a("CO_ACAO", kProcPsi2), {"0122"}},
-        {"authorization malformed", "PSI", false, [](Caso &k) { k.acoes[0]["CO_ACAO"] = kProcPsi2; k.h["NO_AUTORIZACAO"] = "12345"; }, {"0123"}},
-        {"authorization free", "PSI", false, [](Caso &k) { k.acoes[0]["CO_ACAO"] = kProcPsi2; k.h["NO_AUTORIZACAO"] = kAutLivre; }, {}},
-        {"authorization in a range", "PSI", true, [](Caso &k) { k.acoes[0]["CO_ACAO"] = kProcPsi2; k.h["NO_AUTORIZACAO"] = kAutFaixa; }, {"0124"}},
-        {"authorization used by another", "PSI", false, [](Caso &k) { k.acoes[0]["CO_ACAO"] = kProcPsi2; k.h["NO_AUTORIZACAO"] = kAutDupla; }, {"0124"}},
-        {"authorization used by the first", "PSI", true, [](Caso &k) { k.acoes[0]["CO_ACAO"] = kProcPsi2; k.h["NO_AUTORIZACAO"] = kAutDupla; }, {"0124"}},
+        {"authorization malformed", "PSI", false, [](Caso &k) { k.acoes[0]["CO_ACAO"] = kProcPsi2; k.cabecalho["NO_AUTORIZACAO"] = "12345"; }, {"0123"}},
+        {"authorization free", "PSI", false, [](Caso &k) { k.acoes[0]["CO_ACAO"] = kProcPsi2; k.cabecalho["NO_AUTORIZACAO"] = kAutLivre; }, {}},
+        {"authorization in a range", "PSI", true, [](Caso &k) { k.acoes[0]["CO_ACAO"] = kProcPsi2; k.cabecalho["NO_AUTORIZACAO"] = kAutFaixa; }, {"0124"}},
+        {"authorization used by another", "PSI", false, [](Caso &k) { k.acoes[0]["CO_ACAO"] = kProcPsi2; k.cabecalho["NO_AUTORIZACAO"] = kAutDupla; }, {"0124"}},
+        {"authorization used by the first", "PSI", true, [](Caso &k) { k.acoes[0]["CO_ACAO"] = kProcPsi2; k.cabecalho["NO_AUTORIZACAO"] = kAutDupla; }, {"0124"}},
         {"incompatible actions", "PSI", false,
          [](Caso &k) { k.acoes << k.acoes[0]; k.acoes[1]["CO_ACAO"] = procedimento("030108004"); }, {"0119", "0121"}},
         {"compatible actions", "PSI", true,
@@ -388,9 +344,9 @@ void TstConsistency::errorRowColumns()
     db::Connection &c = home.db();
     semear(c);
     Caso k = limpo("123456789012345", "PSI", true, 1);
-    k.h["NO_TEL_CEL"] = "";
-    k.h["DT_REGISTRO"] = "";  // imported
-    k.h["FL_SITUACAO_RUA"] = "~";
+    k.cabecalho["NO_TEL_CEL"] = "";
+    k.cabecalho["DT_REGISTRO"] = "";  // imported
+    k.cabecalho["FL_SITUACAO_RUA"] = "~";
     gravar(c, k);
     c.commit();
     { const auto resumo = rodar(home); QVERIFY(resumo.concluido() && !resumo.limpo()); }
@@ -416,7 +372,7 @@ void TstConsistency::startAfterWorkMonthWarnsOnly()
     db::Connection &c = home.db();
     semear(c);
     Caso k = limpo("1", "PSI", false, 1);
-    k.h["DT_COMPETENCIA"] = "202312";
+    k.cabecalho["DT_COMPETENCIA"] = "202312";
     k.acoes[0]["DT_REALIZACAO"] = "20241210";  // month 12, after the start
     gravar(c, k);
     c.commit();
@@ -432,29 +388,29 @@ void TstConsistency::earlierMonthWithErrorsAndOpenAttendance()
     semear(c);
     // Last month's record of the same attendance, delivered with errors.
     Caso anterior = limpo("1", "AD", false, 1);
-    anterior.h["DT_COMPETENCIA"] = "202312";
-    anterior.h["DT_MOVIMENTO"] = "202312";
-    anterior.h["FL_ERRO"] = "S";
+    anterior.cabecalho["DT_COMPETENCIA"] = "202312";
+    anterior.cabecalho["DT_MOVIMENTO"] = "202312";
+    anterior.cabecalho["FL_ERRO"] = "S";
     gravar(c, anterior);
     Caso atual = limpo("1", "AD", false, 1);
     gravar(c, atual);
     // Another open home-care attendance of the same patient this month.
     Caso aberto = limpo("2", "AD", false, 1);
-    aberto.h["DT_INICIO"] = "20240102";
+    aberto.cabecalho["DT_INICIO"] = "20240102";
     gravar(c, aberto);
     // A late record of last month delivered in this month, with an error, and
     // this month's record of the same attendance: the run's own mark counts.
     Caso tardio = limpo("5", "PSI", true, 3), seguinte = limpo("5", "PSI", true, 3);
-    tardio.h["DT_COMPETENCIA"] = "202312";
-    tardio.h["SG_SEXO"] = "X";
+    tardio.cabecalho["DT_COMPETENCIA"] = "202312";
+    tardio.cabecalho["SG_SEXO"] = "X";
     tardio.acoes[0]["DT_REALIZACAO"] = "20231210";
-    tardio.h["DT_INICIO"] = seguinte.h["DT_INICIO"] = "20231201";
-    tardio.h["FL_ERRO"] = "N";
+    tardio.cabecalho["DT_INICIO"] = seguinte.cabecalho["DT_INICIO"] = "20231201";
+    tardio.cabecalho["FL_ERRO"] = "N";
     gravar(c, tardio);
     gravar(c, seguinte);
     // The same for psychosocial care is never reported.
     Caso psi1 = limpo("3", "PSI", true, 2), psi2 = limpo("4", "PSI", true, 2);
-    psi2.h["DT_INICIO"] = "20240102";
+    psi2.cabecalho["DT_INICIO"] = "20240102";
     gravar(c, psi1);
     gravar(c, psi2);
     c.commit();
@@ -482,16 +438,16 @@ void TstConsistency::correctionsKeepToTheirRecord()
     // Two CPF patients sharing every other key column, and an AD and a PSI
     // record of the first under the same key.
     Caso ana = limpo("7", "AD", true, 1), bia = limpo("7", "AD", true, 2), anaPsi = limpo("7", "PSI", true, 1);
-    ana.h["NM_RESPONSAVEL"] = "";
-    ana.h["DT_NASC"] = "20100101";  // a minor: the mother answers
-    ana.h["CO_MUNICIPIO"] = "";
-    ana.h["CO_DESTINO_PACIENTE"] = "01";
-    ana.h["DT_FIM"] = "20240131";
-    ana.h["NM_PACIENTE"] = "";
-    bia.h["NM_RESPONSAVEL"] = "";  // an adult: herself
-    bia.h["NM_PACIENTE"] = "BIA";
-    anaPsi.h["NM_RESPONSAVEL"] = "TIO";
-    anaPsi.h["CO_MUNICIPIO"] = "1234567";
+    ana.cabecalho["NM_RESPONSAVEL"] = "";
+    ana.cabecalho["DT_NASC"] = "20100101";  // a minor: the mother answers
+    ana.cabecalho["CO_MUNICIPIO"] = "";
+    ana.cabecalho["CO_DESTINO_PACIENTE"] = "01";
+    ana.cabecalho["DT_FIM"] = "20240131";
+    ana.cabecalho["NM_PACIENTE"] = "";
+    bia.cabecalho["NM_RESPONSAVEL"] = "";  // an adult: herself
+    bia.cabecalho["NM_PACIENTE"] = "BIA";
+    anaPsi.cabecalho["NM_RESPONSAVEL"] = "TIO";
+    anaPsi.cabecalho["CO_MUNICIPIO"] = "1234567";
     gravar(c, ana);
     gravar(c, bia);
     gravar(c, anaPsi);
@@ -500,7 +456,7 @@ void TstConsistency::correctionsKeepToTheirRecord()
     auto valor = [&](const Caso &k, const char *col) {
         db::Statement s(c, QStringLiteral("SELECT %1 FROM S_QOX_AD WHERE CO_CPF_PACIENTE = :p AND TP_INSTRUMENTO = :t")
                                .arg(QLatin1String(col)));
-        s.bind({{"p", k.h["CO_CPF_PACIENTE"]}, {"t", k.h["TP_INSTRUMENTO"]}}).execute();
+        s.bind({{"p", k.cabecalho["CO_CPF_PACIENTE"]}, {"t", k.cabecalho["TP_INSTRUMENTO"]}}).execute();
         QStringList v;
         while (s.next())
             v << s.text(0);
@@ -528,8 +484,8 @@ void TstConsistency::failedRunKeepsThePreviousState()
     db::Connection &c = home.db();
     semear(c);
     Caso ruim = limpo("1", "AD", false, 1), bom = limpo("2", "AD", false, 2);
-    ruim.h["NM_PACIENTE"] = "";
-    ruim.h["NM_RESPONSAVEL"] = "";
+    ruim.cabecalho["NM_PACIENTE"] = "";
+    ruim.cabecalho["NM_RESPONSAVEL"] = "";
     gravar(c, ruim);
     gravar(c, bom);
     c.commit();
@@ -569,7 +525,7 @@ void TstConsistency::oneRecordFromTheEntryWindow()
     db::Connection &c = home.db();
     semear(c);
     Caso ad = limpo("5", "AD", false, 1), psi = limpo("5", "PSI", false, 1);
-    psi.h["SG_SEXO"] = "X";
+    psi.cabecalho["SG_SEXO"] = "X";
     gravar(c, ad);
     gravar(c, psi);
     c.commit();

@@ -5,75 +5,125 @@
 #include <QFile>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <zip.h>
 
-namespace {
-
-void put16(QByteArray &b, int at, int v)
+EscritorDBF::EscritorDBF(const QString &caminho, std::vector<CampoGerado> campos, quint8 versao)
+    : m_file(std::make_unique<QFile>(caminho)), m_campos(std::move(campos))
 {
-    b[at] = char(v & 0xFF);
-    b[at + 1] = char((v >> 8) & 0xFF);
+    if (!m_file->open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error("cannot write " + caminho.toStdString());
+    iniciar(versao);
 }
 
-}  // namespace
+EscritorDBF::EscritorDBF(std::vector<CampoGerado> campos, quint8 versao) : m_campos(std::move(campos))
+{
+    iniciar(versao);
+}
+
+void EscritorDBF::iniciar(quint8 versao)
+{
+    for (const CampoGerado &c : m_campos)
+        m_tamanhoRegistro += c.tamanho;
+    const int bloco = versao == 0x30 ? 263 : 0;
+    const int cabecalho = 32 + 32 * int(m_campos.size()) + 1 + bloco;
+
+    QByteArray h(32, '\0');
+    h[0] = char(versao);
+    h[1] = char(124);  // last update 2024-01-01
+    h[2] = 1;
+    h[3] = 1;
+    h[8] = char(cabecalho & 0xff);
+    h[9] = char(cabecalho >> 8);
+    h[10] = char(m_tamanhoRegistro & 0xff);
+    h[11] = char(m_tamanhoRegistro >> 8);
+    m_buffer = h;
+    for (const CampoGerado &c : m_campos) {
+        QByteArray d(32, '\0');
+        std::memcpy(d.data(), c.nome.constData(), size_t(std::min<qsizetype>(c.nome.size(), 10)));
+        d[11] = c.tipo;
+        d[16] = char(c.tamanho);
+        d[17] = char(c.decimais);
+        m_buffer += d;
+    }
+    m_buffer += '\r';
+    m_buffer += QByteArray(bloco, '\0');
+}
+
+EscritorDBF::~EscritorDBF()
+{
+    if (m_aberto)
+        fechar();
+}
+
+void EscritorDBF::registro(const QList<QByteArray> &valores, bool apagado)
+{
+    m_buffer += apagado ? '*' : ' ';
+    for (size_t i = 0; i < m_campos.size(); ++i) {
+        const CampoGerado &c = m_campos[i];
+        const QByteArray v = i < size_t(valores.size()) ? valores[qsizetype(i)].left(c.tamanho) : QByteArray();
+        const QByteArray pad(c.tamanho - v.size(), ' ');
+        if (c.tipo == 'N')
+            m_buffer += pad + v;
+        else
+            m_buffer += v + pad;
+    }
+    ++m_registros;
+    if (m_buffer.size() > (1 << 20))
+        descarregar();
+}
+
+void EscritorDBF::descarregar()
+{
+    if (!m_file)
+        m_memoria += m_buffer;
+    else if (m_file->write(m_buffer) != m_buffer.size())
+        throw std::runtime_error("cannot write " + m_file->fileName().toStdString());
+    m_buffer.clear();
+}
+
+void EscritorDBF::fechar()
+{
+    m_aberto = false;
+    m_buffer += char(0x1a);
+    descarregar();
+    const quint32 n = quint32(m_registros);
+    const char contagem[4] = {char(n & 0xff), char((n >> 8) & 0xff), char((n >> 16) & 0xff), char(n >> 24)};
+    if (!m_file) {
+        std::memcpy(m_memoria.data() + 4, contagem, 4);
+        return;
+    }
+    m_file->seek(4);
+    m_file->write(contagem, 4);
+    m_file->close();
+}
 
 QByteArray MontarDbf(const DbfEscrita &d)
 {
-    struct F {
-        QByteArray nome;
-        char tipo;
-        int tam, dec;
-    };
-    QList<F> fs;
-    int reclen = 1;
+    std::vector<CampoGerado> campos;
     for (const QString &c : d.campos) {
         const QStringList p = c.split(u':');
         QByteArray nome = p[0].toLatin1();
         if (d.nomesMinusculos)
             nome = nome.toLower();
-        fs.append({nome, p[1].at(0).toLatin1(), p[2].toInt(), p.value(3, "0").toInt()});
-        reclen += fs.last().tam;
+        campos.push_back({nome, p[1].at(0).toLatin1(), p[2].toInt(), p.value(3, "0").toInt()});
     }
-    const int extra = d.versao == 0x30 ? 263 : 0;
-    const int hlen = 32 + 32 * int(fs.size()) + 1 + extra;
-    QByteArray out(hlen, '\0');
-    out[0] = char(d.versao);
-    out[1] = char(124);
-    out[2] = 1;
-    out[3] = 1;
-    const quint32 n = quint32(d.linhas.size());
-    for (int i = 0; i < 4; ++i)
-        out[4 + i] = char((n >> (8 * i)) & 0xFF);
-    put16(out, 8, hlen);
-    put16(out, 10, reclen);
-    for (int i = 0; i < fs.size(); ++i) {
-        const int at = 32 + 32 * i;
-        for (int k = 0; k < fs[i].nome.size() && k < 10; ++k)
-            out[at + k] = fs[i].nome[k];
-        out[at + 11] = fs[i].tipo;
-        out[at + 16] = char(fs[i].tam);
-        out[at + 17] = char(fs[i].dec);
-    }
-    out[32 + 32 * int(fs.size())] = 0x0D;
+    EscritorDBF w(std::move(campos), d.versao);
     for (const QStringList &linha : d.linhas) {
-        QByteArray rec(1, ' ');
-        for (int i = 0; i < fs.size(); ++i) {
-            QString v = linha.value(i);
+        QList<QByteArray> valores;
+        bool apagado = false;
+        for (qsizetype i = 0; i < linha.size(); ++i) {
+            QString v = linha[i];
             if (i == 0 && v.startsWith(u'*')) {
-                rec[0] = '*';
+                apagado = true;
                 v = v.mid(1);
             }
-            QByteArray bytes = win1252::encode(v).left(fs[i].tam);
-            if (fs[i].tipo == 'N')
-                bytes = QByteArray(fs[i].tam - bytes.size(), ' ') + bytes;
-            else
-                bytes += QByteArray(fs[i].tam - bytes.size(), ' ');
-            rec += bytes;
+            valores << win1252::encode(v);
         }
-        out += rec;
+        w.registro(valores, apagado);
     }
-    out += char(0x1A);
-    return out;
+    w.fechar();
+    return w.bytes();
 }
 
 void GravarDbf(const QString &caminho, const DbfEscrita &d)

@@ -5,32 +5,46 @@
 #include "core/app/Startup.h"
 #include "core/db/Statement.h"
 
+#include <QDir>
 #include <QFile>
+#include <variant>
 #include <QTest>
 
 QString testServerHost() { return qEnvironmentVariable("QUIRAL_TEST_SERVER"); }
 
-TestHome::TestHome(Database database, const QString &month, Mode mode)
+TestHome::TestHome(Database database, const QString &month, Mode mode) : m_dir(std::make_unique<QTemporaryDir>())
+{
+    m_path = m_dir->path();
+    open(database, month, mode);
+}
+
+TestHome::TestHome(const QString &folder, const QString &month) : m_path(folder)
+{
+    QDir().mkpath(folder);
+    open(Database::Current, month, Mode::Embedded);
+}
+
+void TestHome::open(Database database, const QString &month, Mode mode)
 {
     m_hadHome = qEnvironmentVariableIsSet("QUIRAL_HOME");
     m_oldHome = qgetenv("QUIRAL_HOME");
-    qputenv("QUIRAL_HOME", dir.path().toLocal8Bit());
+    qputenv("QUIRAL_HOME", m_path.toLocal8Bit());
     if (mode == Mode::Server) {
         // The server runs under its own account and must reach the folder.
-        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                              | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther
-                                              | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup);
+        QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                          | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther
+                                          | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup);
         setIni(QStringLiteral("SERVIDOR"), testServerHost());
         setIni(QStringLiteral("SENHA_SERVIDOR"), qEnvironmentVariable("QUIRAL_TEST_SERVER_PASSWORD"));
     }
-    dm = std::make_unique<app::DmPrincipal>(dir.path(), notifier);
+    dm = std::make_unique<app::DmPrincipal>(m_path, notifier);
     if (database == Database::None)
         return;
-    app::CriarBanco(*dm, dir.path(), month);
+    app::CriarBanco(*dm, m_path, month);
     app::Schema schema(*dm);
     if (!schema.ReestruturarBanco() || !schema.AtualizarBancoDeDados())
         qFatal("test database could not be upgraded: %s", qPrintable(notifier.texts().join(u'\n')));
-    dm->GravarPastaBanco(dir.path());
+    dm->GravarPastaBanco(m_path);
     app::CarregarSessao(db(), session);
     // Tests start with no work open, as a fresh connection would.
     if (db().inTransaction())
@@ -47,9 +61,31 @@ TestHome::~TestHome()
         qunsetenv("QUIRAL_HOME");
 }
 
+qint64 TestHome::count(const QString &table)
+{
+    const db::Value v = db().scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table));
+    return std::holds_alternative<qint64>(v) ? std::get<qint64>(v) : -1;
+}
+
+PastaDeTrabalho::PastaDeTrabalho(const QStringList &args)
+{
+    if (args.size() > 1 && !args[1].trimmed().isEmpty()) {
+        base = args[1];
+    } else {
+        m_temporaria = std::make_unique<QTemporaryDir>();
+        base = m_temporaria->path();
+    }
+    if (args.size() > 2)
+        escala = args[2].toDouble();
+    QDir(base).removeRecursively();
+    QDir().mkpath(base);
+}
+
+PastaDeTrabalho::~PastaDeTrabalho() = default;  // a temporary folder removes itself
+
 void TestHome::setIni(const QString &key, const QString &value)
 {
-    base::IniFile ini(dir.path() + QStringLiteral("/Quiral.INI"));
+    base::IniFile ini(m_path + QStringLiteral("/Quiral.INI"));
     ini.setValue(QStringLiteral("IB"), key, value);
     ini.save(ini.contains(QStringLiteral("IB"), QStringLiteral("SENHA_SERVIDOR")));
 }

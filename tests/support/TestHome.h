@@ -7,34 +7,62 @@
 #include <QTemporaryDir>
 #include <memory>
 
-// A fresh installation home in a temporary folder. With a month it also holds
+// One scratch installation, for tests and benchmarks alike: a fresh home with
 // a database made by the real creation and upgrade code (schema current),
-// connected, with the notifier's messages cleared. In server mode the
-// database is reached through the test server (QUIRAL_TEST_SERVER, password
-// in QUIRAL_TEST_SERVER_PASSWORD) as the settings file says.
+// connected, with the notifier's messages cleared and the session read. The
+// home is a temporary folder, or a folder the caller keeps (benchmarks). In
+// server mode the database is reached through the test server
+// (QUIRAL_TEST_SERVER, password in QUIRAL_TEST_SERVER_PASSWORD) as the
+// settings file says.
 struct TestHome {
     enum class Database { None, Current };
     enum class Mode { Embedded, Server };
 
     explicit TestHome(Database database = Database::Current, const QString &month = QStringLiteral("202401"),
                       Mode mode = Mode::Embedded);
+    // A home in `folder` (made when missing, kept afterwards) with a current database.
+    TestHome(const QString &folder, const QString &month);
     ~TestHome();
+    TestHome(const TestHome &) = delete;
+    TestHome &operator=(const TestHome &) = delete;
 
-    QString path() const { return dir.path(); }
+    QString path() const { return m_path; }
     db::Connection &db() { return dm->connection(); }
+    // Rows of a table; -1 when the count cannot be read.
+    qint64 count(const QString &table);
     // Sets [IB] keys in Quiral.INI.
     void setIni(const QString &key, const QString &value);
     // Shape of the database: one sorted line per column, index and key.
     QStringList schemaShape();
 
-    QTemporaryDir dir;
     base::RecordingNotifier notifier;
     app::Session session;
     std::unique_ptr<app::DmPrincipal> dm;
 
 private:
+    void open(Database database, const QString &month, Mode mode);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_path;
     QByteArray m_oldHome;
     bool m_hadHome = false;
+};
+
+// The arguments every benchmark takes, "[work-folder [scale]]": the folder is
+// emptied first and kept afterwards; without one (or with an empty one, which
+// would name the current folder), a temporary folder is used and removed.
+class PastaDeTrabalho {
+public:
+    explicit PastaDeTrabalho(const QStringList &args);
+    ~PastaDeTrabalho();
+    PastaDeTrabalho(const PastaDeTrabalho &) = delete;
+    PastaDeTrabalho &operator=(const PastaDeTrabalho &) = delete;
+
+    QString base;
+    double escala = 1.0;
+
+private:
+    std::unique_ptr<QTemporaryDir> m_temporaria;
 };
 
 // The test server's host, or empty when tests run on the embedded engine only.

@@ -1,4 +1,8 @@
+#include "support/CareRecords.h"
 #include "support/DbfWriter.h"
+
+#include "core/app/DataModule.h"
+#include "core/base/Notifier.h"
 #include "core/base/IniFile.h"
 
 #include <QFileInfo>
@@ -163,18 +167,15 @@ void TstCli::checkTheMonth()
     QCOMPARE(r.out, QStringLiteral("records: 0\nwith errors: 0\nerror rows: 0\n"));
 
     // A record with nothing but its key, and another month's record.
-    QProcess isql;
-    isql.start("isql-fb", {"-q", (dir.path() + "/Quiral.GDB")});
-    if (!isql.waitForStarted())
-        QSKIP("isql-fb not installed");
-    isql.write("INSERT INTO S_QOX_AD (NU_ATENDIMENTO, DT_COMPETENCIA, CO_QUEX_EXECUTANTE, CO_CNS_PACIENTE, DT_INICIO, "
-               "DT_MOVIMENTO, TP_INSTRUMENTO) VALUES ('1', '202403', '1234567', '100000000010002', '20240301', "
-               "'202403', 'AD');\n"
-               "INSERT INTO S_QOX_AD (NU_ATENDIMENTO, DT_COMPETENCIA, CO_QUEX_EXECUTANTE, CO_CNS_PACIENTE, DT_INICIO, "
-               "DT_MOVIMENTO, TP_INSTRUMENTO) VALUES ('2', '202402', '1234567', '100000000010002', '20240201', "
-               "'202402', 'AD'); COMMIT;\n");
-    isql.closeWriteChannel();
-    isql.waitForFinished();
+    {
+        base::RecordingNotifier notifier;
+        app::DmPrincipal dm(dir.path(), notifier);
+        dm.DefinirCaminhoBanco(dm.settings().folder);
+        QVERIFY(dm.ConectarBanco());
+        GravarAtendimento(dm.connection(), AtendimentoChave("1", "202403", "1234567", "100000000010002", "20240301"));
+        GravarAtendimento(dm.connection(), AtendimentoChave("2", "202402", "1234567", "100000000010002", "20240201"));
+        dm.DesconectarBanco();
+    }
     r = cli({"--home", dir.path(), "--user", "QUIRAL", "check"});
     QCOMPARE(r.code, 0);
     QVERIFY(r.out.startsWith("records: 1\nwith errors: 1\nerror rows: "));

@@ -1,3 +1,4 @@
+#include "support/CareRecords.h"
 #include "support/TestHome.h"
 #include "core/db/Statement.h"
 #include "core/reference/Lookups.h"
@@ -32,12 +33,6 @@ void fixtures(db::Connection &c)
              "INSERT INTO S_CDN (CDN_TB, CDN_IT, CDN_DSCR) VALUES ('62', '02', 'PSI')",
              "INSERT INTO S_CDN (CDN_TB, CDN_IT, CDN_DSCR) VALUES ('28', '03', 'AD')",
              "INSERT INTO CADCNS (CNS, CPF, NOME, MAEPCN) VALUES ('000000000000000', '52998224725', 'ANA', 'MARIA ')",
-             "INSERT INTO S_QOX_AD (NU_ATENDIMENTO, DT_COMPETENCIA, CO_QUEX_EXECUTANTE, CO_CNS_PACIENTE, CO_CPF_PACIENTE, "
-             "DT_INICIO, DT_MOVIMENTO, NM_PACIENTE) VALUES ('1', '202401', '1234567', '000000000000000', '12345678909', "
-             "'20240101', '202401', 'BIA')",
-             "INSERT INTO S_QOX_AD (NU_ATENDIMENTO, DT_COMPETENCIA, CO_QUEX_EXECUTANTE, CO_CNS_PACIENTE, CO_CPF_PACIENTE, "
-             "DT_INICIO, DT_MOVIMENTO, NM_PACIENTE) VALUES ('2', '202401', '1234567', '123456789012345', '00000000000', "
-             "'20240101', '202401', 'CAIO')",
              "INSERT INTO S_ERROS_QOX_AD (DT_MOVIMENTO, NU_ATENDIMENTO, DT_COMPETENCIA, CO_QUEX, CO_CNS_PACIENTE, "
              "CO_CPF_PACIENTE, DT_INICIO, CO_ERRO, DS_DESCRICAO) VALUES ('202401', '1', '202401', '1234567', "
              "'000000000000000', '12345678909', '20240101', '0043', 'CID')",
@@ -46,6 +41,14 @@ void fixtures(db::Connection &c)
              "'000000000000000', '99999999999', '20240101', '0099', 'OUTRO PACIENTE')",
          })
         c.execute(QString::fromLatin1(sql));
+    // Records that leave the instrument to the table's default.
+    GravadorAtendimentos atendimentos(c);
+    for (const auto &[numero, cns, cpf, nome] : {std::tuple{"1", "000000000000000", "12345678909", "BIA"},
+                                                 std::tuple{"2", "123456789012345", "00000000000", "CAIO"}}) {
+        NovoAtendimento a = AtendimentoChave(numero, "202401", "1234567", cns, "20240101");
+        a.cabecalho.remove("TP_INSTRUMENTO");
+        atendimentos.gravar(a.com("CO_CPF_PACIENTE", cpf).com("NM_PACIENTE", nome));
+    }
     c.commit();
 }
 

@@ -1,3 +1,4 @@
+#include "support/CareRecords.h"
 #include "support/TestHome.h"
 #include "core/db/Statement.h"
 #include "core/domain/ReferenceChecks.h"
@@ -161,12 +162,6 @@ void TstReference::initTestCase()
         "INSERT INTO S_PAPA (PAPA_CMP, PAPA_TRAT, PAPA_PRINC, PAPA_SECUN) VALUES ('202401', '01', '030108001', '030108002')",
         "INSERT INTO S_PAPA (PAPA_CMP, PAPA_TRAT, PAPA_PRINC, PAPA_SECUN) VALUES ('202401', '01', '030108001', '030108003')",
         "INSERT INTO S_PAPA (PAPA_CMP, PAPA_TRAT, PAPA_PRINC, PAPA_SECUN) VALUES ('202401', '98', '030108003', '030108001')",
-        "INSERT INTO S_QOX_AD (NU_ATENDIMENTO, DT_COMPETENCIA, CO_QUEX_EXECUTANTE, CO_CNS_PACIENTE, CO_CPF_PACIENTE, "
-        "DT_INICIO, DT_MOVIMENTO, TP_INSTRUMENTO, NO_AUTORIZACAO) VALUES ('1', '202312', '1234567', '000000000000000', "
-        "'12345678901', '20240105', '202312', 'PSI', '2000000000001')",
-        "INSERT INTO S_QOX_AD (NU_ATENDIMENTO, DT_COMPETENCIA, CO_QUEX_EXECUTANTE, CO_CNS_PACIENTE, CO_CPF_PACIENTE, "
-        "DT_INICIO, DT_MOVIMENTO, TP_INSTRUMENTO, NO_AUTORIZACAO) VALUES ('2', '202401', '1234567', '000000000000000', "
-        "'12345678901', '20240105', '202401', 'AD', '3000000000001')",
         "INSERT INTO S_FXJAVU (FX_INI, FX_FIM) VALUES ('100000000000', '100000000099')",
         "INSERT INTO S_FXJAVU (FX_INI, FX_FIM) VALUES ('100000000060', '100000000070')",
         // Coded tables.
@@ -187,6 +182,13 @@ void TstReference::initTestCase()
     };
     for (const QString &s : sql)
         c().execute(s);
+    GravadorAtendimentos atendimentos(c());
+    atendimentos.gravar(AtendimentoChave("1", "202312", "1234567", "000000000000000", "20240105", "PSI")
+                            .com("CO_CPF_PACIENTE", "12345678901")
+                            .com("NO_AUTORIZACAO", "2000000000001"));
+    atendimentos.gravar(AtendimentoChave("2", "202401", "1234567", "000000000000000", "20240105", "AD")
+                            .com("CO_CPF_PACIENTE", "12345678901")
+                            .com("NO_AUTORIZACAO", "3000000000001"));
     c().commit();
 }
 

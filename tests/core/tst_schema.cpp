@@ -1,3 +1,5 @@
+#include "support/CareRecords.h"
+#include "support/Golden.h"
 #include "support/TestHome.h"
 #include "core/app/Operators.h"
 #include "core/app/Schema.h"
@@ -117,10 +119,10 @@ void makeLegacy(TestHome &home)
     c.execute("INSERT INTO S_CTR_SEQUENCIAL VALUES ('1234567', '2023', 9)");
     c.execute("INSERT INTO S_CDN (CDN_TB, CDN_IT, CDN_DSCR) VALUES ('55', '202312', '202312 KIT')");
     c.execute("INSERT INTO S_CDN (CDN_TB, CDN_IT, CDN_DSCR) VALUES ('28', '01', 'ORIGEM')");
-    c.execute("INSERT INTO S_QOX_AD (NU_ATENDIMENTO, DT_COMPETENCIA, CO_QUEX_EXECUTANTE, CO_CNS_PACIENTE, DT_INICIO, "
-              "DT_MOVIMENTO) VALUES ('1', '202312', '1234567', '700000000000000', '20231201', '202312')");
-    c.execute("INSERT INTO S_QOX_AD_ACOES (NU_ATENDIMENTO, DT_COMPETENCIA, CO_QUEX_EXECUTANTE, CO_CNS_PACIENTE, "
-              "DT_INICIO, CO_ACAO) VALUES ('1', '202312', '1234567', '700000000000000', '20231201', '0301050074')");
+    // A database of that time has no instrument column yet.
+    NovoAtendimento a = AtendimentoChave("1", "202312", "1234567", "700000000000000", "20231201");
+    a.cabecalho.remove("TP_INSTRUMENTO");
+    GravadorAtendimentos(c).gravar(a.acao({{"CO_ACAO", "0301050074"}}));
     c.execute("INSERT INTO S_ERROS_QOX_AD (DT_MOVIMENTO, NU_ATENDIMENTO, DT_COMPETENCIA, CO_QUEX, CO_CNS_PACIENTE, "
               "DT_INICIO, CO_ERRO, DS_DESCRICAO) VALUES ('202312', '1', '202312', '1234567', '700000000000000', "
               "'20231201', '0079', 'Acoes nao Informadas[???] - PSI')");
@@ -157,13 +159,9 @@ private slots:
 void TstSchema::newDatabaseHasTheCurrentShape()
 {
     TestHome home;
-    // QUIRAL_DUMP_SHAPE=file writes the shape out, to review a deliberate change.
-    if (const QString dump = qEnvironmentVariable("QUIRAL_DUMP_SHAPE"); !dump.isEmpty()) {
-        QFile f(dump);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(home.schemaShape().join(u'\n').toUtf8() + '\n');
-    }
-    COMPARE_SHAPE(home.schemaShape(), expectedShape());
+    // A deliberate change is written over the file with QUIRAL_REGENERATE_GOLDEN=1.
+    const QString diferenca = CompararComDourado(home.schemaShape().join(u'\n').toUtf8() + '\n', "schema-current.txt");
+    QVERIFY2(diferenca.isEmpty(), qPrintable(diferenca));
     QCOMPARE(text(home.db(), "SELECT CTR_TAB FROM S_CTR"), QStringLiteral("0108"));
 }
 
@@ -224,10 +222,7 @@ void TstSchema::legacyDatabaseUpgradesToTheSameShape()
 void TstSchema::secondStartChangesNothing()
 {
     TestHome home;
-    home.db().execute("INSERT INTO S_QOX_AD (NU_ATENDIMENTO, DT_COMPETENCIA, CO_QUEX_EXECUTANTE, CO_CNS_PACIENTE, "
-                      "DT_INICIO, DT_MOVIMENTO, TP_INSTRUMENTO) VALUES ('1', '202401', '1234567', "
-                      "'700000000000000', '20240101', '202401', 'PSI')");
-    home.db().commit();
+    GravarAtendimento(home.db(), AtendimentoChave("1", "202401", "1234567", "700000000000000", "20240101", "PSI"));
     const QStringList before = home.schemaShape();
     app::StartupResult r = app::IniciarBanco(*home.dm, home.session, {});
     QCOMPARE(int(r.outcome), int(app::StartupOutcome::Ready));

@@ -1,3 +1,4 @@
+#include "support/CareRecords.h"
 #include "support/TestHome.h"
 #include "core/db/Statement.h"
 #include "core/domain/CareRecordStore.h"
@@ -14,17 +15,13 @@ qint64 count(db::Connection &c, const QString &sql) { return std::get<qint64>(c.
 void gravar(db::Connection &c, const ChaveAtendimento &k, const QString &fim = {}, const QString &flag = "N",
             const QString &realizacao = "20240110")
 {
-    c.execute("INSERT INTO S_QOX_AD (NU_ATENDIMENTO, DT_COMPETENCIA, CO_QUEX_EXECUTANTE, CO_CNS_PACIENTE, "
-              "CO_CPF_PACIENTE, DT_INICIO, DT_MOVIMENTO, DT_FIM, FL_ERRO, TP_INSTRUMENTO) VALUES "
-              "(:n, :c, :q, :cns, :cpf, :i, :c, :f, :fl, :t)",
-              {{"n", k.numero}, {"c", k.competencia}, {"q", k.estabelecimento}, {"cns", k.cns}, {"cpf", k.cpf},
-               {"i", k.inicio}, {"f", fim}, {"fl", flag}, {"t", k.instrumento}});
-    c.execute("INSERT INTO S_QOX_AD_ACOES (NU_ATENDIMENTO, DT_COMPETENCIA, CO_QUEX_EXECUTANTE, CO_CNS_PACIENTE, "
-              "CO_CPF_PACIENTE, DT_INICIO, CO_ACAO, DT_REALIZACAO, CO_EQUIPE, CO_CNS_MEDICO, CO_CBO, FL_ERRO, "
-              "TP_INSTRUMENTO) VALUES (:n, :c, :q, :cns, :cpf, :i, '0301050074', :r, '000000020001', "
-              "'123456789010000', '225125', 'N', :t)",
-              {{"n", k.numero}, {"c", k.competencia}, {"q", k.estabelecimento}, {"cns", k.cns}, {"cpf", k.cpf},
-               {"i", k.inicio}, {"r", realizacao}, {"t", k.instrumento}});
+    GravadorAtendimentos(c).gravar(
+        AtendimentoChave(k.numero, k.competencia, k.estabelecimento, k.cns, k.inicio, k.instrumento)
+            .com("CO_CPF_PACIENTE", k.cpf)
+            .com("DT_FIM", fim)
+            .com("FL_ERRO", flag)
+            .acao({{"CO_ACAO", "0301050074"}, {"DT_REALIZACAO", realizacao}, {"CO_EQUIPE", "000000020001"},
+                   {"CO_CNS_MEDICO", "123456789010000"}, {"CO_CBO", "225125"}, {"FL_ERRO", "N"}}));
     c.execute("INSERT INTO S_ERROS_QOX_AD (DT_MOVIMENTO, NU_ATENDIMENTO, DT_COMPETENCIA, CO_QUEX, CO_CNS_PACIENTE, "
               "CO_CPF_PACIENTE, DT_INICIO, CO_ERRO, TP_INSTRUMENTO) VALUES (:c, :n, :c, :q, :cns, :cpf, :i, '0043', :t)",
               {{"n", k.numero}, {"c", k.competencia}, {"q", k.estabelecimento}, {"cns", k.cns}, {"cpf", k.cpf},

@@ -1,4 +1,5 @@
 #include "JanelasTeste.h"
+#include "support/CareRecords.h"
 #include "support/TestHome.h"
 
 #include "ui/app/FrmCadBancoDados.h"
@@ -195,10 +196,7 @@ void TstMainWindow::consistenciaPeloMenu()
 {
     TestHome home;
     app::GravarConfiguracao(home.db(), true, true);
-    home.db().execute("INSERT INTO S_QOX_AD (NU_ATENDIMENTO, DT_COMPETENCIA, CO_QUEX_EXECUTANTE, CO_CNS_PACIENTE, "
-                      "DT_INICIO, DT_MOVIMENTO, TP_INSTRUMENTO) VALUES ('1', '202401', '1234567', '100000000010002', "
-                      "'20240102', '202401', 'AD')");
-    home.db().commit();
+    GravarAtendimento(home.db(), AtendimentoChave("1", "202401", "1234567", "100000000010002", "20240102"));
     TFrmPrincipal w(*home.dm, home.session);
     entrar(QStringLiteral("quiral"), app::kSenhaMestrePadrao);
     QVERIFY(w.iniciar());

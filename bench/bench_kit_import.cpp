@@ -65,6 +65,7 @@ struct Tabela {
 const std::vector<Tabela> &tabelas()
 {
     static const std::vector<Tabela> t = {
+        // clang-format off
         {"S_PA.DBF", "S_PA", "PA_AUX",
          {{"PA_CMP", "PA_CMP"}, {"PA_ID", "PA_ID"}, {"PA_DV", "PA_DV"}, {"PA_TOTAL", "PA_TOTAL", Conv::Dinheiro},
           {"PA_DC", "PA_DC", Conv::Aparado}, {"PA_RUB", "PA_RUB"}, {"PA_TPCC", "PA_TPCC"}, {"PA_CPX", "PA_CPX"},
@@ -79,6 +80,7 @@ const std::vector<Tabela> &tabelas()
          {{"PAPA_CMP", "PAPA_CMP"}, {"PAPA_TRAT", "PAPA_TRAT"}, {"PAPA_PRINC", "PAPA_PRINC"},
           {"PAPA_SECUN", "PAPA_SECUN"}, {"PAPA_QTMAX", "PAPA_QTMAX"}}},
         {"S_PACBO.DBF", "S_PACBO", "PACBO_AUX",
+        // clang-format on
          {{"PACBO_CMP", "PACBO_CMP"}, {"PACBO_PA", "PACBO_PA"}, {"PACBO_CBO", "PACBO_CBO"}}},
         {"S_CDN.DBF", "S_CDN", "CDN_AUX",
          {{"CDN_TB", "CDN_TB"}, {"CDN_IT", "CDN_IT"}, {"CDN_DSCR", "CDN_DSCR", Conv::Descricao}}},
@@ -88,10 +90,12 @@ const std::vector<Tabela> &tabelas()
         {"CADMUN.DBF", "CADMUN", "AUX",
          {{"CODUF", "CODUF"}, {"CODMUNIC", "CODMUNIC"}, {"NOME", "NOME", Conv::Aparado}, {"CONDIC", "CONDIC"},
           {"DTHABIL", "DTHABIL"}}},
+        // clang-format off
         {"S_CID.DBF", "S_CID", "CID_AUX",
          {{"CD_COD", "CD_COD"}, {"OPC", "OPC"}, {"CAT", "CAT"}, {"SUBCAT", "SUBCAT"},
           {"CD_DESCR", "CD_DESCR", Conv::Aparado}, {"RESTRSEXO", "RESTRSEXO"}, {"CAMPOS_RAD", "CAMPOS_RAD"},
           {"ESTADIO", "ESTADIO"}, {"REPETE_RAD", "REPETE_RAD"}, {"CMP_INI", "CMP_INI", Conv::InicioCid},
+        // clang-format on
           {"CMP_FIM", "CMP_FIM", Conv::FimCid}}},
         {"S_PASRV.DBF", "S_PASRV", "PASRV_AUX",
          {{"PASRV_CMP", "PASRV_CMP"}, {"PASRV_PA", "PASRV_PA"}, {"PASRV_SRV", "PASRV_SRV"},

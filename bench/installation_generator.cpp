@@ -100,10 +100,12 @@ struct Ocupacao {
     const char *cbo, *descricao;
 };
 const Ocupacao kOcupacoes[] = {
+    // clang-format off
     {"225142", "MEDICO DA ESTRATEGIA DE SAUDE FAMILIA"}, {"225125", "MEDICO CLINICO"},
     {"225133", "MEDICO PSIQUIATRA"}, {"223505", "ENFERMEIRO"}, {"322205", "TECNICO DE ENFERMAGEM"},
     {"223605", "FISIOTERAPEUTA GERAL"}, {"223810", "FONOAUDIOLOGO"}, {"223710", "NUTRICIONISTA"},
     {"251510", "PSICOLOGO CLINICO"}, {"251605", "ASSISTENTE SOCIAL"}, {"223905", "TERAPEUTA OCUPACIONAL"},
+    // clang-format on
     {"515105", "AGENTE COMUNITARIO DE SAUDE"},
 };
 
@@ -186,6 +188,7 @@ struct Cid {
     char restricao;  // 1 men only, 3 women only, 5 none
 };
 const Cid kCidsAd[] = {
+    // clang-format off
     {"I694", "SEQUELAS DE ACIDENTE VASCULAR CEREBRAL", '5'}, {"I698", "SEQUELAS DE OUTRAS DOENCAS CEREBROVASCULARES", '5'},
     {"G309", "DOENCA DE ALZHEIMER NAO ESPECIFICADA", '5'},   {"G200", "DOENCA DE PARKINSON", '5'},
     {"G819", "HEMIPLEGIA NAO ESPECIFICADA", '5'},           {"J449", "DOENCA PULMONAR OBSTRUTIVA CRONICA", '5'},
@@ -195,12 +198,15 @@ const Cid kCidsAd[] = {
     {"L891", "ULCERA DE DECUBITO ESTAGIO II", '5'},          {"L892", "ULCERA DE DECUBITO ESTAGIO III", '5'},
     {"L893", "ULCERA DE DECUBITO ESTAGIO IV", '5'},          {"L899", "ULCERA DE DECUBITO NAO ESPECIFICADA", '5'},
     {"M545", "DOR LOMBAR BAIXA", '5'},                       {"S720", "FRATURA DO COLO DO FEMUR", '5'},
+    // clang-format on
 };
 const Cid kCidsPsi[] = {
+    // clang-format off
     {"F200", "ESQUIZOFRENIA PARANOIDE", '5'},          {"F209", "ESQUIZOFRENIA NAO ESPECIFICADA", '5'},
     {"F319", "TRANSTORNO AFETIVO BIPOLAR", '5'},        {"F329", "EPISODIO DEPRESSIVO NAO ESPECIFICADO", '5'},
     {"F102", "TRANSTORNOS DEVIDOS AO USO DE ALCOOL", '5'}, {"F192", "TRANSTORNOS DEVIDOS AO USO DE DROGAS", '5'},
     {"F840", "AUTISMO INFANTIL", '5'},                  {"F412", "TRANSTORNO MISTO ANSIOSO E DEPRESSIVO", '5'},
+    // clang-format on
     {"F431", "ESTADO DE STRESS POS-TRAUMATICO", '5'},
 };
 const Cid kCidsRestritos[] = {
@@ -214,6 +220,7 @@ struct ItemCdn {
     const char *tabela, *item, *descricao;
 };
 const ItemCdn kItensCdn[] = {
+    // clang-format off
     {"28", "01", "ATENCAO BASICA"}, {"28", "02", "SERVICO DE URGENCIA E EMERGENCIA"},
     {"28", "03", "INTERNACAO HOSPITALAR"}, {"28", "04", "ATENCAO ESPECIALIZADA"},
     {"28", "05", "INICIATIVA DO PACIENTE"}, {"28", "06", "OUTROS"},
@@ -225,13 +232,16 @@ const ItemCdn kItensCdn[] = {
     {"62", "07", "SISTEMA DE JUSTICA"}, {"62", "08", "OUTROS"},
     {"63", "00", "PERMANENCIA"}, {"63", "01", "ALTA"}, {"63", "02", "ALTA A PEDIDO"}, {"63", "03", "ABANDONO"},
     {"63", "04", "TRANSFERENCIA PARA OUTRO CAPS"}, {"63", "05", "ENCAMINHAMENTO A ATENCAO BASICA"},
+    // clang-format on
     {"63", "06", "OBITO"},
+    // clang-format off
     {"61", "081", "RUA"}, {"61", "008", "AVENIDA"}, {"61", "100", "TRAVESSA"}, {"61", "031", "ESTRADA"},
     {"61", "065", "PRACA"}, {"61", "004", "ALAMEDA"}, {"61", "090", "RODOVIA"}, {"61", "014", "BECO"},
     {"61", "054", "LADEIRA"}, {"61", "073", "VIELA"},
     {"31", "010", "BRASILEIRO"}, {"31", "020", "NATURALIZADO BRASILEIRO"}, {"31", "021", "ARGENTINO"},
     {"31", "023", "BOLIVIANO"}, {"31", "025", "PARAGUAIO"}, {"31", "026", "URUGUAIO"}, {"31", "035", "PORTUGUES"},
     {"31", "045", "VENEZUELANO"}, {"31", "050", "HAITIANO"},
+    // clang-format on
 };
 const char *const kNacionalidadesEstrangeiras[] = {"020", "021", "023", "025", "026", "035", "045", "050"};
 const char *const kTiposLogradouro[] = {"081", "081", "081", "008", "008", "100", "031", "065", "004"};
@@ -520,15 +530,19 @@ Tabelas gravarReferencias(db::Connection &c, int fator, double escala, qint64 &l
 
 // What may be wrong with a record, each as an operator or an import gets it wrong.
 enum class Falha {
+    // clang-format off
     CnsInvalido, CpfInvalido, NomeVazio, SexoVazio, NascimentoPosterior, NacionalidadeDesconhecida, RacaSemInformacao,
     EtniaAusente, CepDesconhecido, MaeVazia, LogradouroVazio, SemTelefone, CaraterInvalido, TipoLogradouroDesconhecido,
     BairroVazio, OrigemDesconhecida, DestinoDesconhecido, FimAntesDaUltimaAcao, FimEmBranco, UnidadeEsfInvalida,
     CidCausaVencido, CidSecundarioDoOutroSexo, InicioPosterior, CidPrincipalVazio, SituacaoRuaVazia, DrogaSemNome,
+    // clang-format on
     DrogaVazia,
+    // clang-format off
     ServicoErrado, CnsProfissionalInvalido, CnsProfissionalDoPaciente, ProcedimentoDoOutroInstrumento, DigitoErrado,
     ProcedimentoDoOutroSexo, ProcedimentoDeOutraIdade, QuantidadeExcessiva, CboNaoAdmitido, CboDesconhecido,
     RealizacaoEmOutroMes, RealizacaoAntesDoInicio, RealizacaoAposOFim, CidDaAcaoForaDaLista, EquipeDesconhecida,
     LocalVazio, AutorizacaoAusente, AutorizacaoMalformada, AutorizacaoRepetida, ParIncompativel, SemAcoes,
+    // clang-format on
 };
 
 struct PesoFalha {
@@ -536,6 +550,7 @@ struct PesoFalha {
     int peso;
 };
 const PesoFalha kFalhas[] = {
+    // clang-format off
     {Falha::CnsInvalido, 3}, {Falha::CpfInvalido, 1}, {Falha::NomeVazio, 1}, {Falha::SexoVazio, 1},
     {Falha::NascimentoPosterior, 2}, {Falha::NacionalidadeDesconhecida, 1}, {Falha::RacaSemInformacao, 3},
     {Falha::EtniaAusente, 1}, {Falha::CepDesconhecido, 4}, {Falha::MaeVazia, 2}, {Falha::LogradouroVazio, 1},
@@ -551,6 +566,7 @@ const PesoFalha kFalhas[] = {
     {Falha::RealizacaoAposOFim, 1}, {Falha::CidDaAcaoForaDaLista, 1}, {Falha::EquipeDesconhecida, 2},
     {Falha::LocalVazio, 1}, {Falha::AutorizacaoAusente, 1}, {Falha::AutorizacaoMalformada, 1},
     {Falha::AutorizacaoRepetida, 1}, {Falha::ParIncompativel, 2}, {Falha::SemAcoes, 1},
+    // clang-format on
 };
 constexpr double kChanceDeFalha = 0.12;
 
@@ -583,6 +599,7 @@ const std::pair<const char *, QString RegistroAtendimento::*> kColunasRegistro[]
     {"NU_ATENDIMENTO", &RegistroAtendimento::NU_ATENDIMENTO}, {"DT_COMPETENCIA", &RegistroAtendimento::DT_COMPETENCIA},
     {"CO_QUEX_EXECUTANTE", &RegistroAtendimento::CO_QUEX_EXECUTANTE},
     {"CO_CNS_PACIENTE", &RegistroAtendimento::CO_CNS_PACIENTE},
+    // clang-format off
     {"CO_CPF_PACIENTE", &RegistroAtendimento::CO_CPF_PACIENTE}, {"DT_INICIO", &RegistroAtendimento::DT_INICIO},
     {"DT_MOVIMENTO", &RegistroAtendimento::DT_MOVIMENTO}, {"NM_PACIENTE", &RegistroAtendimento::NM_PACIENTE},
     {"NO_PRONTUARIO", &RegistroAtendimento::NO_PRONTUARIO}, {"SG_SEXO", &RegistroAtendimento::SG_SEXO},
@@ -593,6 +610,7 @@ const std::pair<const char *, QString RegistroAtendimento::*> kColunasRegistro[]
     {"NO_LOGRADOURO", &RegistroAtendimento::NO_LOGRADOURO}, {"DS_COMPLEMENTO", &RegistroAtendimento::DS_COMPLEMENTO},
     {"CO_CEP", &RegistroAtendimento::CO_CEP}, {"NO_TEL_CEL", &RegistroAtendimento::NO_TEL_CEL},
     {"NO_TEL_RES", &RegistroAtendimento::NO_TEL_RES}, {"DT_FIM", &RegistroAtendimento::DT_FIM},
+    // clang-format on
     {"CO_ORIGEM_PACIENTE", &RegistroAtendimento::CO_ORIGEM_PACIENTE},
     {"CO_DESTINO_PACIENTE", &RegistroAtendimento::CO_DESTINO_PACIENTE},
     {"CO_MOTIVO_SAIDA_PERMANENCIA", &RegistroAtendimento::CO_MOTIVO_SAIDA_PERMANENCIA},
@@ -611,11 +629,13 @@ const std::pair<const char *, QString RegistroAtendimento::*> kColunasRegistro[]
     {"TP_INSTRUMENTO", &RegistroAtendimento::TP_INSTRUMENTO},
 };
 const std::pair<const char *, QString RegistroAcao::*> kColunasAcao[] = {
+    // clang-format off
     {"CO_ACAO", &RegistroAcao::CO_ACAO}, {"DT_REALIZACAO", &RegistroAcao::DT_REALIZACAO},
     {"NO_QUANTIDADE", &RegistroAcao::NO_QUANTIDADE}, {"CO_CID_PRINCIPAL", &RegistroAcao::CO_CID_PRINCIPAL},
     {"CO_CNS_MEDICO", &RegistroAcao::CO_CNS_MEDICO}, {"CO_CBO", &RegistroAcao::CO_CBO},
     {"CO_EQUIPE", &RegistroAcao::CO_EQUIPE}, {"FL_LOCAL_REALIZACAO", &RegistroAcao::FL_LOCAL_REALIZACAO},
     {"CO_SERVICO", &RegistroAcao::CO_SERVICO}, {"CO_CLASSIFICACAO", &RegistroAcao::CO_CLASSIFICACAO},
+    // clang-format on
     {"CO_INE", &RegistroAcao::CO_INE},
 };
 

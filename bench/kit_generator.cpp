@@ -59,6 +59,7 @@ int escalado(int n, double escala)
 const QStringList &palavrasProcedimento()
 {
     static const QStringList p = {
+        // clang-format off
         QStringLiteral("CONSULTA"), QStringLiteral("MÉDICA"), QStringLiteral("EM"), QStringLiteral("ATENÇÃO"),
         QStringLiteral("BÁSICA"), QStringLiteral("ESPECIALIZADA"), QStringLiteral("AVALIAÇÃO"),
         QStringLiteral("ANTROPOMÉTRICA"), QStringLiteral("AFERIÇÃO"), QStringLiteral("DE"), QStringLiteral("PRESSÃO"),
@@ -77,6 +78,7 @@ const QStringList &palavrasProcedimento()
         QStringLiteral("DECÍDUO"), QStringLiteral("APLICAÇÃO"), QStringLiteral("TÓPICA"), QStringLiteral("FLÚOR"),
         QStringLiteral("ORIENTAÇÃO"), QStringLiteral("HIGIENE"), QStringLiteral("BUCAL"), QStringLiteral("GESTANTE"),
         QStringLiteral("CRIANÇA"), QStringLiteral("ADOLESCENTE"), QStringLiteral("IDOSO"),
+        // clang-format on
     };
     return p;
 }
@@ -84,6 +86,7 @@ const QStringList &palavrasProcedimento()
 const QStringList &palavrasCid()
 {
     static const QStringList p = {
+        // clang-format off
         QStringLiteral("CÓLERA"), QStringLiteral("FEBRE"), QStringLiteral("TIFÓIDE"), QStringLiteral("INFECÇÃO"),
         QStringLiteral("INTESTINAL"), QStringLiteral("BACTERIANA"), QStringLiteral("NÃO"),
         QStringLiteral("ESPECIFICADA"), QStringLiteral("DIABETES"), QStringLiteral("MELLITUS"),
@@ -95,6 +98,7 @@ const QStringList &palavrasCid()
         QStringLiteral("GÁSTRICA"), QStringLiteral("AGUDA"), QStringLiteral("CRÔNICA"), QStringLiteral("FRATURA"),
         QStringLiteral("FÊMUR"), QStringLiteral("TÍBIA"), QStringLiteral("PERÍODO"), QStringLiteral("NEONATAL"),
         QStringLiteral("LESÃO"), QStringLiteral("TRAUMÁTICA"), QStringLiteral("ÓRGÃOS"), QStringLiteral("PÉLVICOS"),
+        // clang-format on
     };
     return p;
 }
@@ -190,6 +194,7 @@ KitGerado GerarKit(const QString &pasta, const QString &competencia, double esca
                 const QByteArray total = r.chance(3) ? QByteArray()
                                                      : QByteArray::number(double(r.ate(5000000)) / 100.0, 'f', 2);
                 static const QList<QByteArray> sexos = {"M", "F", "I", "I"};
+                // clang-format off
                 w.registro({mes.toLatin1(), id, QByteArray::number(r.ate(10)), total,
                             texto(frase(r, palavrasProcedimento(), 3, 10, 60)), numero(r.ate(30), 4),
                             QByteArray::number(1 + r.ate(2)), numero(1 + r.ate(3), 4), numero(r.ate(60), 4),
@@ -197,6 +202,7 @@ KitGerado GerarKit(const QString &pasta, const QString &competencia, double esca
                             r.um(sexos), QByteArray::number(1 + r.ate(9999)), r.chance(80) ? "  " : "01", flag(r),
                             flag(r), flag(r), flag(r), flag(r), r.chance(90) ? "  " : "01", flag(r), flag(r), flag(r),
                             flag(r), flag(r)});
+                // clang-format on
             }
         }
         w.fechar();
@@ -282,10 +288,12 @@ KitGerado GerarKit(const QString &pasta, const QString &competencia, double esca
     }
 
     {
+        // clang-format off
         EscritorDBF w(caminho("S_CID.DBF"),
                       {{"CD_COD", 'C', 4}, {"OPC", 'C', 1}, {"CAT", 'C', 1}, {"SUBCAT", 'C', 1}, {"CD_DESCR", 'C', 50},
                        {"RESTRSEXO", 'C', 1}, {"CAMPOS_RAD", 'C', 3}, {"ESTADIO", 'C', 1}, {"REPETE_RAD", 'C', 1},
                        {"CMP_INI", 'C', 6}, {"CMP_FIM", 'C', 6}});
+        // clang-format on
         Aleatorio r(18);
         static const QList<QByteArray> sexos = {"1", "3", "5"};
         for (const QByteArray &cod : cids) {

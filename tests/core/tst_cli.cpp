@@ -48,6 +48,8 @@ private slots:
 
 void TstCli::usageErrors_data()
 {
+    // Hand-aligned cases.
+    // clang-format off
     QTest::addColumn<QStringList>("args");
     QTest::newRow("nothing") << QStringList{};
     QTest::newRow("unknown") << QStringList{"export"};
@@ -57,6 +59,7 @@ void TstCli::usageErrors_data()
     QTest::newRow("status without user") << QStringList{"status"};
     QTest::newRow("set-manager, unknown field") << QStringList{"--user", "QUIRAL", "set-manager", "COR=azul"};
     QTest::newRow("set-manager, nothing") << QStringList{"--user", "QUIRAL", "set-manager"};
+    // clang-format on
 }
 
 void TstCli::usageErrors()

@@ -40,8 +40,10 @@ void semear(db::Connection &c)
         c.execute("INSERT INTO S_PA (PA_CMP, PA_ID, PA_DV, PA_DC, PA_CPX, PA_DOC, PA_IDADEMN, PA_IDADEMX, PA_SEXO, "
                   "PA_QTDMAX, PA_CCMANAL, PA_EXIGE_AUTORIZACAO) VALUES ('202401', :id, :dv, 'P', '1', :doc, :mn, :mx, "
                   ":sx, :q, '', :ex)",
+                  // clang-format off
                   {{"id", proc.left(9)}, {"dv", proc.mid(9)}, {"doc", doc}, {"mn", mn}, {"mx", mx}, {"sx", sexo},
                    {"q", qtd}, {"ex", exige}});
+                  // clang-format on
     };
     pa(kProcAd, "5", "A", 0, 130, 0, "N");
     pa(kProcAd2, "7", "M", 60, 130, 31, "N");
@@ -85,6 +87,7 @@ Caso limpo(const QString &numero, const QString &instrumento, bool porCpf, int p
 {
     Caso k;
     const bool psi = instrumento == QLatin1String("PSI");
+    // clang-format off
     k.cabecalho = {{"NU_ATENDIMENTO", numero}, {"DT_COMPETENCIA", "202401"}, {"CO_QUEX_EXECUTANTE", kEstab},
            {"CO_CNS_PACIENTE", porCpf ? kCnsZerado : cns(paciente)}, {"CO_CPF_PACIENTE", porCpf ? cpf(paciente) : kCpfZerado},
            {"DT_INICIO", "20240105"}, {"DT_MOVIMENTO", "202401"}, {"NM_PACIENTE", "MARIA DA SILVA"}, {"SG_SEXO", "F"},
@@ -100,6 +103,7 @@ Caso limpo(const QString &numero, const QString &instrumento, bool porCpf, int p
                      {"CO_CID_PRINCIPAL", ""}, {"CO_CNS_MEDICO", kProfissional}, {"CO_CBO", "225125"},
                      {"CO_EQUIPE", ""}, {"CO_INE", psi ? "" : "0000000101"}, {"FL_LOCAL_REALIZACAO", psi ? "C" : ""},
                      {"CO_SERVICO", psi ? "115" : "113"}, {"CO_CLASSIFICACAO", psi ? "001" : "003"}};
+    // clang-format on
     return k;
 }
 
@@ -156,6 +160,8 @@ private slots:
 
 void TstConsistency::catalogue_data()
 {
+    // Hand-aligned cases.
+    // clang-format off
     QTest::addColumn<int>("codigo");
     QTest::addColumn<QString>("texto");
     QTest::newRow("plain") << 1 << "0001 - Erro, CNS/CPF do paciente invalido!";
@@ -172,6 +178,7 @@ void TstConsistency::catalogue_data()
     QTest::newRow("two lines") << 334
                                << "0334 - Atencao, Atendimento consistido com erro! Favor analisar relatorio de erro.\r"
                                   "Para Salvar o Registro com erro, click em gravar.";
+    // clang-format on
 }
 
 void TstConsistency::catalogue()
@@ -249,7 +256,9 @@ void TstConsistency::eachRuleOnItsOwn()
         {"nationality", "AD", false, h("CO_NACIONALIDADE", "999"), {"0006"}},
         {"race 99 from April 2023", "AD", false, h("CO_RACA_COR", "99"), {"0007"}},
         {"indigenous without ethnicity", "AD", false, h("CO_RACA_COR", "05"), {"0008"}},
+        // clang-format off
         {"indigenous with ethnicity", "AD", false, [](Caso &k) { k.cabecalho["CO_RACA_COR"] = "05"; k.cabecalho["CO_ETNIA"] = "0001"; }, {}},
+        // clang-format on
         {"postal code unknown", "AD", false, h("CO_CEP", "99999999"), {"0013"}},
         {"postal code blank", "PSI", false, h("CO_CEP", ""), {"0013"}},
         {"mother", "AD", false, h("NM_MAE", "~~"), {"0009"}},
@@ -263,8 +272,10 @@ void TstConsistency::eachRuleOnItsOwn()
         {"coverage without establishment", "AD", false, h("FL_COB_EST_SAUDE_FAMILIA", "S"), {"0074"}},
         {"destination unknown and no end", "AD", false, h("CO_DESTINO_PACIENTE", "99"), {"0070", "0084"}},
         {"discharged without end date", "AD", false, h("CO_DESTINO_PACIENTE", "01"), {"0084"}},
+        // clang-format off
         {"discharged with end date", "AD", false, [](Caso &k) { k.cabecalho["CO_DESTINO_PACIENTE"] = "01"; k.cabecalho["DT_FIM"] = "20240131"; }, {}},
         {"discharged, no actions", "AD", false, [](Caso &k) { k.cabecalho["CO_DESTINO_PACIENTE"] = "01"; k.acoes.clear(); }, {"0072", "0079"}},
+        // clang-format on
         {"street type", "AD", false, h("CO_CDN_IT_LOGRADOURO", ""), {"0026"}},
         {"neighbourhood", "PSI", false, h("DS_BAIRRO", ""), {"0027"}},
         {"psychosocial CID", "PSI", true, h("CO_CID_PRINCIPAL", ""), {"0141"}},
@@ -278,23 +289,32 @@ void TstConsistency::eachRuleOnItsOwn()
         {"procedure check digit", "AD", false, a("CO_ACAO", "0301050070"), {"0098"}},
         {"procedure of the other instrument", "AD", false, a("CO_ACAO", kProcPsi), {"0119"}},
         {"procedure for men", "AD", false, a("CO_ACAO", kProcAd2), {"0108"}},
+        // clang-format off
         {"procedure from 60 years", "AD", false, [](Caso &k) { k.acoes[0]["CO_ACAO"] = kProcAd2; k.cabecalho["SG_SEXO"] = "M"; k.cabecalho["DT_NASC"] = "19800101"; }, {"0109"}},
+        // clang-format on
         {"quantity not a number", "AD", true, a("NO_QUANTIDADE", "1a"), {"0092"}},
+        // clang-format off
         {"quantity over the limit", "AD", false, [](Caso &k) { k.acoes[0]["CO_ACAO"] = kProcAd2; k.acoes[0]["NO_QUANTIDADE"] = "32"; k.cabecalho["SG_SEXO"] = "M"; }, {"0092"}},
+        // clang-format on
         {"quantity zero", "AD", false, a("NO_QUANTIDADE", "0"), {}},
         {"CBO unknown", "AD", false, a("CO_CBO", "999999"), {"0093"}},
+        // clang-format off
         {"CBO not admitted", "AD", false, [](Caso &k) { k.acoes[0]["CO_ACAO"] = kProcCbo; k.acoes[0]["CO_CBO"] = "515105"; }, {"0099"}},
+        // clang-format on
         {"realization blank", "AD", false, a("DT_REALIZACAO", ""), {"0075", "0078"}},
         {"realization in another month", "PSI", false, a("DT_REALIZACAO", "20240210"), {"0076"}},
         {"realization before start", "PSI", false, a("DT_REALIZACAO", "20240104"), {"0077"}},
         {"same month of another year", "AD", false, a("DT_REALIZACAO", "20250110"), {}},
+        // clang-format off
         {"realization after end", "AD", false, [](Caso &k) { k.cabecalho["CO_DESTINO_PACIENTE"] = "01"; k.cabecalho["DT_FIM"] = "20240109"; }, {"0084", "0085"}},
+        // clang-format on
         {"action CID for men", "AD", false, a("CO_CID_PRINCIPAL", "N40"), {"0141"}},
         {"team unknown", "AD", false, a("CO_INE", "0000000999"), {"0078"}},
         {"team blank", "AD", true, a("CO_INE", ""), {"0078"}},
         {"place of realization", "PSI", false, a("FL_LOCAL_REALIZACAO", "X"), {"0083"}},
         {"authorization not required", "PSI", false, h("NO_AUTORIZACAO", "3500000012345"), {"0125"}},
         {"authorization required", "PSI", false, a("CO_ACAO", kProcPsi2), {"0122"}},
+        // clang-format off
         {"authorization malformed", "PSI", false, [](Caso &k) { k.acoes[0]["CO_ACAO"] = kProcPsi2; k.cabecalho["NO_AUTORIZACAO"] = "12345"; }, {"0123"}},
         {"authorization free", "PSI", false, [](Caso &k) { k.acoes[0]["CO_ACAO"] = kProcPsi2; k.cabecalho["NO_AUTORIZACAO"] = kAutLivre; }, {}},
         {"authorization in a range", "PSI", true, [](Caso &k) { k.acoes[0]["CO_ACAO"] = kProcPsi2; k.cabecalho["NO_AUTORIZACAO"] = kAutFaixa; }, {"0124"}},
@@ -304,6 +324,7 @@ void TstConsistency::eachRuleOnItsOwn()
          [](Caso &k) { k.acoes << k.acoes[0]; k.acoes[1]["CO_ACAO"] = procedimento("030108004"); }, {"0119", "0121"}},
         {"compatible actions", "PSI", true,
          [](Caso &k) { k.acoes << k.acoes[0]; k.acoes[1]["CO_ACAO"] = procedimento("030108003"); }, {"0119"}},
+        // clang-format on
     };
 
     QList<Caso> casos;

@@ -26,6 +26,8 @@ private slots:
 
 void TstDb::namedParameters_data()
 {
+    // Hand-aligned cases.
+    // clang-format off
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QString>("rewritten");
     QTest::addColumn<QStringList>("names");
@@ -35,6 +37,7 @@ void TstDb::namedParameters_data()
     QTest::newRow("comments kept") << "-- :a\nSELECT /* :b */ :c" << "-- :a\nSELECT /* :b */ ?" << QStringList{"C"};
     QTest::newRow("list") << "VALUES( :CDN_TB ,:CDN_IT ,:CDN_DSCR )" << "VALUES( ? ,? ,? )"
                           << QStringList{"CDN_TB", "CDN_IT", "CDN_DSCR"};
+    // clang-format on
 }
 
 void TstDb::namedParameters()
@@ -223,6 +226,8 @@ void TstDb::classifiesEngineErrors()
 
 void TstDb::classifiesByText_data()
 {
+    // Hand-aligned cases.
+    // clang-format off
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("expected");
     QTest::newRow("validation wins") << "validation error for column X; Key violation" << 0;
@@ -231,6 +236,7 @@ void TstDb::classifiesByText_data()
     QTest::newRow("primary") << "violation of PRIMARY or UNIQUE KEY constraint \"S_PA01\"" << 1;
     QTest::newRow("changed") << "Record not found or changed by another user" << 3;
     QTest::newRow("other") << "I/O error during open" << 4;
+    // clang-format on
 }
 
 void TstDb::classifiesByText()

@@ -63,11 +63,14 @@ private slots:
 
 void TstKit::readsBothVersions_data()
 {
+    // Hand-aligned cases.
+    // clang-format off
     QTest::addColumn<int>("versao");
     QTest::addColumn<bool>("minusculos");
     QTest::newRow("0x03") << 0x03 << false;
     QTest::newRow("0x30") << 0x30 << false;
     QTest::newRow("lower-case names") << 0x03 << true;
+    // clang-format on
 }
 
 void TstKit::readsBothVersions()
@@ -123,6 +126,8 @@ void TstKit::readsAcrossBlocks()
 
 void TstKit::refusesMalformedFiles_data()
 {
+    // Hand-aligned cases.
+    // clang-format off
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("fragment");
     const QByteArray ok = MontarDbf({{"A:C:4", "B:C:4"}, {{"1", "2"}, {"3", "4"}}});
@@ -142,6 +147,7 @@ void TstKit::refusesMalformedFiles_data()
     QTest::newRow("field past the record") << fieldPast << "ultrapassa";
     QTest::newRow("fewer records than announced") << moreRecords << "truncado";
     QTest::newRow("cut in the middle of a record") << ok.left(ok.size() - 5) << "truncado";
+    // clang-format on
 }
 
 void TstKit::refusesMalformedFiles()
@@ -226,6 +232,8 @@ void TstKit::windowOfFourMonths()
 
 void TstKit::refusalsChangeNothing_data()
 {
+    // Hand-aligned cases.
+    // clang-format off
     QTest::addColumn<QString>("caso");
     QTest::addColumn<QString>("fragment");
     QTest::newRow("newer kit") << "newer" << "Competencia de trabalho (202401) diferente do Kit do XUF 202402";
@@ -234,6 +242,7 @@ void TstKit::refusalsChangeNothing_data()
     QTest::newRow("empty S_PA") << "empty" << "não contém procedimentos";
     QTest::newRow("truncated file") << "truncated" << "truncado";
     QTest::newRow("no month") << "nomonth" << "Informe a Competência Atual!";
+    // clang-format on
 }
 
 void TstKit::refusalsChangeNothing()

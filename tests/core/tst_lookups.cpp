@@ -79,6 +79,8 @@ void TstLookups::initTestCase()
 
 void TstLookups::codeAndDescription_data()
 {
+    // Hand-aligned cases.
+    // clang-format off
     QTest::addColumn<int>("modo");
     QTest::addColumn<int>("tipo");
     QTest::addColumn<QString>("texto");
@@ -92,6 +94,7 @@ void TstLookups::codeAndDescription_data()
     QTest::newRow("underscore is literal") << 0 << desc << "_" << QStringList{};
     QTest::newRow("apostrophe") << 4 << desc << "D'AGUA" << QStringList{"330455"};
     QTest::newRow("municipality by code") << 4 << cod << "35" << QStringList{"355030"};
+    // clang-format on
 }
 
 void TstLookups::codeAndDescription()

@@ -62,6 +62,8 @@ void TstOperators::initTestCase() { m_home = std::make_unique<TestHome>(); }
 
 void TstOperators::login_data()
 {
+    // Hand-aligned cases.
+    // clang-format off
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("password");
     QTest::addColumn<int>("result");
@@ -71,6 +73,7 @@ void TstOperators::login_data()
     QTest::newRow("wrong password") << "QUIRAL" << "X" << int(app::ResultadoLogin::SenhaInvalida);
     QTest::newRow("empty password") << "QUIRAL" << "" << int(app::ResultadoLogin::SenhaInvalida);
     QTest::newRow("unknown user") << "NINGUEM" << "Q" << int(app::ResultadoLogin::UsuarioNaoCadastrado);
+    // clang-format on
 }
 
 void TstOperators::login()
@@ -99,6 +102,8 @@ void TstOperators::loginDelayGrows()
 
 void TstOperators::reachableMenuItems_data()
 {
+    // Hand-aligned cases.
+    // clang-format off
     QTest::addColumn<QStringList>("rights");
     QTest::addColumn<QString>("item");
     QTest::addColumn<bool>("reachable");
@@ -116,6 +121,7 @@ void TstOperators::reachableMenuItems_data()
     QTest::newRow("none: about") << none << "SobreoSistema1" << true;
     QTest::newRow("APA module opens its items") << QStringList{"APA"} << "ServiodeAtenoDomiciliar21" << true;
     QTest::newRow("unknown item") << tudo << "NaoExiste" << false;
+    // clang-format on
 }
 
 void TstOperators::reachableMenuItems()
@@ -194,6 +200,8 @@ void TstOperators::addAndRekeyOperators()
 
 void TstOperators::passwordChange_data()
 {
+    // Hand-aligned cases.
+    // clang-format off
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("old");
     QTest::addColumn<QString>("fresh");
@@ -206,6 +214,7 @@ void TstOperators::passwordChange_data()
     QTest::newRow("unknown user") << "NINGUEM" << "X" << "N1" << "N1" << "Usuário não cadastrado !";
     QTest::newRow("old wrong") << "QUIRAL" << "X" << "N1" << "N1" << "Senha Anterior Inválida.";
     QTest::newRow("changed") << "QUIRAL" << " Q " << "N1" << "n1" << "Senha Alterada !";
+    // clang-format on
 }
 
 void TstOperators::passwordChange()
@@ -225,6 +234,8 @@ void TstOperators::passwordChange()
 
 void TstOperators::initialMonth_data()
 {
+    // Hand-aligned cases.
+    // clang-format off
     QTest::addColumn<QString>("typed");
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("month");
@@ -234,6 +245,7 @@ void TstOperators::initialMonth_data()
     QTest::newRow("before 04/2012") << "03/2012" << int(app::ResultadoCompetenciaInicial::Anterior) << "";
     QTest::newRow("04/2012") << "04/2012" << int(app::ResultadoCompetenciaInicial::Ok) << "201204";
     QTest::newRow("later") << "12/2025" << int(app::ResultadoCompetenciaInicial::Ok) << "202512";
+    // clang-format on
 }
 
 void TstOperators::initialMonth()
@@ -282,6 +294,8 @@ void TstOperators::advanceMonth()
 
 void TstOperators::managerValidation_data()
 {
+    // Hand-aligned cases.
+    // clang-format off
     QTest::addColumn<QStringList>("fields");  // nome, sigla, cnpj, secretaria, ibge, uf, tipo
     QTest::addColumn<QString>("campo");
     QTest::addColumn<QString>("message");
@@ -304,6 +318,7 @@ void TstOperators::managerValidation_data()
                                            << "CNPJ deve ter somente dígitos, no máximo 14";
     QTest::newRow("unknown state") << with(5, "XX") << "UF" << "Estado inválido";
     QTest::newRow("valid") << ok << "" << "";
+    // clang-format on
 }
 
 void TstOperators::managerValidation()

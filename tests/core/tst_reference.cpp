@@ -194,6 +194,8 @@ void TstReference::initTestCase()
 
 void TstReference::alternateDays_data()
 {
+    // Hand-aligned cases.
+    // clang-format off
     QTest::addColumn<QString>("competencia");
     QTest::addColumn<QString>("inicio");
     QTest::addColumn<QString>("fim");
@@ -209,6 +211,7 @@ void TstReference::alternateDays_data()
     QTest::newRow("ended the month before, same day number") << "202312" << "10/10/2023" << "15/11/2023" << 0;
     QTest::newRow("starts after the competencia") << "202312" << "05/01/2024" << "" << 0;
     QTest::newRow("no start date") << "202312" << "" << "" << 0;
+    // clang-format on
 }
 
 void TstReference::alternateDays()
@@ -222,6 +225,8 @@ void TstReference::alternateDays()
 
 void TstReference::quantity_data()
 {
+    // Hand-aligned cases.
+    // clang-format off
     QTest::addColumn<QString>("principal");
     QTest::addColumn<QString>("secundario");
     QTest::addColumn<QString>("inicio");
@@ -241,6 +246,7 @@ void TstReference::quantity_data()
     QTest::newRow("unknown procedure passes") << "0999999990" << "0999999990" << "" << "" << 50 << "0";
     QTest::newRow("pair limit") << kLimite5 << kLivre << "01/12/2023" << "" << 4 << "092";
     QTest::newRow("within the pair limit") << kLimite5 << kLivre << "01/12/2023" << "" << 3 << "0";
+    // clang-format on
 }
 
 void TstReference::quantity()
@@ -257,6 +263,8 @@ void TstReference::quantity()
 
 void TstReference::cid_data()
 {
+    // Hand-aligned cases.
+    // clang-format off
     QTest::addColumn<QString>("cid");
     QTest::addColumn<QString>("competencia");
     QTest::addColumn<QString>("procedimento");
@@ -283,6 +291,7 @@ void TstReference::cid_data()
     QTest::newRow("male-only for a man") << "N40" << "202401" << kComCid << "M" << false << "0";
     QTest::newRow("female-only for a man") << "O80" << "202401" << kComCid << "M" << false << "4c";
     QTest::newRow("female-only for a woman") << "O80" << "202401" << kComCid << "F" << false << "0";
+    // clang-format on
 }
 
 void TstReference::cid()
@@ -298,6 +307,8 @@ void TstReference::cid()
 
 void TstReference::cbo_data()
 {
+    // Hand-aligned cases.
+    // clang-format off
     QTest::addColumn<QString>("cbo");
     QTest::addColumn<QString>("procedimento");
     QTest::addColumn<QString>("competencia");
@@ -315,6 +326,7 @@ void TstReference::cbo_data()
     QTest::newRow("family rule starts in 201306") << "225130" << kCbo2 << "201305" << "099";
     QTest::newRow("another family") << "226130" << kCbo2 << "201401" << "099";
     QTest::newRow("no procedure row in the competencia") << "225130" << kCbo2 << "201402" << "099";
+    // clang-format on
 }
 
 void TstReference::cbo()
@@ -330,6 +342,8 @@ void TstReference::cbo()
 
 void TstReference::sexAndAge_data()
 {
+    // Hand-aligned cases.
+    // clang-format off
     QTest::addColumn<QString>("procedimento");
     QTest::addColumn<QString>("sexo");
     QTest::addColumn<int>("idade");
@@ -341,6 +355,7 @@ void TstReference::sexAndAge_data()
     QTest::newRow("both sexes, 999/999 admits any age") << kTodos << "M" << 120 << "0" << "0";
     QTest::newRow("unknown procedure") << "0999999990" << "F" << 30 << "1" << "1";
     QTest::newRow("blank procedure: age not checked") << "" << "F" << 30 << "1" << "0";
+    // clang-format on
 }
 
 void TstReference::sexAndAge()
@@ -356,6 +371,8 @@ void TstReference::sexAndAge()
 
 void TstReference::team_data()
 {
+    // Hand-aligned cases.
+    // clang-format off
     QTest::addColumn<QString>("estabelecimento");
     QTest::addColumn<QString>("area");
     QTest::addColumn<QString>("sequencia");
@@ -388,6 +405,7 @@ void TstReference::team_data()
                                                         << "10/09/2015" << "" << "";
     QTest::newRow("blank record competencia") << "1234567" << "1" << "1" << "" << "201507" << "" << "10/07/2015"
                                               << "" << "";
+    // clang-format on
 }
 
 void TstReference::team()
@@ -412,6 +430,8 @@ void TstReference::team()
 
 void TstReference::psiCompatibility_data()
 {
+    // Hand-aligned cases.
+    // clang-format off
     QTest::addColumn<QString>("cpf");
     QTest::addColumn<QString>("procedimento");
     QTest::addColumn<QString>("tipo");
@@ -426,6 +446,7 @@ void TstReference::psiCompatibility_data()
     QTest::newRow("type 98: reported on the other action only") << kCpf1 << kAcaoC << "98" << "202401" << "0";
     QTest::newRow("type 98: other patient") << kCpf2 << kAcaoA << "98" << "202401" << "0";
     QTest::newRow("other types check nothing") << kCpf2 << kAcaoA << "5" << "202401" << "0";
+    // clang-format on
 }
 
 void TstReference::psiCompatibility()
@@ -442,6 +463,8 @@ void TstReference::psiCompatibility()
 
 void TstReference::authorizationNumber_data()
 {
+    // Hand-aligned cases.
+    // clang-format off
     QTest::addColumn<QString>("numero");
     QTest::addColumn<QString>("cpf");
     QTest::addColumn<QString>("inicio");
@@ -456,6 +479,7 @@ void TstReference::authorizationNumber_data()
     QTest::newRow("same patient, another start date") << "2000000000001" << kCpf1 << "20240201" << "0";
     QTest::newRow("held by a home-care record only") << "3000000000001" << kCpf2 << "20240105" << "";
     QTest::newRow("free") << "4000000000001" << kCpf1 << "20240105" << "";
+    // clang-format on
 }
 
 void TstReference::authorizationNumber()
@@ -472,6 +496,8 @@ void TstReference::authorizationNumber()
 
 void TstReference::nationalityAndEthnicity_data()
 {
+    // Hand-aligned cases.
+    // clang-format off
     QTest::addColumn<QString>("competencia");
     QTest::addColumn<QString>("nacionalidade");
     QTest::addColumn<QString>("racaCor");
@@ -489,6 +515,7 @@ void TstReference::nationalityAndEthnicity_data()
     QTest::newRow("other race with an ethnicity") << "202401" << "010" << "01" << "0001" << "0" << "5";
     QTest::newRow("other race, blank ethnicity") << "202401" << "010" << "01" << "" << "0" << "0";
     QTest::newRow("foreigner with an ethnicity") << "202401" << "020" << "05" << "0001" << "0" << "0";
+    // clang-format on
 }
 
 void TstReference::nationalityAndEthnicity()
@@ -505,6 +532,8 @@ void TstReference::nationalityAndEthnicity()
 
 void TstReference::documentFallsBackToPreviousMonth_data()
 {
+    // Hand-aligned cases.
+    // clang-format off
     QTest::addColumn<QString>("instrumento");
     QTest::addColumn<QString>("procedimento");
     QTest::addColumn<QString>("codigo");
@@ -515,6 +544,7 @@ void TstReference::documentFallsBackToPreviousMonth_data()
     QTest::newRow("PSI document, asked for AD") << "AD" << kDocPsi << "1";
     QTest::newRow("two months back is too old") << "AD" << kDocVelho << "1";
     QTest::newRow("blank procedure") << "AD" << "" << "1";
+    // clang-format on
 }
 
 void TstReference::documentFallsBackToPreviousMonth()
@@ -527,6 +557,8 @@ void TstReference::documentFallsBackToPreviousMonth()
 
 void TstReference::serviceClassification_data()
 {
+    // Hand-aligned cases.
+    // clang-format off
     QTest::addColumn<QString>("instrumento");
     QTest::addColumn<QString>("competencia");
     QTest::addColumn<QString>("servico");
@@ -541,6 +573,7 @@ void TstReference::serviceClassification_data()
     QTest::newRow("not listed in the competencia") << "AD" << "202311" << "113" << "004" << "0" << "1";
     QTest::newRow("more than three months back") << "PSI" << "202309" << "115" << "002" << "" << "";
     QTest::newRow("other instrument") << "XX" << "202312" << "113" << "002" << "0" << "";
+    // clang-format on
 }
 
 void TstReference::serviceClassification()

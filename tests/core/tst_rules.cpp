@@ -44,6 +44,8 @@ private slots:
 
 void TstRules::cns_data()
 {
+    // Hand-aligned cases.
+    // clang-format off
     QTest::addColumn<QString>("cns");
     QTest::addColumn<bool>("valid");
     // 1,2,3,4,5,6,7,8,9,0,1 weighted 15..5: 440, remainder 0, digit 0.
@@ -69,6 +71,7 @@ void TstRules::cns_data()
     QTest::newRow("letters") << "12345678901000A" << false;
     QTest::newRow("blank") << "               " << false;
     QTest::newRow("empty") << "" << false;
+    // clang-format on
 }
 
 void TstRules::cns()
@@ -80,6 +83,8 @@ void TstRules::cns()
 
 void TstRules::cpf_data()
 {
+    // Hand-aligned cases.
+    // clang-format off
     QTest::addColumn<QString>("cpf");
     QTest::addColumn<bool>("valid");
     // 529982247: 295 mod 11 = 9 -> 2; 347 mod 11 = 6 -> 5.
@@ -94,6 +99,7 @@ void TstRules::cpf_data()
     QTest::newRow("ten digits") << "5299822472" << false;
     QTest::newRow("masked") << "529.982.247-25" << false;
     QTest::newRow("letters") << "5299822472X" << false;
+    // clang-format on
 }
 
 void TstRules::cpf()
@@ -105,6 +111,8 @@ void TstRules::cpf()
 
 void TstRules::establishment_data()
 {
+    // Hand-aligned cases.
+    // clang-format off
     QTest::addColumn<QString>("code");
     QTest::addColumn<bool>("valid");
     // 7+12+15+16+15+12 = 77, remainder 0 -> 0.
@@ -118,6 +126,7 @@ void TstRules::establishment_data()
     QTest::newRow("remainder 10") << "0000051" << true;
     QTest::newRow("six digits") << "123456" << false;
     QTest::newRow("letters") << "12345A0" << false;
+    // clang-format on
 }
 
 void TstRules::establishment()
@@ -129,6 +138,8 @@ void TstRules::establishment()
 
 void TstRules::procedureDigit_data()
 {
+    // Hand-aligned cases.
+    // clang-format off
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("withDigit");
     // From the second character: 3x9 + 1x7 + 1x5 + 1x2 = 41, remainder 8 -> 3.
@@ -140,6 +151,7 @@ void TstRules::procedureDigit_data()
     // 6x2 = 12, remainder 1.
     QTest::newRow("remainder 1") << "000000006" << "0000000060";
     QTest::newRow("letter") << "03010A001" << "03010A001X";
+    // clang-format on
 }
 
 void TstRules::procedureDigit()
@@ -151,6 +163,8 @@ void TstRules::procedureDigit()
 
 void TstRules::procedureChecks_data()
 {
+    // Hand-aligned cases.
+    // clang-format off
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("digit");
     QTest::addColumn<QString>("code106");
@@ -160,6 +174,7 @@ void TstRules::procedureChecks_data()
     QTest::newRow("letters") << "03010100X3" << "98" << "106";
     QTest::newRow("short") << "03010" << "98" << "106";
     QTest::newRow("empty") << "" << "98" << "106";
+    // clang-format on
 }
 
 void TstRules::procedureChecks()
@@ -173,6 +188,8 @@ void TstRules::procedureChecks()
 
 void TstRules::authorization_data()
 {
+    // Hand-aligned cases.
+    // clang-format off
     QTest::addColumn<QString>("number");
     QTest::addColumn<QString>("competencia");
     QTest::addColumn<QString>("result");
@@ -188,6 +205,7 @@ void TstRules::authorization_data()
     QTest::newRow("zeros") << "0000000000000" << "202401" << "14";
     QTest::newRow("twelve digits") << "351320000000" << "202401" << "14";
     QTest::newRow("letters") << "35132000000A2" << "202401" << "14";
+    // clang-format on
 }
 
 void TstRules::authorization()
@@ -203,6 +221,8 @@ void TstRules::authorization()
 
 void TstRules::dateConversions_data()
 {
+    // Hand-aligned cases.
+    // clang-format off
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("stored");
     QTest::addColumn<bool>("valid");
@@ -215,6 +235,7 @@ void TstRules::dateConversions_data()
     QTest::newRow("month first") << "02/29/2024" << "" << false;
     QTest::newRow("letters") << "aa/bb/cccc" << "" << false;
     QTest::newRow("empty") << "" << "" << false;
+    // clang-format on
 }
 
 void TstRules::dateConversions()
@@ -237,6 +258,8 @@ void TstRules::dateConversions()
 
 void TstRules::competencias_data()
 {
+    // Hand-aligned cases.
+    // clang-format off
     QTest::addColumn<QString>("from");
     QTest::addColumn<int>("n");
     QTest::addColumn<QString>("to");
@@ -250,6 +273,7 @@ void TstRules::competencias_data()
     QTest::newRow("month 13") << "201313" << 1 << "";
     QTest::newRow("letters") << "20AB01" << 1 << "";
     QTest::newRow("short") << "20241" << 1 << "";
+    // clang-format on
 }
 
 void TstRules::competencias()
@@ -268,6 +292,8 @@ void TstRules::competencias()
 
 void TstRules::age_data()
 {
+    // Hand-aligned cases.
+    // clang-format off
     QTest::addColumn<QString>("a");
     QTest::addColumn<QString>("b");
     QTest::addColumn<int>("years");
@@ -279,6 +305,7 @@ void TstRules::age_data()
     QTest::newRow("backwards") << "20040101" << "20000101" << -4;
     QTest::newRow("bad date") << "20000230" << "20031231" << 0;
     QTest::newRow("empty") << "" << "20031231" << 0;
+    // clang-format on
 }
 
 void TstRules::age()
@@ -291,6 +318,8 @@ void TstRules::age()
 
 void TstRules::lastDayOfMonth_data()
 {
+    // Hand-aligned cases.
+    // clang-format off
     QTest::addColumn<QString>("date");
     QTest::addColumn<int>("day");
     QTest::newRow("leap february") << "20240210" << 29;
@@ -300,6 +329,7 @@ void TstRules::lastDayOfMonth_data()
     QTest::newRow("december") << "20241215" << 31;
     QTest::newRow("april, typed") << "10/04/2024" << 30;
     QTest::newRow("invalid") << "20241315" << 0;
+    // clang-format on
 }
 
 void TstRules::lastDayOfMonth()
@@ -326,6 +356,8 @@ void TstRules::formats()
 
 void TstRules::money_data()
 {
+    // Hand-aligned cases.
+    // clang-format off
     QTest::addColumn<QString>("text");
     QTest::addColumn<double>("value");
     QTest::newRow("with separators") << "1.234,56" << 1234.56;
@@ -333,6 +365,7 @@ void TstRules::money_data()
     QTest::newRow("cents") << "0,05" << 0.05;
     QTest::newRow("letters") << "12a" << 0.0;
     QTest::newRow("empty") << "" << 0.0;
+    // clang-format on
 }
 
 void TstRules::money()
@@ -344,6 +377,8 @@ void TstRules::money()
 
 void TstRules::controlNumber_data()
 {
+    // Hand-aligned cases.
+    // clang-format off
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("control");
     QTest::newRow("empty") << "" << "1111";
@@ -352,6 +387,7 @@ void TstRules::controlNumber_data()
     QTest::newRow("euro sign is byte 128") << QStringLiteral("€") << "1239";
     QTest::newRow("wraps at 1111") << QStringLiteral("ÿÿÿÿÿ") << "1275";  // 1275 mod 1111 = 164
     QTest::newRow("top of the range") << QString(4, QChar(0xFF)) + u'Z' << "2221";  // 4 x 255 + 90 = 1110
+    // clang-format on
 }
 
 void TstRules::controlNumber()
@@ -389,6 +425,8 @@ void TstRules::padding()
 
 void TstRules::cleaning_data()
 {
+    // Hand-aligned cases.
+    // clang-format off
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("especiais");
     QTest::addColumn<QString>("acentos");
@@ -402,6 +440,7 @@ void TstRules::cleaning_data()
                              << QStringLiteral("A§B~C#D!E(F)G{H}");
     QTest::newRow("controls") << QStringLiteral("A\tB\x01") << "A B " << QStringLiteral("A\tB\x01") << QStringLiteral("A\tB\x01");
     QTest::newRow("lower case") << QStringLiteral("àäçéëñÑõüÿ") << "a ce   ou " << "aaceenNouy" << QStringLiteral("AäCEëñNOüÿ");
+    // clang-format on
 }
 
 void TstRules::cleaning()

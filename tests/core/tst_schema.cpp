@@ -58,15 +58,20 @@ void makeLegacy(TestHome &home)
     QVERIFY(home.dm->ConectarBanco());
     db::Connection &c = home.db();
     const char *const drops[] = {
+        // clang-format off
         "DROP INDEX S_QOX_AD03", "DROP INDEX S_QOX_AD04", "DROP INDEX S_QOX_AD05", "DROP INDEX S_QOX_AD_ACOES02",
         "DROP INDEX S_QOX_AD_ACOES03", "DROP INDEX CADCNS03",
         "DROP INDEX S_PA03", "DROP INDEX S_PACBO02", "DROP INDEX S_EQESF02", "DROP INDEX S_EQESF03",
         "DROP INDEX S_EQESF04", "DROP INDEX S_EQESF05",
+        // clang-format on
         "DROP INDEX S_CTR_SEQUENCIAL02",
+        // clang-format off
         "DROP TABLE S_EQESF_PROFS", "DROP TABLE CADAUTOR", "DROP TABLE S_CONFIG",
         "DROP INDEX S_QOX_AD02", "DROP INDEX S_PA02", "DROP INDEX S_FXJAVU02",
         "ALTER TABLE S_EQESF DROP ESF_DT_VIGENCIA_INICIAL", "ALTER TABLE S_EQESF DROP ESF_DT_VIGENCIA_FINAL",
+        // clang-format on
         "ALTER TABLE S_EQESF DROP CO_INE",
+        // clang-format off
         "ALTER TABLE S_QOX_AD DROP FL_SITUACAO_RUA", "ALTER TABLE S_QOX_AD DROP FL_USUARIO_DROGA",
         "ALTER TABLE S_QOX_AD DROP NO_AUTORIZACAO", "ALTER TABLE S_QOX_AD DROP DS_BAIRRO",
         "ALTER TABLE S_QOX_AD DROP CO_CDN_IT_LOGRADOURO", "ALTER TABLE S_QOX_AD DROP DS_EMAIL",
@@ -74,11 +79,14 @@ void makeLegacy(TestHome &home)
         "ALTER TABLE S_QOX_AD DROP TP_INSTRUMENTO", "ALTER TABLE S_QOX_AD DROP CO_CPF_PACIENTE",
         "ALTER TABLE S_QOX_AD_ACOES DROP CO_AUTORIZACAO", "ALTER TABLE S_QOX_AD_ACOES DROP FL_LOCAL_REALIZACAO",
         "ALTER TABLE S_QOX_AD_ACOES DROP TP_INSTRUMENTO", "ALTER TABLE S_QOX_AD_ACOES DROP CO_INE",
+        // clang-format on
         "ALTER TABLE S_QOX_AD_ACOES DROP CO_CPF_PACIENTE",
+        // clang-format off
         "ALTER TABLE S_PA DROP PA_EXIGE_AUTORIZACAO", "ALTER TABLE S_PA DROP PA_TEMPO_PERMANENCIA",
         "ALTER TABLE CADCNS DROP DS_BAIRRO", "ALTER TABLE CADCNS DROP CO_CDN_IT_LOGRADOURO",
         "ALTER TABLE CADCNS DROP DS_EMAIL", "ALTER TABLE CADCNS DROP FL_SITUACAO_RUA",
         "ALTER TABLE CADCNS DROP DT_CONSULTA_CNS", "ALTER TABLE CADCNS DROP CPF",
+        // clang-format on
         "ALTER TABLE S_CTR DROP CTR_IBGE",
         // The error table as it was first made: short number and description, no CPF, origin or instrument.
         "DROP TABLE S_ERROS_QOX_AD",
@@ -235,6 +243,8 @@ void TstSchema::secondStartChangesNothing()
 
 void TstSchema::interruptedCdnWideningResumes_data()
 {
+    // Hand-aligned cases.
+    // clang-format off
     // How far the widening of S_CDN.CDN_IT got before the program stopped.
     QTest::addColumn<int>("done");
     QTest::newRow("copy column added") << 1;
@@ -243,6 +253,7 @@ void TstSchema::interruptedCdnWideningResumes_data()
     QTest::newRow("old column dropped") << 4;
     QTest::newRow("renamed") << 5;
     QTest::newRow("key restored") << 6;
+    // clang-format on
 }
 
 void TstSchema::interruptedCdnWideningResumes()

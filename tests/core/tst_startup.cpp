@@ -81,6 +81,8 @@ void TstStartup::unreachableConfiguredDatabaseIsReportedNotReplaced()
 
 void TstStartup::settingsFromIni_data()
 {
+    // Hand-aligned cases.
+    // clang-format off
     QTest::addColumn<QString>("banco");
     QTest::addColumn<QString>("servidor");
     QTest::addColumn<QString>("connection");
@@ -88,6 +90,7 @@ void TstStartup::settingsFromIni_data()
     QTest::newRow("trailing slash") << "/dados/" << "" << "/dados/Quiral.GDB";
     QTest::newRow("windows folder") << "C:\\DADOS" << "localhost" << "localhost:C:\\DADOS\\Quiral.GDB";
     QTest::newRow("server") << "/srv/quiral" << "db.local" << "db.local:/srv/quiral/Quiral.GDB";
+    // clang-format on
 }
 
 void TstStartup::settingsFromIni()
@@ -142,6 +145,8 @@ void TstStartup::iniKeepsOtherLinesAndUsesCrlf()
 
 void TstStartup::formattedMonth_data()
 {
+    // Hand-aligned cases.
+    // clang-format off
     QTest::addColumn<QString>("mvm");
     QTest::addColumn<QString>("shown");
     QTest::newRow("january") << "202401" << "JAN/2024";
@@ -149,6 +154,7 @@ void TstStartup::formattedMonth_data()
     QTest::newRow("month 13") << "201313" << "/2013";
     QTest::newRow("letters") << "20AB01" << "XXX/XXXX";
     QTest::newRow("empty") << "" << "XXX/XXXX";
+    // clang-format on
 }
 
 void TstStartup::formattedMonth()
@@ -203,11 +209,14 @@ void TstStartup::importMarks()
 
 void TstStartup::psiOriginSeeds_data()
 {
+    // Hand-aligned cases.
+    // clang-format off
     QTest::addColumn<QString>("month");
     QTest::addColumn<int>("rows");
     QTest::newRow("before 201305") << "201304" << 11;
     QTest::newRow("201305") << "201305" << 0;
     QTest::newRow("later") << "202401" << 0;
+    // clang-format on
 }
 
 void TstStartup::psiOriginSeeds()
@@ -249,6 +258,8 @@ void TstStartup::configurationSave()
 
 void TstStartup::rightsUnlockMenuItems_data()
 {
+    // Hand-aligned cases.
+    // clang-format off
     QTest::addColumn<QStringList>("rights");  // "MODULO ROTINA FUNCAO" rows
     QTest::addColumn<QString>("item");
     QTest::addColumn<int>("tag");
@@ -263,6 +274,7 @@ void TstStartup::rightsUnlockMenuItems_data()
     QTest::newRow("other routine") << sen << "OPEUSU" << 0 << false;
     QTest::newRow("tagged item named") << QStringList{"OPE XUF"} << "OPEXUF" << 502 << true;
     QTest::newRow("no rights") << QStringList{} << "REL" << 0 << false;
+    // clang-format on
 }
 
 void TstStartup::rightsUnlockMenuItems()

@@ -20,12 +20,14 @@ void gravar(db::Connection &c, const ChaveAtendimento &k, const QString &fim = {
             .com("CO_CPF_PACIENTE", k.cpf)
             .com("DT_FIM", fim)
             .com("FL_ERRO", flag)
+            // clang-format off
             .acao({{"CO_ACAO", "0301050074"}, {"DT_REALIZACAO", realizacao}, {"CO_EQUIPE", "000000020001"},
                    {"CO_CNS_MEDICO", "123456789010000"}, {"CO_CBO", "225125"}, {"FL_ERRO", "N"}}));
     c.execute("INSERT INTO S_ERROS_QOX_AD (DT_MOVIMENTO, NU_ATENDIMENTO, DT_COMPETENCIA, CO_QUEX, CO_CNS_PACIENTE, "
               "CO_CPF_PACIENTE, DT_INICIO, CO_ERRO, TP_INSTRUMENTO) VALUES (:c, :n, :c, :q, :cns, :cpf, :i, '0043', :t)",
               {{"n", k.numero}, {"c", k.competencia}, {"q", k.estabelecimento}, {"cns", k.cns}, {"cpf", k.cpf},
                {"i", k.inicio}, {"t", k.instrumento}});
+            // clang-format on
     c.commit();
 }
 
@@ -159,6 +161,8 @@ void TstStore::earlierCompetenciasWithErrors()
 
 void TstStore::openAttendance_data()
 {
+    // Hand-aligned cases.
+    // clang-format off
     QTest::addColumn<QString>("mode");        // "anteriores", "mesmo" or "geral"
     QTest::addColumn<QString>("competencia");
     QTest::addColumn<QString>("instrumento");
@@ -175,6 +179,7 @@ void TstStore::openAttendance_data()
     QTest::newRow("same month, other start") << "mesmo" << "202402" << "AD" << "" << true << true;
     QTest::newRow("same month, same start") << "mesmo" << "202401" << "AD" << "" << false << false;
     QTest::newRow("around the processing month") << "geral" << "202404" << "AD" << "" << true << true;
+    // clang-format on
 }
 
 void TstStore::openAttendance()
@@ -270,6 +275,8 @@ void TstStore::numbersNeverRepeat()
 
 void TstStore::exitReasonByDestination_data()
 {
+    // Hand-aligned cases.
+    // clang-format off
     QTest::addColumn<QString>("destino");
     QTest::addColumn<QString>("campo");
     QTest::addColumn<QString>("motivo");
@@ -280,6 +287,7 @@ void TstStore::exitReasonByDestination_data()
     QTest::newRow("6") << "6" << "6" << "41";
     QTest::newRow("7 changes nothing") << "7" << "99" << "98";
     QTest::newRow("blank empties") << " " << "" << "";
+    // clang-format on
 }
 
 void TstStore::exitReasonByDestination()

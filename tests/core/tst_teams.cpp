@@ -104,6 +104,8 @@ void TstTeams::lineParsers()
 
 void TstTeams::headerCompetencia_data()
 {
+    // Hand-aligned cases.
+    // clang-format off
     QTest::addColumn<QByteArray>("linha");
     QTest::addColumn<QString>("competencia");
     QTest::newRow("valid") << QByteArray("202401 resto") << "202401";
@@ -111,6 +113,7 @@ void TstTeams::headerCompetencia_data()
     QTest::newRow("month 00") << QByteArray("202400") << "";
     QTest::newRow("letters") << QByteArray("2024AB") << "";
     QTest::newRow("short") << QByteArray("2024") << "";
+    // clang-format on
 }
 
 void TstTeams::headerCompetencia()
@@ -122,6 +125,8 @@ void TstTeams::headerCompetencia()
 
 void TstTeams::archiveEntries_data()
 {
+    // Hand-aligned cases.
+    // clang-format off
     QTest::addColumn<QString>("nome");
     QTest::addColumn<qint64>("limite");
     QTest::addColumn<bool>("aceito");
@@ -130,6 +135,7 @@ void TstTeams::archiveEntries_data()
     QTest::newRow("parent folder") << "../CEP.txt" << qint64(1 << 20) << false;
     QTest::newRow("sub folder") << "sub/CEP.txt" << qint64(1 << 20) << false;
     QTest::newRow("larger than the cap") << "CEP.txt" << qint64(10) << false;
+    // clang-format on
 }
 
 void TstTeams::archiveEntries()

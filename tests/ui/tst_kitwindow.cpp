@@ -70,8 +70,10 @@ void gravarKit(const QString &pasta, const QString &ultimoPA = QStringLiteral("2
               {{"CODUF", 'C', 2}, {"CODMUNIC", 'C', 4}, {"NOME", 'C', 40}, {"CONDIC", 'C', 2}, {"DTHABIL", 'C', 6}},
               {{"35", "5030", "SAO PAULO", "GM", "200001"}});
     gravarDbf(d.filePath(QStringLiteral("S_CID.DBF")),
+              // clang-format off
               {{"CD_COD", 'C', 4}, {"OPC", 'C', 1}, {"CAT", 'C', 1}, {"SUBCAT", 'C', 1}, {"CD_DESCR", 'C', 50},
                {"RESTRSEXO", 'C', 1}, {"CMP_INI", 'C', 6}, {"CMP_FIM", 'C', 6}},
+              // clang-format on
               {{"A000", " ", "N", "S", "COLERA", "", "", ""}});
     gravarDbf(d.filePath(QStringLiteral("s_pasrv.dbf")),
               {{"PASRV_CMP", 'C', 6}, {"PASRV_PA", 'C', 9}, {"PASRV_SRV", 'C', 3}, {"PASRV_CSF", 'C', 3}},

@@ -158,6 +158,8 @@ void TstLookupWindows::escapeNaoEscolhe()
 
 void TstLookupWindows::textoProcuradoLiteralmente_data()
 {
+    // Hand-aligned cases.
+    // clang-format off
     QTest::addColumn<int>("modo");
     QTest::addColumn<int>("selecao");
     QTest::addColumn<QString>("texto");
@@ -169,6 +171,7 @@ void TstLookupWindows::textoProcuradoLiteralmente_data()
     QTest::newRow("percentual codigo") << 0 << 0 << "%" << QStringList{};
     QTest::newRow("sublinhado codigo") << 0 << 0 << "A_0" << QStringList{};
     QTest::newRow("municipio por codigo") << 4 << 0 << "35" << QStringList{"355030"};
+    // clang-format on
 }
 
 void TstLookupWindows::textoProcuradoLiteralmente()

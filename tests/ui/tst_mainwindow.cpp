@@ -104,6 +104,8 @@ private slots:
 
 void TstMainWindow::menuInicial_data()
 {
+    // Hand-aligned cases.
+    // clang-format off
     QTest::addColumn<QString>("nome");
     QTest::addColumn<QString>("titulo");
     QTest::addColumn<int>("tag");
@@ -118,6 +120,7 @@ void TstMainWindow::menuInicial_data()
     QTest::newRow("profile") << "OPEPER" << "Perfil do Usuário" << 1 << false << false;
     QTest::newRow("database") << "OPEBCO" << "Banco de Dados" << 0 << false << false;
     QTest::newRow("exit") << "Sair" << "&Sair" << 0 << true << true;
+    // clang-format on
 }
 
 void TstMainWindow::menuInicial()
@@ -208,9 +211,12 @@ void TstMainWindow::consistenciaPeloMenu()
 
 void TstMainWindow::loginCanceladoEncerra_data()
 {
+    // Hand-aligned cases.
+    // clang-format off
     QTest::addColumn<bool>("escape");
     QTest::newRow("window closed") << false;
     QTest::newRow("Escape") << true;
+    // clang-format on
 }
 
 void TstMainWindow::loginCanceladoEncerra()
@@ -237,6 +243,8 @@ void TstMainWindow::loginCanceladoEncerra()
 
 void TstMainWindow::direitosNoMenuENaBarra_data()
 {
+    // Hand-aligned cases.
+    // clang-format off
     QTest::addColumn<QString>("direitos");
     QTest::addColumn<QStringList>("alcancaveis");
     QTest::addColumn<QStringList>("fora");
@@ -261,6 +269,7 @@ void TstMainWindow::direitosNoMenuENaBarra_data()
                                << QStringList{"Sair"}
                                << QStringList{"OPE", "OPESEN", "REL", "APA", "EXPXUF", "IMPAUT", "OPECON"}
                                << QList<int>{5, 10};
+    // clang-format on
 }
 
 void TstMainWindow::direitosNoMenuENaBarra()
@@ -300,11 +309,14 @@ void TstMainWindow::direitosNoMenuENaBarra()
 
 void TstMainWindow::lembreteDoKit_data()
 {
+    // Hand-aligned cases.
+    // clang-format off
     QTest::addColumn<QString>("kit");
     QTest::addColumn<bool>("lembrete");
     QTest::newRow("kit of the month") << "202401 TABELAS" << false;
     QTest::newRow("older kit") << "202312 TABELAS" << true;
     QTest::newRow("no kit") << QString() << true;
+    // clang-format on
 }
 
 void TstMainWindow::lembreteDoKit()
@@ -416,9 +428,12 @@ void TstMainWindow::configuracaoSemNenhumaOpcao()
 
 void TstMainWindow::pastaDoBancoOk_data()
 {
+    // Hand-aligned cases.
+    // clang-format off
     QTest::addColumn<bool>("comBanco");
     QTest::newRow("folder with the database") << true;
     QTest::newRow("folder without a database") << false;
+    // clang-format on
 }
 
 void TstMainWindow::pastaDoBancoOk()

@@ -61,6 +61,8 @@ private slots:
 
 void TstManagerWindows::competenciaInicial_data()
 {
+    // Hand-aligned cases.
+    // clang-format off
     QTest::addColumn<QString>("digitado");
     QTest::addColumn<QString>("mensagem");
     QTest::addColumn<QString>("competencia");  // empty: not taken
@@ -70,6 +72,7 @@ void TstManagerWindows::competenciaInicial_data()
     QTest::newRow("month half typed") << "1" << QString() << QString();
     QTest::newRow("before 04/2012") << "032012" << "Competência deve maior ou igua a 04/2012" << QString();
     QTest::newRow("04/2012") << "042012" << "Competência definida com sucesso !!!" << "201204";
+    // clang-format on
 }
 
 void TstManagerWindows::competenciaInicial()
@@ -175,6 +178,8 @@ void TstManagerWindows::novaCompetenciaUmaVezPorAbertura()
 
 void TstManagerWindows::gestorOrdemDaValidacao_data()
 {
+    // Hand-aligned cases.
+    // clang-format off
     QTest::addColumn<QStringList>("vazios");
     QTest::addColumn<QString>("ibge");
     QTest::addColumn<QString>("mensagem");
@@ -193,6 +198,7 @@ void TstManagerWindows::gestorOrdemDaValidacao_data()
                                 << "EdtIBGE";
     QTest::newRow("IBGE of five digits") << QStringList() << "35503" << "Código do IBGE deve ter 6 dígitos"
                                          << "EdtIBGE";
+    // clang-format on
 }
 
 void TstManagerWindows::gestorOrdemDaValidacao()

@@ -81,6 +81,8 @@ private slots:
 
 void TstOperatorWindows::login_data()
 {
+    // Hand-aligned cases.
+    // clang-format off
     QTest::addColumn<QString>("usuario");
     QTest::addColumn<QString>("senha");
     QTest::addColumn<QString>("mensagem");  // empty: logged in
@@ -90,6 +92,7 @@ void TstOperatorWindows::login_data()
     QTest::newRow("blanks around name and password") << " QUIRAL " << " Q " << QString() << QString();
     QTest::newRow("wrong password") << "QUIRAL" << "X" << "Senha Inválida" << "PASSWORD";
     QTest::newRow("unknown user") << "NINGUEM" << "Q" << "Usuário não cadastrado" << "USERNAME";
+    // clang-format on
 }
 
 void TstOperatorWindows::login()

@@ -20,9 +20,11 @@ namespace consistency {
 
 // The fields the record rules mark, for the entry window to colour.
 enum class Campo {
+    // clang-format off
     Nome, Sexo, DataNascimento, Nacionalidade, RacaCor, Etnia, Cep, NomeMae, Logradouro, NumeroLogradouro,
     TelefoneCelular, TelefoneResidencial, Origem, CidCausas, CidSecundario1, CidSecundario2, CidSecundario3,
     CoberturaEsf, QuexEsf, Destino, DataConclusao, TipoLogradouro, Bairro, CidPrincipal, SituacaoRua, Autorizacao,
+    // clang-format on
     UsuarioDroga,
     Quantidade_  // count, not a field
 };

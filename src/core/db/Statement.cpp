@@ -582,8 +582,10 @@ double Statement::number(int col) const
     const OutColumn &c = m_columns.at(size_t(col));
     const unsigned char *p = field(col);
     switch (c.type) {
+    // clang-format off
     case SQL_FLOAT: { float f; std::memcpy(&f, p, sizeof f); return f; }
     case SQL_DOUBLE: { double d; std::memcpy(&d, p, sizeof d); return d; }
+    // clang-format on
     case SQL_SHORT:
     case SQL_LONG:
     case SQL_INT64:

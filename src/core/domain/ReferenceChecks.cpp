@@ -240,8 +240,10 @@ QString ObterDescricaoCdn31(db::Connection &c, const QString &codigo)
                      {{QStringLiteral("vCDN_IT"), codigo.trimmed()}});
 }
 
+// clang-format off
 QString ObterDescricaoCdn54(db::Connection &c, const QString &codigo) { return descricaoCdn(c, QStringLiteral("54"), codigo); }
 QString ObterDescricaoCdn58(db::Connection &c, const QString &codigo) { return descricaoCdn(c, QStringLiteral("58"), codigo); }
+// clang-format on
 QString ObterDescricaoCbo(db::Connection &c, const QString &cbo) { return descricaoCdn(c, QStringLiteral("50"), cbo); }
 
 QString ObterDescricaoCid(db::Connection &c, const QString &cid)

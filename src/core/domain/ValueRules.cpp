@@ -411,9 +411,11 @@ QHash<char16_t, char16_t> tableFrom(std::initializer_list<std::pair<const char16
 QString RemoverAcentos(const QString &texto)
 {
     static const QHash<char16_t, char16_t> table = tableFrom({
+        // clang-format off
         {u"áàãâäå", u'a'}, {u"ÁÀÃÂÄÅ", u'A'}, {u"éèêë", u'e'}, {u"ÉÈÊË", u'E'}, {u"íìîï", u'i'},
         {u"ÍÌÎÏ", u'I'},   {u"óòõôö", u'o'},  {u"ÓÒÕÔÖ", u'O'}, {u"úùûü", u'u'}, {u"ÚÙÛÜ", u'U'},
         {u"ç", u'c'},      {u"Ç", u'C'},      {u"ñ", u'n'},     {u"Ñ", u'N'},    {u"ÿ", u'y'},
+        // clang-format on
         {u"Ÿ", u'Y'},
     });
     return mapChars(texto, table);
@@ -431,8 +433,10 @@ QString RemoverAcentosMaiusculas(const QString &texto)
 QString RemoverCaracteresEspeciais(const QString &texto)
 {
     static const QHash<char16_t, char16_t> table = tableFrom({
+        // clang-format off
         {u"ç", u'c'}, {u"Ç", u'C'}, {u"ª", u'a'}, {u"º", u'o'}, {u"éê", u'e'}, {u"ÉÊ", u'E'},
         {u"ãáâà", u'a'}, {u"ÃÁÂÀ", u'A'}, {u"óôõ", u'o'}, {u"ÓÔÕ", u'O'}, {u"üú", u'u'}, {u"ÜÚ", u'U'},
+        // clang-format on
     });
     QString r(texto.size(), Qt::Uninitialized);
     for (qsizetype i = 0; i < texto.size(); ++i) {

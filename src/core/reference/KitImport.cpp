@@ -55,6 +55,7 @@ const QList<TabelaKit> &tabelas()
 {
     using C = Conversao;
     static const QList<TabelaKit> t = {
+        // clang-format off
         {"S_PA.DBF", "S_PA", "Procedimentos", "PA_AUX",
          {{"PA_CMP", "PA_CMP"}, {"PA_ID", "PA_ID"}, {"PA_DV", "PA_DV"}, {"PA_DC", "PA_DC", C::Aparado, 60},
           {"PA_RUB", "PA_RUB"}, {"PA_CPX", "PA_CPX"}, {"PA_CTF", "PA_CTF"}, {"PA_TPCC", "PA_TPCC"},
@@ -66,38 +67,49 @@ const QList<TabelaKit> &tabelas()
           {"PA_TOTAL", "PA_TOTAL", C::Dinheiro}, {"PA_IDADEMX", "PA_IDADEMX", C::Inteiro},
           {"PA_IDADEMN", "PA_IDADEMN", C::Inteiro}, {"PA_QTDMAX", "PA_QTDMAX", C::Inteiro}},
          {"PA_CMP", "PA_ID"}, "PA_CMP",
+        // clang-format on
          [](const QStringList &v) { return u'(' + v[0] + QStringLiteral(") ") + v[1] + u'-' + v[2]; }},
+        // clang-format off
         {"S_PAPA.DBF", "S_PAPA", "Relação de Procedimentos Princ. X Secun.", "PAPA_AUX",
          {{"PAPA_CMP", "PAPA_CMP"}, {"PAPA_TRAT", "PAPA_TRAT"}, {"PAPA_PRINC", "PAPA_PRINC"},
           {"PAPA_SECUN", "PAPA_SECUN"}, {"PAPA_QTMAX", "PAPA_QTMAX"}},
          {"PAPA_CMP", "PAPA_TRAT", "PAPA_PRINC", "PAPA_SECUN"}, "PAPA_CMP",
          [](const QStringList &v) { return juntar(v, {0, 1, 2, 3}, QStringLiteral(" ")); }},
         {"S_PACBO.DBF", "S_PACBO", "Procedimento x CBO", "PACBO_AUX",
+        // clang-format on
          {{"PACBO_CMP", "PACBO_CMP"}, {"PACBO_PA", "PACBO_PA"}, {"PACBO_CBO", "PACBO_CBO"}},
          {"PACBO_CMP", "PACBO_PA", "PACBO_CBO"}, "PACBO_CMP",
          [](const QStringList &v) { return v[1] + u'-' + v[2]; }},
         {"S_CDN.DBF", "S_CDN", "Descrição - CDN", "CDN_AUX",
          {{"CDN_TB", "CDN_TB"}, {"CDN_IT", "CDN_IT"}, {"CDN_DSCR", "CDN_DSCR", C::Limpo, 40}},
+         // clang-format off
          {"CDN_TB", "CDN_IT"}, nullptr, [](const QStringList &v) { return v[0] + u'-' + v[1]; }},
         {"S_PACID.DBF", "S_PACID", "Relação de CID x Procedimentos", "PACID_AUX",
          {{"PACID_CMP", "PACID_CMP"}, {"PACID_PA", "PACID_PA"}, {"PACID_CID", "PACID_CID"},
+         // clang-format on
           {"PACID_PRIN", "PACID_PRIN"}},
+         // clang-format off
          {"PACID_CMP", "PACID_PA", "PACID_CID", "PACID_PRIN"}, "PACID_CMP",
          [](const QStringList &v) { return juntar(v, {0, 1, 2}, QStringLiteral(" ")); }},
         {"CADMUN.DBF", "CADMUN", "Cadastro de Municipios", "AUX",
          {{"CODUF", "CODUF"}, {"CODMUNIC", "CODMUNIC"}, {"CONDIC", "CONDIC"}, {"DTHABIL", "DTHABIL"},
+         // clang-format on
           {"NOME", "NOME", C::Aparado, 40}},
+         // clang-format off
          {"CODUF", "CODMUNIC"}, nullptr, [](const QStringList &v) { return v[0] + v[1]; }},
         {"S_CID.DBF", "S_CID", "Cadastro de CID", "CID_AUX",
          {{"CD_COD", "CD_COD"}, {"OPC", "OPC"}, {"CAT", "CAT"}, {"SUBCAT", "SUBCAT"},
           {"CD_DESCR", "CD_DESCR", C::Aparado, 50}, {"RESTRSEXO", "RESTRSEXO"}, {"CAMPOS_RAD", "CAMPOS_RAD"},
           {"ESTADIO", "ESTADIO"}, {"REPETE_RAD", "REPETE_RAD"}, {"CMP_INI", "CMP_INI", C::InicioValidade},
+         // clang-format on
           {"CMP_FIM", "CMP_FIM", C::FimValidade}},
+         // clang-format off
          {"CD_COD", "CMP_INI", "CMP_FIM"}, nullptr, [](const QStringList &v) { return v[0]; }},
         {"S_PASRV.DBF", "S_PASRV", "Relação de Procedimentos X Serviços.", "PASRV_AUX",
          {{"PASRV_CMP", "PASRV_CMP"}, {"PASRV_PA", "PASRV_PA"}, {"PASRV_SRV", "PASRV_SRV"},
           {"PASRV_CSF", "PASRV_CSF"}},
          {"PASRV_CMP", "PASRV_PA", "PASRV_SRV", "PASRV_CSF"}, "PASRV_CMP",
+         // clang-format on
          [](const QStringList &v) {
              return domain::FormatarCompetencia(v[0]) + u' ' + juntar(v, {1, 2, 3}, QStringLiteral(" "));
          }},

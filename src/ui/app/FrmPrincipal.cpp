@@ -53,11 +53,13 @@ TFrmPrincipal::TFrmPrincipal(app::DmPrincipal &dm, app::Session &session, QWidge
 
     const QStyle *s = style();
     const QList<QPair<QToolButton *, QStyle::StandardPixmap>> icones = {
+        // clang-format off
         {ui->SpeedButton1, QStyle::SP_FileDialogDetailedView}, {ui->SpeedButton6, QStyle::SP_FileDialogDetailedView},
         {ui->SpeedButton2, QStyle::SP_ArrowUp}, {ui->SpeedButton7, QStyle::SP_ArrowUp},
         {ui->SpeedButton3, QStyle::SP_ArrowDown}, {ui->SpeedButton8, QStyle::SP_ArrowDown},
         {ui->SpeedButton4, QStyle::SP_DialogApplyButton}, {ui->SpeedButton9, QStyle::SP_DialogApplyButton},
         {ui->SpeedButton5, QStyle::SP_DialogCloseButton}, {ui->SpeedButton10, QStyle::SP_DialogCloseButton},
+        // clang-format on
     };
     for (const auto &[botao, icone] : icones)
         botao->setIcon(s->standardIcon(icone));
@@ -180,9 +182,11 @@ void TFrmPrincipal::ligarAcoes()
     // "Consultas": each item shows one reference table. The patient
     // consultation has its own window.
     const std::pair<const char *, int> consultas[] = {
+        // clang-format off
         {"ATUALIZAODATABELADESCRITIVA1", 3}, {"ATIVIDADEAMBULATORIAL1", 2}, {"MUNICIPIOS2", 4},
         {"COMPLEXIDADE1", 9}, {"TIPODEFINANCIAMENTO1", 10}, {"CID1", 0}, {"Etnia1", 5},
         {"CaraterdeAtendimento1", 1}, {"EquipesQUEX1", 11},
+        // clang-format on
     };
     for (const auto &[nome, modo] : consultas)
         ligar(nome, [this, modo = modo] { abrirConsulta(modo); });
@@ -327,10 +331,12 @@ void TFrmPrincipal::aplicarDireitos()
     // A toolbar button is a shortcut to its menu item, so it opens no more
     // than the menu does for this operator.
     const QList<QPair<QToolButton *, const char *>> botoes = {
+        // clang-format off
         {ui->SpeedButton1, "ServiodeAtenoDomiciliar21"}, {ui->SpeedButton6, "AtendimentoPsicossocial1"},
         {ui->SpeedButton2, "EXPXUF"}, {ui->SpeedButton7, "EXPXUF"},
         {ui->SpeedButton3, "IMPAUT"}, {ui->SpeedButton8, "IMPAUT"},
         {ui->SpeedButton4, "OPECON"}, {ui->SpeedButton9, "OPECON"},
+        // clang-format on
     };
     for (const auto &[botao, acao] : botoes)
         botao->setEnabled(m_session.podeUsar(QString::fromLatin1(acao)));

@@ -34,10 +34,10 @@
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
-#include <unistd.h>
 #include <QHash>
 #include <QSet>
 #include <QTemporaryDir>
+#include <unistd.h>
 
 #include <algorithm>
 #include <random>
@@ -74,27 +74,27 @@ Leitura piso(db::Connection &c)
     const QString ordem = QStringLiteral(" WHERE H.DT_MOVIMENTO = :DT_MOVIMENTO ORDER BY H.DT_COMPETENCIA, "
                                          "H.CO_QUEX_EXECUTANTE, H.CO_CNS_PACIENTE, H.DT_INICIO, H.RDB$DB_KEY");
     db::Statement registros(c, QStringLiteral("SELECT H.*, H.RDB$DB_KEY AS LINHA FROM S_QOX_AD H") + ordem);
-    db::Statement acoes(c, QStringLiteral("SELECT H.RDB$DB_KEY, A.* FROM S_QOX_AD H JOIN S_QOX_AD_ACOES A "
-                                          "ON A.NU_ATENDIMENTO = H.NU_ATENDIMENTO AND A.DT_COMPETENCIA = H.DT_COMPETENCIA "
-                                          "AND A.CO_QUEX_EXECUTANTE = H.CO_QUEX_EXECUTANTE "
-                                          "AND A.CO_CNS_PACIENTE = H.CO_CNS_PACIENTE "
-                                          "AND A.CO_CPF_PACIENTE = H.CO_CPF_PACIENTE AND A.DT_INICIO = H.DT_INICIO "
-                                          "AND A.TP_INSTRUMENTO = H.TP_INSTRUMENTO")
-                               + ordem + QStringLiteral(", A.RDB$DB_KEY"));
-    db::Statement marcar(c, QStringLiteral("UPDATE S_QOX_AD SET FL_ERRO = :FL_ERRO WHERE NU_ATENDIMENTO = :NU_ATENDIMENTO "
-                                           "AND DT_COMPETENCIA = :DT_COMPETENCIA AND CO_QUEX_EXECUTANTE = :CO_QUEX "
-                                           "AND CO_CNS_PACIENTE = :CO_CNS_PACIENTE AND CO_CPF_PACIENTE = :CO_CPF_PACIENTE "
-                                           "AND DT_INICIO = :DT_INICIO AND TP_INSTRUMENTO = :TP_INSTRUMENTO"));
+    db::Statement acoes(c,
+                        QStringLiteral("SELECT H.RDB$DB_KEY, A.* FROM S_QOX_AD H JOIN S_QOX_AD_ACOES A "
+                                       "ON A.NU_ATENDIMENTO = H.NU_ATENDIMENTO AND A.DT_COMPETENCIA = H.DT_COMPETENCIA "
+                                       "AND A.CO_QUEX_EXECUTANTE = H.CO_QUEX_EXECUTANTE "
+                                       "AND A.CO_CNS_PACIENTE = H.CO_CNS_PACIENTE "
+                                       "AND A.CO_CPF_PACIENTE = H.CO_CPF_PACIENTE AND A.DT_INICIO = H.DT_INICIO "
+                                       "AND A.TP_INSTRUMENTO = H.TP_INSTRUMENTO")
+                            + ordem + QStringLiteral(", A.RDB$DB_KEY"));
+    db::Statement marcar(c,
+                         QStringLiteral("UPDATE S_QOX_AD SET FL_ERRO = :FL_ERRO WHERE NU_ATENDIMENTO = :NU_ATENDIMENTO "
+                                        "AND DT_COMPETENCIA = :DT_COMPETENCIA AND CO_QUEX_EXECUTANTE = :CO_QUEX "
+                                        "AND CO_CNS_PACIENTE = :CO_CNS_PACIENTE AND CO_CPF_PACIENTE = :CO_CPF_PACIENTE "
+                                        "AND DT_INICIO = :DT_INICIO AND TP_INSTRUMENTO = :TP_INSTRUMENTO"));
     registros.bind(QStringLiteral("DT_MOVIMENTO"), kMes).execute();
     acoes.bind(QStringLiteral("DT_MOVIMENTO"), kMes).execute();
     const int linha = registros.column(QStringLiteral("LINHA"));
-    const int chave[] = {registros.column(QStringLiteral("NU_ATENDIMENTO")),
-                         registros.column(QStringLiteral("DT_COMPETENCIA")),
-                         registros.column(QStringLiteral("CO_QUEX_EXECUTANTE")),
-                         registros.column(QStringLiteral("CO_CNS_PACIENTE")),
-                         registros.column(QStringLiteral("CO_CPF_PACIENTE")),
-                         registros.column(QStringLiteral("DT_INICIO")),
-                         registros.column(QStringLiteral("TP_INSTRUMENTO"))};
+    const int chave[] = {
+        registros.column(QStringLiteral("NU_ATENDIMENTO")),     registros.column(QStringLiteral("DT_COMPETENCIA")),
+        registros.column(QStringLiteral("CO_QUEX_EXECUTANTE")), registros.column(QStringLiteral("CO_CNS_PACIENTE")),
+        registros.column(QStringLiteral("CO_CPF_PACIENTE")),    registros.column(QStringLiteral("DT_INICIO")),
+        registros.column(QStringLiteral("TP_INSTRUMENTO"))};
     bool haAcao = acoes.next();
     marcar.bindAt(0, QStringLiteral("N"));
     while (registros.next()) {
@@ -134,7 +134,8 @@ void histograma(db::Connection &c)
         const QString texto = catalogo.TextoErro(s.text(0).toInt()).mid(13).left(58);
         linha(QStringLiteral("    %1 %2  %3").arg(s.text(0)).arg(s.integer(1), 6).arg(texto));
     }
-    db::Statement f(c, QStringLiteral("SELECT FL_ERRO, COUNT(*) FROM S_QOX_AD WHERE DT_MOVIMENTO = :M GROUP BY 1 ORDER BY 1"));
+    db::Statement f(
+        c, QStringLiteral("SELECT FL_ERRO, COUNT(*) FROM S_QOX_AD WHERE DT_MOVIMENTO = :M GROUP BY 1 ORDER BY 1"));
     f.bind(QStringLiteral("M"), kMes).execute();
     while (f.next())
         partes << QStringLiteral("%1=%2").arg(f.isNull(0) ? QStringLiteral("null") : f.text(0)).arg(f.integer(1));
@@ -220,12 +221,13 @@ Medida medir(const QString &nome, const QString &pasta, const bench::KitGerado &
               .arg(m.leitura.acoes)
               .arg(execucoes.join(QStringLiteral(", "))));
     const consistency::ResumoConsistencia &r = m.resumo;
-    linha(QStringLiteral("  run summary: %1 records, %2 with errors (%3%), %4 error rows; %5 messages shown in all runs")
-              .arg(r.registros)
-              .arg(r.registrosComErro)
-              .arg(QString::number(100.0 * double(r.registrosComErro) / double(std::max<qint64>(r.registros, 1)), 'f', 1))
-              .arg(r.linhasErro)
-              .arg(inst.notifier.messages.size() - avisosAntes));
+    linha(
+        QStringLiteral("  run summary: %1 records, %2 with errors (%3%), %4 error rows; %5 messages shown in all runs")
+            .arg(r.registros)
+            .arg(r.registrosComErro)
+            .arg(QString::number(100.0 * double(r.registrosComErro) / double(std::max<qint64>(r.registros, 1)), 'f', 1))
+            .arg(r.linhasErro)
+            .arg(inst.notifier.messages.size() - avisosAntes));
     histograma(inst.db());
     return m;
 }
@@ -249,9 +251,8 @@ int main(int argc, char **argv)
               .arg(kit.competencia, seg(t.nsecsElapsed() / 1e9)));
 
     const int registros = std::max(1, int(kRegistrosPorMes * escala));
-    const Medida pequeno =
-        medir(QStringLiteral("month of %1 records").arg(registros), base + QStringLiteral("/small"), kit, 1, escala,
-              registros, 3);
+    const Medida pequeno = medir(QStringLiteral("month of %1 records").arg(registros), base + QStringLiteral("/small"),
+                                 kit, 1, escala, registros, 3);
     linha(QStringLiteral("run: %1 s, floor %2 s, ratio %3 (goal <= %4; first run %5 s, with the corrections)")
               .arg(seg(pequeno.execucao), seg(pequeno.piso), seg(razao(pequeno.execucao, pequeno.piso)),
                    QString::number(kRazaoMaxima, 'f', 1), seg(pequeno.primeiraExecucao)));
@@ -266,9 +267,8 @@ int main(int argc, char **argv)
                   .arg(seg(razao(pequeno.execucao, pequeno.piso))));
         objetivo(false, QStringLiteral("consistency run growth not measured"));
     } else {
-        const Medida grande =
-            medir(QStringLiteral("month of %1 records").arg(registros * 10), base + QStringLiteral("/large"), kit, 10,
-                  escala, registros * 10, 2);
+        const Medida grande = medir(QStringLiteral("month of %1 records").arg(registros * 10),
+                                    base + QStringLiteral("/large"), kit, 10, escala, registros * 10, 2);
         linha(QStringLiteral("run at ten times the records: %1 s, floor %2 s, ratio %3 (information)")
                   .arg(seg(grande.execucao), seg(grande.piso), seg(razao(grande.execucao, grande.piso))));
         const double crescimento = razao(grande.execucao, pequeno.execucao);

@@ -14,10 +14,10 @@
 #include "bench_support.h"
 #include "kit_generator.h"
 
+#include "core/base/Win1252.h"
 #include "core/db/Error.h"
 #include "core/db/Statement.h"
 #include "core/domain/ValueRules.h"
-#include "core/base/Win1252.h"
 #include "core/reference/DbfReader.h"
 #include "core/reference/KitImport.h"
 
@@ -31,8 +31,8 @@
 #include <memory>
 
 #ifdef QUIRAL_HAVE_SHAPELIB
-#include <shapefil.h>
 #include <cstring>
+#include <shapefil.h>
 #endif
 
 namespace {
@@ -80,25 +80,40 @@ const std::vector<Tabela> &tabelas()
          {{"PAPA_CMP", "PAPA_CMP"}, {"PAPA_TRAT", "PAPA_TRAT"}, {"PAPA_PRINC", "PAPA_PRINC"},
           {"PAPA_SECUN", "PAPA_SECUN"}, {"PAPA_QTMAX", "PAPA_QTMAX"}}},
         {"S_PACBO.DBF", "S_PACBO", "PACBO_AUX",
-        // clang-format on
+         // clang-format on
          {{"PACBO_CMP", "PACBO_CMP"}, {"PACBO_PA", "PACBO_PA"}, {"PACBO_CBO", "PACBO_CBO"}}},
-        {"S_CDN.DBF", "S_CDN", "CDN_AUX",
+        {"S_CDN.DBF",
+         "S_CDN",
+         "CDN_AUX",
          {{"CDN_TB", "CDN_TB"}, {"CDN_IT", "CDN_IT"}, {"CDN_DSCR", "CDN_DSCR", Conv::Descricao}}},
-        {"S_PACID.DBF", "S_PACID", "PACID_AUX",
-         {{"PACID_CMP", "PACID_CMP"}, {"PACID_PA", "PACID_PA"}, {"PACID_CID", "PACID_CID"},
+        {"S_PACID.DBF",
+         "S_PACID",
+         "PACID_AUX",
+         {{"PACID_CMP", "PACID_CMP"},
+          {"PACID_PA", "PACID_PA"},
+          {"PACID_CID", "PACID_CID"},
           {"PACID_PRIN", "PACID_PRIN"}}},
-        {"CADMUN.DBF", "CADMUN", "AUX",
-         {{"CODUF", "CODUF"}, {"CODMUNIC", "CODMUNIC"}, {"NOME", "NOME", Conv::Aparado}, {"CONDIC", "CONDIC"},
+        {"CADMUN.DBF",
+         "CADMUN",
+         "AUX",
+         {{"CODUF", "CODUF"},
+          {"CODMUNIC", "CODMUNIC"},
+          {"NOME", "NOME", Conv::Aparado},
+          {"CONDIC", "CONDIC"},
           {"DTHABIL", "DTHABIL"}}},
         // clang-format off
         {"S_CID.DBF", "S_CID", "CID_AUX",
          {{"CD_COD", "CD_COD"}, {"OPC", "OPC"}, {"CAT", "CAT"}, {"SUBCAT", "SUBCAT"},
           {"CD_DESCR", "CD_DESCR", Conv::Aparado}, {"RESTRSEXO", "RESTRSEXO"}, {"CAMPOS_RAD", "CAMPOS_RAD"},
           {"ESTADIO", "ESTADIO"}, {"REPETE_RAD", "REPETE_RAD"}, {"CMP_INI", "CMP_INI", Conv::InicioCid},
-        // clang-format on
+          // clang-format on
           {"CMP_FIM", "CMP_FIM", Conv::FimCid}}},
-        {"S_PASRV.DBF", "S_PASRV", "PASRV_AUX",
-         {{"PASRV_CMP", "PASRV_CMP"}, {"PASRV_PA", "PASRV_PA"}, {"PASRV_SRV", "PASRV_SRV"},
+        {"S_PASRV.DBF",
+         "S_PASRV",
+         "PASRV_AUX",
+         {{"PASRV_CMP", "PASRV_CMP"},
+          {"PASRV_PA", "PASRV_PA"},
+          {"PASRV_SRV", "PASRV_SRV"},
           {"PASRV_CSF", "PASRV_CSF"}}},
     };
     return t;
@@ -355,7 +370,8 @@ int main(int argc, char **argv)
                       .arg(progresso.textos));
             const QString c = contagens(inst.db());
             if (c != contagemPiso)
-                linha(QStringLiteral("  rows differ from the floor's:\n    import %1\n    floor  %2").arg(c, contagemPiso));
+                linha(QStringLiteral("  rows differ from the floor's:\n    import %1\n    floor  %2")
+                          .arg(c, contagemPiso));
         }
     } catch (const std::exception &e) {
         linha(QStringLiteral("import failed: ") + QString::fromUtf8(e.what()));

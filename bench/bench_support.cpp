@@ -1,6 +1,5 @@
 #include "bench_support.h"
 
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -51,8 +50,7 @@ InicioPico ZerarPico()
 
 void InformarPico(const InicioPico &inicio, bool concluida)
 {
-    std::printf("PEAK %lld %lld %d %d\n", statusKb("VmHWM:"), inicio.antesKb, inicio.zerado ? 1 : 0,
-                concluida ? 1 : 0);
+    std::printf("PEAK %lld %lld %d %d\n", statusKb("VmHWM:"), inicio.antesKb, inicio.zerado ? 1 : 0, concluida ? 1 : 0);
     std::fflush(stdout);
 }
 

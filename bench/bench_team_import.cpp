@@ -14,8 +14,8 @@
 //   kept work folder holds the archives and the databases afterwards)
 #include "bench_support.h"
 
-#include "core/db/Statement.h"
 #include "core/base/Win1252.h"
+#include "core/db/Statement.h"
 #include "core/reference/TeamImports.h"
 #include "core/reference/ZipEntry.h"
 
@@ -83,7 +83,7 @@ const char *const kSiglas[] = {"RO", "AC", "AM", "RR", "PA", "AP", "TO", "MA", "
 constexpr int kNumUfs = int(sizeof(kUfs) / sizeof(kUfs[0]));
 
 struct Municipio {
-    int uf;  // index into kUfs
+    int uf;      // index into kUfs
     int codigo;  // six digits
 };
 
@@ -125,11 +125,11 @@ qint64 gerarProfissionais(const QString &pasta, qint64 linhas)
 {
     std::mt19937 rng(2);
     const std::vector<Municipio> ms = municipios(rng, 300);
-    std::uniform_int_distribution<int> qual(0, int(ms.size()) - 1), corrida(1, 40), estab(1000000, 9999999),
-        cbo(0, 7), area(1, 999), seq(1, 9999), cem(0, 99);
+    std::uniform_int_distribution<int> qual(0, int(ms.size()) - 1), corrida(1, 40), estab(1000000, 9999999), cbo(0, 7),
+        area(1, 999), seq(1, 9999), cem(0, 99);
     static const char *const cbos[] = {"225142", "223565", "322245", "515105", "223208", "225130", "322205", "251510"};
-    static const char *const nomes[] = {"UNIDADE BASICA DE SAUDE CENTRO", "POSTO DE SAUDE VILA NOVA",
-                                        "CENTRO DE SAUDE S\xC3O JOS\xC9", "UBS JARDIM DAS FLORES",
+    static const char *const nomes[] = {"UNIDADE BASICA DE SAUDE CENTRO",          "POSTO DE SAUDE VILA NOVA",
+                                        "CENTRO DE SAUDE S\xC3O JOS\xC9",          "UBS JARDIM DAS FLORES",
                                         "ESTRATEGIA SAUDE DA FAMILIA BAIRRO ALTO", "USF CONCEI\xC7\xC3O"};
     const QString texto = pasta + QStringLiteral("/ProfissionaisEquipesBrasil.txt");
     {
@@ -177,7 +177,8 @@ qint64 pisoCep(db::Connection &c, const QString &zip)
     reference::LeitorEntradaZip leitor;
     leitor.abrir(zip, reference::kEntradaCep);
     db::Work work(c);
-    db::Statement ins(c, QStringLiteral("INSERT INTO S_CEP (CO_CEP, CO_IBGE, SG_UF) VALUES (:CO_CEP, :CO_IBGE, :SG_UF)"));
+    db::Statement ins(c,
+                      QStringLiteral("INSERT INTO S_CEP (CO_CEP, CO_IBGE, SG_UF) VALUES (:CO_CEP, :CO_IBGE, :SG_UF)"));
     QByteArray l;
     qint64 linhas = 0;
     while (leitor.proximaLinha(l)) {
@@ -240,10 +241,9 @@ const char *tabela(Qual q) { return q == Qual::Cep ? "S_CEP" : "S_EQESF_PROFS"; 
 // check that the import stored what the floor did.
 QString assinatura(Qual q, db::Connection &c)
 {
-    static const char *const colunas[2][9] = {
-        {"CO_CEP", "CO_IBGE", "SG_UF"},
-        {"COD_MUN", "QUEX", "NOME_FANTA", "COD_CBO", "DT_DESLIGAMENTO", "COD_AREA", "SEQ_EQUIPE", "CPF_PROF",
-         "CNS_PROF"}};
+    static const char *const colunas[2][9] = {{"CO_CEP", "CO_IBGE", "SG_UF"},
+                                              {"COD_MUN", "QUEX", "NOME_FANTA", "COD_CBO", "DT_DESLIGAMENTO",
+                                               "COD_AREA", "SEQ_EQUIPE", "CPF_PROF", "CNS_PROF"}};
     QStringList partes;
     for (const char *col : colunas[q == Qual::Cep ? 0 : 1])
         if (col)
@@ -349,10 +349,10 @@ int main(int argc, char **argv)
     medir(Qual::Cep, QStringLiteral("cep"), zipCep, base);
     medir(Qual::Profissionais, QStringLiteral("team-member"), zipProfs, base);
 
-    const bench::Pico pc = bench::medirPico({QStringLiteral("--peak"), QStringLiteral("cep"), zipCep,
-                                             base + QStringLiteral("/peak-cep")});
-    const bench::Pico pm = bench::medirPico({QStringLiteral("--peak"), QStringLiteral("members"), zipProfs,
-                                             base + QStringLiteral("/peak-members")});
+    const bench::Pico pc =
+        bench::medirPico({QStringLiteral("--peak"), QStringLiteral("cep"), zipCep, base + QStringLiteral("/peak-cep")});
+    const bench::Pico pm = bench::medirPico(
+        {QStringLiteral("--peak"), QStringLiteral("members"), zipProfs, base + QStringLiteral("/peak-members")});
     linha(QStringLiteral("peak memory: cep %1 MiB, members %2 MiB (goal < %3; at import start %4 and %5 MiB%6)")
               .arg(mib(pc), mib(pm))
               .arg(kPicoMaximoMib)

@@ -49,8 +49,7 @@ public:
             s += QChar(u'0' + ate(10));
         return s;
     }
-    template <class T>
-    const T &um(const QList<T> &l) { return l[ate(int(l.size()))]; }
+    template <class T> const T &um(const QList<T> &l) { return l[ate(int(l.size()))]; }
 
 private:
     std::mt19937_64 m_g;
@@ -113,7 +112,7 @@ const Ocupacao kOcupacoes[] = {
 // 030114xxx (psychosocial care): forms the generated kit never draws.
 struct ModeloProcedimento {
     const char *codigo, *descricao, *cbos;
-    int peso;              // how often a record uses it
+    int peso;  // how often a record uses it
     int idadeMinima = 0;
     char sexo = 'A';
     bool diasAlternados = false;
@@ -210,8 +209,10 @@ const Cid kCidsPsi[] = {
     {"F431", "ESTADO DE STRESS POS-TRAUMATICO", '5'},
 };
 const Cid kCidsRestritos[] = {
-    {"N400", "HIPERPLASIA DA PROSTATA", '1'}, {"C619", "NEOPLASIA MALIGNA DA PROSTATA", '1'},
-    {"C539", "NEOPLASIA MALIGNA DO COLO DO UTERO", '3'}, {"N951", "ESTADOS DA MENOPAUSA E DO CLIMATERIO", '3'},
+    {"N400", "HIPERPLASIA DA PROSTATA", '1'},
+    {"C619", "NEOPLASIA MALIGNA DA PROSTATA", '1'},
+    {"C539", "NEOPLASIA MALIGNA DO COLO DO UTERO", '3'},
+    {"N951", "ESTADOS DA MENOPAUSA E DO CLIMATERIO", '3'},
 };
 // Valid until the end of 2020 only.
 const Cid kCidVencido = {"U049", "SINDROME RESPIRATORIA AGUDA GRAVE", '5'};
@@ -245,23 +246,24 @@ const ItemCdn kItensCdn[] = {
 };
 const char *const kNacionalidadesEstrangeiras[] = {"020", "021", "023", "025", "026", "035", "045", "050"};
 const char *const kTiposLogradouro[] = {"081", "081", "081", "008", "008", "100", "031", "065", "004"};
-const char *const kNomesTipoLogradouro[] = {"RUA", "RUA", "RUA", "AVENIDA", "AVENIDA", "TRAVESSA", "ESTRADA",
-                                            "PRACA", "ALAMEDA"};
+const char *const kNomesTipoLogradouro[] = {"RUA",      "RUA",     "RUA",   "AVENIDA", "AVENIDA",
+                                            "TRAVESSA", "ESTRADA", "PRACA", "ALAMEDA"};
 
-const char *const kNomes[] = {"MARIA", "JOSÉ", "ANA", "JOÃO", "ANTÔNIO", "FRANCISCA", "CARLOS", "PAULO", "LÚCIA",
-                              "PEDRO", "RAIMUNDA", "SEBASTIÃO", "TEREZINHA", "MANOEL", "CONCEIÇÃO", "JOSEFA",
-                              "LUIZ", "ADRIANA", "MARCOS", "ROSA", "BENEDITO", "SÔNIA", "GERALDO", "IRENE"};
-const char *const kSobrenomes[] = {"SILVA", "SANTOS", "OLIVEIRA", "SOUZA", "RODRIGUES", "FERREIRA", "ALVES",
-                                   "PEREIRA", "LIMA", "GOMES", "COSTA", "RIBEIRO", "MARTINS", "CARVALHO", "ARAÚJO",
-                                   "MELO", "BARBOSA", "ROCHA", "DIAS", "NASCIMENTO", "MOREIRA", "ASSUNÇÃO"};
-const char *const kLogradouros[] = {"DAS FLORES", "SÃO JOÃO", "BRASIL", "SETE DE SETEMBRO", "TIRADENTES",
-                                    "DOM PEDRO II", "DAS ACÁCIAS", "PARANÁ", "SANTOS DUMONT", "DA CONCEIÇÃO",
+const char *const kNomes[] = {"MARIA",     "JOSÉ",   "ANA",       "JOÃO",   "ANTÔNIO",  "FRANCISCA",
+                              "CARLOS",    "PAULO",  "LÚCIA",     "PEDRO",  "RAIMUNDA", "SEBASTIÃO",
+                              "TEREZINHA", "MANOEL", "CONCEIÇÃO", "JOSEFA", "LUIZ",     "ADRIANA",
+                              "MARCOS",    "ROSA",   "BENEDITO",  "SÔNIA",  "GERALDO",  "IRENE"};
+const char *const kSobrenomes[] = {"SILVA",   "SANTOS",     "OLIVEIRA", "SOUZA",   "RODRIGUES", "FERREIRA",
+                                   "ALVES",   "PEREIRA",    "LIMA",     "GOMES",   "COSTA",     "RIBEIRO",
+                                   "MARTINS", "CARVALHO",   "ARAÚJO",   "MELO",    "BARBOSA",   "ROCHA",
+                                   "DIAS",    "NASCIMENTO", "MOREIRA",  "ASSUNÇÃO"};
+const char *const kLogradouros[] = {"DAS FLORES",         "SÃO JOÃO",    "BRASIL",   "SETE DE SETEMBRO", "TIRADENTES",
+                                    "DOM PEDRO II",       "DAS ACÁCIAS", "PARANÁ",   "SANTOS DUMONT",    "DA CONCEIÇÃO",
                                     "QUINZE DE NOVEMBRO", "JOÃO PESSOA", "DOS IPÊS", "BELA VISTA"};
-const char *const kBairros[] = {"CENTRO", "JARDIM AMÉRICA", "VILA NOVA", "SÃO CRISTÓVÃO", "BOA VISTA",
-                                "SANTA LUZIA", "PARQUE INDUSTRIAL", "CONJUNTO HABITACIONAL", "JARDIM PAULISTA",
-                                "VILA SÃO JOSÉ"};
-template <size_t N>
-QString um(Sorteio &s, const char *const (&lista)[N])
+const char *const kBairros[] = {"CENTRO",          "JARDIM AMÉRICA", "VILA NOVA",         "SÃO CRISTÓVÃO",
+                                "BOA VISTA",       "SANTA LUZIA",    "PARQUE INDUSTRIAL", "CONJUNTO HABITACIONAL",
+                                "JARDIM PAULISTA", "VILA SÃO JOSÉ"};
+template <size_t N> QString um(Sorteio &s, const char *const (&lista)[N])
 {
     return QString::fromUtf8(lista[s.ate(int(N))]);
 }
@@ -274,10 +276,10 @@ struct Municipio {
 struct Estabelecimento {
     QString codigo;
     int municipio = 0;
-    bool psi = false;    // a psychosocial care centre; else a home-care base
-    QStringList ines;    // its home-care teams
+    bool psi = false;                   // a psychosocial care centre; else a home-care base
+    QStringList ines;                   // its home-care teams
     QHash<QString, QString> cnsPorCbo;  // one professional of each occupation
-    int numeros = 0;     // attendance numbers drawn this year
+    int numeros = 0;                    // attendance numbers drawn this year
 };
 
 struct Tabelas {
@@ -427,14 +429,16 @@ Tabelas gravarReferencias(db::Connection &c, int fator, double escala, qint64 &l
     // Municipalities of the installation and their postal codes ("9" and the
     // municipality's number: the national ones below stay under 90000000).
     static const char *const ufs[] = {"35", "31", "33", "29", "41", "43", "26", "23"};
-    Insercao cep(c, QStringLiteral("S_CEP"), {QStringLiteral("CO_CEP"), QStringLiteral("CO_IBGE"), QStringLiteral("SG_UF")});
+    Insercao cep(c, QStringLiteral("S_CEP"),
+                 {QStringLiteral("CO_CEP"), QStringLiteral("CO_IBGE"), QStringLiteral("SG_UF")});
     for (int m = 0; m < 6 * fator; ++m) {
         Municipio mun;
         mun.uf = tx(ufs[m % 8]);
         mun.ibge6 = mun.uf + QString::number(1000 + m * 37 % 8999).rightJustified(4, u'0');
         mun.ibge7 = mun.ibge6 + QString::number(m % 10);
         for (int k = 0; k < 400; ++k) {
-            const QString codigo = u'9' + QString::number(m).rightJustified(4, u'0') + QString::number(k * 2 + 1).rightJustified(3, u'0');
+            const QString codigo =
+                u'9' + QString::number(m).rightJustified(4, u'0') + QString::number(k * 2 + 1).rightJustified(3, u'0');
             mun.ceps << codigo;
             cep({codigo, mun.ibge7, QStringLiteral("SP")});
         }
@@ -492,7 +496,8 @@ Tabelas gravarReferencias(db::Connection &c, int fator, double escala, qint64 &l
             eq({mes, QString::number(r.entre(110000, 539999)), quex, r.digitos(4), r.digitos(8),
                 QStringLiteral("EQUIPE ") + QString::number(i), tx(tipos[r.ate(int(std::size(tipos)))]),
                 QStringLiteral("2015") + QString::number(r.entre(1, 12)).rightJustified(2, u'0') + QStringLiteral("01"),
-                QStringLiteral("20991231"), QString::number(1000000 + i).rightJustified(10, u'0'), QStringLiteral(" ")});
+                QStringLiteral("20991231"), QString::number(1000000 + i).rightJustified(10, u'0'),
+                QStringLiteral(" ")});
         }
         Sorteio p(12);
         for (const Estabelecimento &est : std::as_const(t.estabelecimentos)) {
@@ -501,7 +506,9 @@ Tabelas gravarReferencias(db::Connection &c, int fator, double escala, qint64 &l
                 // Now and then a team was closed in the middle of the month.
                 const bool encerrada = p.ate(80) == 0;
                 eq({mes, mun.ibge6, est.codigo, p.digitos(4), p.digitos(8), QStringLiteral("EMAD ") + codigo.right(4),
-                    QStringLiteral("22"), QStringLiteral("2019") + QString::number(p.entre(1, 12)).rightJustified(2, u'0') + QStringLiteral("01"),
+                    QStringLiteral("22"),
+                    QStringLiteral("2019") + QString::number(p.entre(1, 12)).rightJustified(2, u'0')
+                        + QStringLiteral("01"),
                     encerrada ? kMes + QStringLiteral("10") : QStringLiteral("20991231"), codigo, QStringLiteral(" ")});
             }
         }
@@ -572,8 +579,8 @@ constexpr double kChanceDeFalha = 0.12;
 
 struct Paciente {
     QString cns = domain::kCnsZerado, cpf = domain::kCpfZerado;
-    QString nome, mae, sexo, nascimento, nacionalidade, raca, etnia, cep, municipio, logradouro, tipoLogradouro,
-        numero, complemento, bairro, celular, residencial, email, prontuario;
+    QString nome, mae, sexo, nascimento, nacionalidade, raca, etnia, cep, municipio, logradouro, tipoLogradouro, numero,
+        complemento, bairro, celular, residencial, email, prontuario;
     int idadeAnos = 0;
 };
 
@@ -596,7 +603,8 @@ struct Gerado {
 
 // Header columns as stored, taken from the record's fields of the same name.
 const std::pair<const char *, QString RegistroAtendimento::*> kColunasRegistro[] = {
-    {"NU_ATENDIMENTO", &RegistroAtendimento::NU_ATENDIMENTO}, {"DT_COMPETENCIA", &RegistroAtendimento::DT_COMPETENCIA},
+    {"NU_ATENDIMENTO", &RegistroAtendimento::NU_ATENDIMENTO},
+    {"DT_COMPETENCIA", &RegistroAtendimento::DT_COMPETENCIA},
     {"CO_QUEX_EXECUTANTE", &RegistroAtendimento::CO_QUEX_EXECUTANTE},
     {"CO_CNS_PACIENTE", &RegistroAtendimento::CO_CNS_PACIENTE},
     // clang-format off
@@ -621,11 +629,14 @@ const std::pair<const char *, QString RegistroAtendimento::*> kColunasRegistro[]
     {"CO_CID_SECUNDARIO2", &RegistroAtendimento::CO_CID_SECUNDARIO2},
     {"CO_CID_SECUNDARIO3", &RegistroAtendimento::CO_CID_SECUNDARIO3},
     {"FL_COB_EST_SAUDE_FAMILIA", &RegistroAtendimento::FL_COB_EST_SAUDE_FAMILIA},
-    {"CO_QUEX_ESF", &RegistroAtendimento::CO_QUEX_ESF}, {"DT_REGISTRO", &RegistroAtendimento::DT_REGISTRO},
+    {"CO_QUEX_ESF", &RegistroAtendimento::CO_QUEX_ESF},
+    {"DT_REGISTRO", &RegistroAtendimento::DT_REGISTRO},
     {"FL_SITUACAO_RUA", &RegistroAtendimento::FL_SITUACAO_RUA},
     {"FL_USUARIO_DROGA", &RegistroAtendimento::FL_USUARIO_DROGA},
-    {"NO_AUTORIZACAO", &RegistroAtendimento::NO_AUTORIZACAO}, {"DS_BAIRRO", &RegistroAtendimento::DS_BAIRRO},
-    {"DS_EMAIL", &RegistroAtendimento::DS_EMAIL}, {"CO_CDN_IT_LOGRADOURO", &RegistroAtendimento::CO_CDN_IT_LOGRADOURO},
+    {"NO_AUTORIZACAO", &RegistroAtendimento::NO_AUTORIZACAO},
+    {"DS_BAIRRO", &RegistroAtendimento::DS_BAIRRO},
+    {"DS_EMAIL", &RegistroAtendimento::DS_EMAIL},
+    {"CO_CDN_IT_LOGRADOURO", &RegistroAtendimento::CO_CDN_IT_LOGRADOURO},
     {"TP_INSTRUMENTO", &RegistroAtendimento::TP_INSTRUMENTO},
 };
 const std::pair<const char *, QString RegistroAcao::*> kColunasAcao[] = {
@@ -638,7 +649,6 @@ const std::pair<const char *, QString RegistroAcao::*> kColunasAcao[] = {
     // clang-format on
     {"CO_INE", &RegistroAcao::CO_INE},
 };
-
 
 class GeradorMovimento {
 public:
@@ -680,7 +690,9 @@ private:
         p.sexo = m_s.chance(0.01) ? QStringLiteral("I") : m_s.chance(0.5) ? QStringLiteral("F") : QStringLiteral("M");
         const int x = m_s.ate(100);
         p.idadeAnos = psi ? (x < 15 ? m_s.entre(12, 17) : m_s.entre(18, 64))
-                          : (x < 8 ? m_s.entre(2, 17) : x < 30 ? m_s.entre(18, 59) : m_s.entre(60, 97));
+                          : (x < 8    ? m_s.entre(2, 17)
+                             : x < 30 ? m_s.entre(18, 59)
+                                      : m_s.entre(60, 97));
         p.nascimento = ymd(inicio.addYears(-p.idadeAnos).addDays(-m_s.entre(1, 360)));
         p.nome = nomeCompleto();
         p.mae = (um(m_s, kNomes) + u' ' + p.nome.section(u' ', 1)).left(30);
@@ -702,7 +714,8 @@ private:
         p.bairro = um(m_s, kBairros);
         p.celular = m_s.chance(0.85) ? QStringLiteral("119") + m_s.digitos(8) : QString();
         p.residencial = p.celular.isEmpty() || m_s.chance(0.3) ? QStringLiteral("11") + m_s.digitos(8) : QString();
-        p.email = m_s.chance(0.2) ? p.nome.section(u' ', 0, 0).toLower() + QStringLiteral("@exemplo.com.br") : QString();
+        p.email =
+            m_s.chance(0.2) ? p.nome.section(u' ', 0, 0).toLower() + QStringLiteral("@exemplo.com.br") : QString();
         p.prontuario = QString::number(m_s.entre(1, 999999));
         return p;
     }
@@ -866,7 +879,8 @@ private:
         r.NO_TEL_RES = p.residencial;
         r.DT_FIM = encerra ? ymd(ate) : QString();
         r.CO_ORIGEM_PACIENTE = a.origem;
-        r.CO_DESTINO_PACIENTE = encerra ? QString::number(m_s.entre(1, 6)).rightJustified(2, u'0') : QStringLiteral("00");
+        r.CO_DESTINO_PACIENTE =
+            encerra ? QString::number(m_s.entre(1, 6)).rightJustified(2, u'0') : QStringLiteral("00");
         domain::RegistroAtendimento motivo;
         domain::DefinirMotivoSaidaPorDestino(motivo, r.CO_DESTINO_PACIENTE);
         r.CO_MOTIVO_SAIDA_PERMANENCIA = motivo.CO_MOTIVO_SAIDA_PERMANENCIA;
@@ -942,7 +956,9 @@ private:
         const bool psi = a.psi, cnsPaciente = r.CO_CNS_PACIENTE != domain::kCnsZerado;
         const bool encerrado = !r.DT_FIM.isEmpty();
         const QDate mes = primeiroDia(r.DT_COMPETENCIA);
-        auto umaAcao = [&]() -> RegistroAcao * { return g.acoes.isEmpty() ? nullptr : &g.acoes[m_s.ate(int(g.acoes.size()))]; };
+        auto umaAcao = [&]() -> RegistroAcao * {
+            return g.acoes.isEmpty() ? nullptr : &g.acoes[m_s.ate(int(g.acoes.size()))];
+        };
         for (int tentativa = 0; tentativa < 20; ++tentativa) {
             RegistroAcao *acao = umaAcao();
             switch (sortearFalha()) {

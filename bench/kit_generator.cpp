@@ -28,22 +28,15 @@ public:
     }
     int ate(int n) { return int(proximo() % quint64(n)); }
     bool chance(int porCento) { return ate(100) < porCento; }
-    template <typename T>
-    const T &um(const QList<T> &lista) { return lista[ate(int(lista.size()))]; }
+    template <typename T> const T &um(const QList<T> &lista) { return lista[ate(int(lista.size()))]; }
 
 private:
     quint64 m_s;
 };
 
-QByteArray numero(qint64 v, int largura)
-{
-    return QByteArray::number(v).rightJustified(largura, '0');
-}
+QByteArray numero(qint64 v, int largura) { return QByteArray::number(v).rightJustified(largura, '0'); }
 
-QByteArray texto(const QString &s)
-{
-    return win1252::encode(s);
-}
+QByteArray texto(const QString &s) { return win1252::encode(s); }
 
 QString menosMeses(const QString &competencia, int meses)
 {
@@ -51,10 +44,7 @@ QString menosMeses(const QString &competencia, int meses)
     return QStringLiteral("%1%2").arg(total / 12, 4, 10, QLatin1Char('0')).arg(total % 12 + 1, 2, 10, QLatin1Char('0'));
 }
 
-int escalado(int n, double escala)
-{
-    return std::max(1, int(std::lround(n * escala)));
-}
+int escalado(int n, double escala) { return std::max(1, int(std::lround(n * escala))); }
 
 const QStringList &palavrasProcedimento()
 {
@@ -106,13 +96,16 @@ const QStringList &palavrasCid()
 const QStringList &nomesMunicipio()
 {
     static const QStringList p = {
-        QStringLiteral("SÃO"), QStringLiteral("JOSÉ"), QStringLiteral("DOS"), QStringLiteral("CAMPOS"),
-        QStringLiteral("GONÇALO"), QStringLiteral("AMARANTE"), QStringLiteral("PORTO"), QStringLiteral("ALEGRE"),
-        QStringLiteral("BELÉM"), QStringLiteral("MACEIÓ"), QStringLiteral("GOIÂNIA"), QStringLiteral("VITÓRIA"),
-        QStringLiteral("CONQUISTA"), QStringLiteral("JOÃO"), QStringLiteral("PESSOA"), QStringLiteral("SANTA"),
-        QStringLiteral("LUZIA"), QStringLiteral("D'OESTE"), QStringLiteral("IGUAÇU"), QStringLiteral("PARANÁ"),
-        QStringLiteral("ITAPECERICA"), QStringLiteral("DA"), QStringLiteral("SERRA"), QStringLiteral("AÇAILÂNDIA"),
-        QStringLiteral("CAMPINA"), QStringLiteral("GRANDE"), QStringLiteral("NOVA"), QStringLiteral("FRIBURGO"),
+        QStringLiteral("SÃO"),       QStringLiteral("JOSÉ"),    QStringLiteral("DOS"),
+        QStringLiteral("CAMPOS"),    QStringLiteral("GONÇALO"), QStringLiteral("AMARANTE"),
+        QStringLiteral("PORTO"),     QStringLiteral("ALEGRE"),  QStringLiteral("BELÉM"),
+        QStringLiteral("MACEIÓ"),    QStringLiteral("GOIÂNIA"), QStringLiteral("VITÓRIA"),
+        QStringLiteral("CONQUISTA"), QStringLiteral("JOÃO"),    QStringLiteral("PESSOA"),
+        QStringLiteral("SANTA"),     QStringLiteral("LUZIA"),   QStringLiteral("D'OESTE"),
+        QStringLiteral("IGUAÇU"),    QStringLiteral("PARANÁ"),  QStringLiteral("ITAPECERICA"),
+        QStringLiteral("DA"),        QStringLiteral("SERRA"),   QStringLiteral("AÇAILÂNDIA"),
+        QStringLiteral("CAMPINA"),   QStringLiteral("GRANDE"),  QStringLiteral("NOVA"),
+        QStringLiteral("FRIBURGO"),
     };
     return p;
 }
@@ -133,8 +126,7 @@ QString frase(Aleatorio &r, const QStringList &palavras, int minimo, int maximo,
 }
 
 // Draws keys until `quantos` distinct ones were found.
-template <typename F>
-QList<QByteArray> chavesUnicas(int quantos, F gerar)
+template <typename F> QList<QByteArray> chavesUnicas(int quantos, F gerar)
 {
     QSet<QByteArray> vistas;
     QList<QByteArray> chaves;
@@ -177,22 +169,23 @@ KitGerado GerarKit(const QString &pasta, const QString &competencia, double esca
     Aleatorio rp(1);
     const QList<QByteArray> procedimentos = chavesUnicas(porMes, [&] {
         // group 01..08, sub-group, form, sequence
-        return numero(1 + rp.ate(8), 2) + numero(1 + rp.ate(10), 2) + numero(1 + rp.ate(12), 2) + numero(rp.ate(1000), 3);
+        return numero(1 + rp.ate(8), 2) + numero(1 + rp.ate(10), 2) + numero(1 + rp.ate(12), 2)
+               + numero(rp.ate(1000), 3);
     });
     {
         EscritorDBF w(caminho("S_PA.DBF"),
-                      {{"PA_CMP", 'C', 6},   {"PA_ID", 'C', 9},    {"PA_DV", 'C', 1},     {"PA_TOTAL", 'N', 12, 2},
-                       {"PA_DC", 'C', 60},   {"PA_RUB", 'C', 4},   {"PA_TPCC", 'C', 1},   {"PA_CPX", 'C', 4},
-                       {"PA_CTF", 'C', 4},   {"PA_DOC", 'C', 1},   {"PA_IDADEMX", 'N', 4}, {"PA_IDADEMN", 'N', 4},
-                       {"PA_SEXO", 'C', 1},  {"PA_QTDMAX", 'N', 6}, {"PA_LAUDO", 'C', 2}, {"PA_PRINC", 'C', 1},
-                       {"PA_SECUN", 'C', 1}, {"PA_IDEQIV", 'C', 1}, {"PA_CNSPCN", 'C', 1}, {"PA_DERVO", 'C', 1},
-                       {"PA_CCMANAL", 'C', 2}, {"PA_ELETIVA", 'C', 1}, {"PA_JAVUONT", 'C', 1},
-                       {"PA_EXIGCBO", 'C', 1}, {"PA_PROCCEO", 'C', 1}, {"PA_EXIGAUT", 'C', 1}});
+                      {{"PA_CMP", 'C', 6},     {"PA_ID", 'C', 9},      {"PA_DV", 'C', 1},      {"PA_TOTAL", 'N', 12, 2},
+                       {"PA_DC", 'C', 60},     {"PA_RUB", 'C', 4},     {"PA_TPCC", 'C', 1},    {"PA_CPX", 'C', 4},
+                       {"PA_CTF", 'C', 4},     {"PA_DOC", 'C', 1},     {"PA_IDADEMX", 'N', 4}, {"PA_IDADEMN", 'N', 4},
+                       {"PA_SEXO", 'C', 1},    {"PA_QTDMAX", 'N', 6},  {"PA_LAUDO", 'C', 2},   {"PA_PRINC", 'C', 1},
+                       {"PA_SECUN", 'C', 1},   {"PA_IDEQIV", 'C', 1},  {"PA_CNSPCN", 'C', 1},  {"PA_DERVO", 'C', 1},
+                       {"PA_CCMANAL", 'C', 2}, {"PA_ELETIVA", 'C', 1}, {"PA_JAVUONT", 'C', 1}, {"PA_EXIGCBO", 'C', 1},
+                       {"PA_PROCCEO", 'C', 1}, {"PA_EXIGAUT", 'C', 1}});
         for (const QString &mes : meses) {
             Aleatorio r(2 + quint64(mes.toInt()));
             for (const QByteArray &id : procedimentos) {
-                const QByteArray total = r.chance(3) ? QByteArray()
-                                                     : QByteArray::number(double(r.ate(5000000)) / 100.0, 'f', 2);
+                const QByteArray total =
+                    r.chance(3) ? QByteArray() : QByteArray::number(double(r.ate(5000000)) / 100.0, 'f', 2);
                 static const QList<QByteArray> sexos = {"M", "F", "I", "I"};
                 // clang-format off
                 w.registro({mes.toLatin1(), id, QByteArray::number(r.ate(10)), total,
@@ -211,8 +204,8 @@ KitGerado GerarKit(const QString &pasta, const QString &competencia, double esca
 
     // A table keyed by month and codes: `resto` draws the key after the
     // month, its parts each preceded by '|'; `extra` the columns after the key.
-    auto porJanela = [&](const char *arquivo, std::vector<CampoGerado> campos, int total, quint64 semente,
-                         auto resto, auto extra) {
+    auto porJanela = [&](const char *arquivo, std::vector<CampoGerado> campos, int total, quint64 semente, auto resto,
+                         auto extra) {
         Aleatorio r(semente);
         EscritorDBF w(caminho(arquivo), std::move(campos));
         const QList<QByteArray> chaves = chavesUnicas(total, [&] { return r.um(meses).toLatin1() + resto(r); });
@@ -229,32 +222,37 @@ KitGerado GerarKit(const QString &pasta, const QString &competencia, double esca
     };
 
     const auto semExtra = [](Aleatorio &) { return QList<QByteArray>(); };
-    porJanela("S_PAPA.DBF",
-              {{"PAPA_CMP", 'C', 6}, {"PAPA_TRAT", 'C', 2}, {"PAPA_PRINC", 'C', 9}, {"PAPA_SECUN", 'C', 9},
-               {"PAPA_QTMAX", 'C', 4}},
-              escalado(30000, escala), 11, [&](Aleatorio &r) {
-                  return "|" + numero(1 + r.ate(12), 2) + "|" + r.um(procedimentos) + "|" + r.um(procedimentos);
-              },
-              [](Aleatorio &r) { return QList<QByteArray>{QByteArray::number(1 + r.ate(99))}; });
+    porJanela(
+        "S_PAPA.DBF",
+        {{"PAPA_CMP", 'C', 6},
+         {"PAPA_TRAT", 'C', 2},
+         {"PAPA_PRINC", 'C', 9},
+         {"PAPA_SECUN", 'C', 9},
+         {"PAPA_QTMAX", 'C', 4}},
+        escalado(30000, escala), 11,
+        [&](Aleatorio &r) {
+            return "|" + numero(1 + r.ate(12), 2) + "|" + r.um(procedimentos) + "|" + r.um(procedimentos);
+        },
+        [](Aleatorio &r) { return QList<QByteArray>{QByteArray::number(1 + r.ate(99))}; });
 
     // Occupations: about 2,500 codes.
     Aleatorio ro(12);
     const QList<QByteArray> ocupacoes = chavesUnicas(2500, [&] { return numero(200000 + ro.ate(800000), 6); });
-    porJanela("S_PACBO.DBF", {{"PACBO_CMP", 'C', 6}, {"PACBO_PA", 'C', 9}, {"PACBO_CBO", 'C', 6}},
-              escalado(150000, escala), 13,
-              [&](Aleatorio &r) { return "|" + r.um(procedimentos) + "|" + r.um(ocupacoes); }, semExtra);
+    porJanela(
+        "S_PACBO.DBF", {{"PACBO_CMP", 'C', 6}, {"PACBO_PA", 'C', 9}, {"PACBO_CBO", 'C', 6}}, escalado(150000, escala),
+        13, [&](Aleatorio &r) { return "|" + r.um(procedimentos) + "|" + r.um(ocupacoes); }, semExtra);
 
     // CID codes: a letter and three digits.
     const int nCid = escalado(14000, escala);
     Aleatorio rc(14);
-    const QList<QByteArray> cids = chavesUnicas(nCid, [&] { return QByteArray(1, char('A' + rc.ate(26))) + numero(rc.ate(1000), 3); });
+    const QList<QByteArray> cids =
+        chavesUnicas(nCid, [&] { return QByteArray(1, char('A' + rc.ate(26))) + numero(rc.ate(1000), 3); });
 
-    porJanela("S_PACID.DBF",
-              {{"PACID_CMP", 'C', 6}, {"PACID_PA", 'C', 9}, {"PACID_CID", 'C', 4}, {"PACID_PRIN", 'C', 1}},
-              escalado(120000, escala), 15, [&](Aleatorio &r) {
-                  return "|" + r.um(procedimentos) + "|" + r.um(cids) + "|" + (r.chance(70) ? "S" : "N");
-              },
-              semExtra);
+    porJanela(
+        "S_PACID.DBF", {{"PACID_CMP", 'C', 6}, {"PACID_PA", 'C', 9}, {"PACID_CID", 'C', 4}, {"PACID_PRIN", 'C', 1}},
+        escalado(120000, escala), 15,
+        [&](Aleatorio &r) { return "|" + r.um(procedimentos) + "|" + r.um(cids) + "|" + (r.chance(70) ? "S" : "N"); },
+        semExtra);
 
     {
         EscritorDBF w(caminho("S_CDN.DBF"), {{"CDN_TB", 'C', 2}, {"CDN_IT", 'C', 8}, {"CDN_DSCR", 'C', 40}});
@@ -272,13 +270,14 @@ KitGerado GerarKit(const QString &pasta, const QString &competencia, double esca
     }
 
     {
-        EscritorDBF w(caminho("CADMUN.DBF"), {{"CODUF", 'C', 2}, {"CODMUNIC", 'C', 4}, {"NOME", 'C', 40},
-                                              {"CONDIC", 'C', 2}, {"DTHABIL", 'C', 6}});
+        EscritorDBF w(
+            caminho("CADMUN.DBF"),
+            {{"CODUF", 'C', 2}, {"CODMUNIC", 'C', 4}, {"NOME", 'C', 40}, {"CONDIC", 'C', 2}, {"DTHABIL", 'C', 6}});
         static const QList<int> ufs = {11, 12, 13, 14, 15, 16, 17, 21, 22, 23, 24, 25, 26, 27,
                                        28, 29, 31, 32, 33, 35, 41, 42, 43, 50, 51, 52, 53};
         Aleatorio r(17);
-        const QList<QByteArray> chaves = chavesUnicas(escalado(5600, escala),
-                                                      [&] { return numero(r.um(ufs), 2) + numero(r.ate(10000), 4); });
+        const QList<QByteArray> chaves =
+            chavesUnicas(escalado(5600, escala), [&] { return numero(r.um(ufs), 2) + numero(r.ate(10000), 4); });
         static const QList<QByteArray> condicoes = {"PB", "PA", "GM", "  "};
         for (const QByteArray &k : chaves)
             w.registro({k.left(2), k.mid(2), texto(frase(r, nomesMunicipio(), 1, 4, 40)), r.um(condicoes),
@@ -306,12 +305,13 @@ KitGerado GerarKit(const QString &pasta, const QString &competencia, double esca
         registrar("S_CID.DBF", w);
     }
 
-    porJanela("S_PASRV.DBF",
-              {{"PASRV_CMP", 'C', 6}, {"PASRV_PA", 'C', 9}, {"PASRV_SRV", 'C', 3}, {"PASRV_CSF", 'C', 3}},
-              escalado(20000, escala), 19, [&](Aleatorio &r) {
-                  return "|" + r.um(procedimentos) + "|" + numero(100 + r.ate(60), 3) + "|" + numero(1 + r.ate(20), 3);
-              },
-              semExtra);
+    porJanela(
+        "S_PASRV.DBF", {{"PASRV_CMP", 'C', 6}, {"PASRV_PA", 'C', 9}, {"PASRV_SRV", 'C', 3}, {"PASRV_CSF", 'C', 3}},
+        escalado(20000, escala), 19,
+        [&](Aleatorio &r) {
+            return "|" + r.um(procedimentos) + "|" + numero(100 + r.ate(60), 3) + "|" + numero(1 + r.ate(20), 3);
+        },
+        semExtra);
 
     for (const auto &a : kit.arquivos)
         kit.bytes += QFileInfo(QDir(pasta).filePath(a.first)).size();

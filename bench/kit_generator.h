@@ -11,9 +11,9 @@ namespace bench {
 
 struct KitGerado {
     QString pasta;
-    QString competencia;  // processing month M the kit fits (M-3..M)
-    QString versao;       // description of the table-55 row
-    qint64 registros = 0; // all records of the eight files
+    QString competencia;   // processing month M the kit fits (M-3..M)
+    QString versao;        // description of the table-55 row
+    qint64 registros = 0;  // all records of the eight files
     qint64 bytes = 0;
     QList<QPair<QString, qint64>> arquivos;  // file name, records
 };

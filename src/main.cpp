@@ -1,5 +1,5 @@
-#include "ui/widgets/DesktopNotifier.h"
 #include "ui/app/FrmPrincipal.h"
+#include "ui/widgets/DesktopNotifier.h"
 
 #include "core/app/DataModule.h"
 #include "core/app/Session.h"

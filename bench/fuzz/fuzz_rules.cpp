@@ -1,8 +1,8 @@
 // libFuzzer target over the value rules and the Windows-1252 codec: any
 // bytes, read as a typed or file text, must never crash, hang or trip a
 // sanitizer, and the rules' invariants must hold.
-#include "core/domain/ValueRules.h"
 #include "core/base/Win1252.h"
+#include "core/domain/ValueRules.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -43,7 +43,8 @@ int init(Contexto &ctx, const QStringList &args)
     dm.DefinirCaminhoBanco(s.folder);
     if (!dm.ConectarBanco()) {
         if (s.server.isEmpty() && QFileInfo::exists(s.filePath())) {
-            err() << "Não foi possível conectar ao banco de dados " << s.filePath() << "\n" << dm.lastError() << Qt::endl;
+            err() << "Não foi possível conectar ao banco de dados " << s.filePath() << "\n"
+                  << dm.lastError() << Qt::endl;
             return Failure;
         }
         app::CriarBanco(dm, s.folder, args[1]);
@@ -56,7 +57,9 @@ int init(Contexto &ctx, const QStringList &args)
 int status(Contexto &ctx, const QStringList &)
 {
     const app::Session &session = ctx.session;
-    auto flag = [](const std::optional<bool> &f) { return f.value_or(false) ? QStringLiteral("S") : QStringLiteral("N"); };
+    auto flag = [](const std::optional<bool> &f) {
+        return f.value_or(false) ? QStringLiteral("S") : QStringLiteral("N");
+    };
     out() << "competencia: " << session.CompetenciaMovimento << "\n"
           << "schema: " << versao(session.VersaoBanco) << "\n"
           << "kit: " << session.VersaoKit << "\n"
@@ -115,19 +118,45 @@ int setManager(Contexto &ctx, const QStringList &pares)
 QList<Comando> ComandosApp()
 {
     return {
-        {QStringLiteral("init"), QStringLiteral("--month AAAAMM"),
-         {QStringLiteral("cria o banco (quando falta) e o atualiza")}, {}, false, false,
+        {QStringLiteral("init"),
+         QStringLiteral("--month AAAAMM"),
+         {QStringLiteral("cria o banco (quando falta) e o atualiza")},
+         {},
+         false,
+         false,
          [](const QStringList &a) { return a.size() == 2 && a[0] == QLatin1String("--month") && mesValido(a[1]); },
          init},
-        {QStringLiteral("upgrade"), {}, {QStringLiteral("atualiza a estrutura de um banco existente")}, {}, true, false,
-         semArgumentos, [](Contexto &ctx, const QStringList &) { return atualizar(ctx.dm); }},
-        {QStringLiteral("status"), {}, {QStringLiteral("mostra competência, versões e instrumentos")}, {}, true, true,
-         semArgumentos, status},
-        {QStringLiteral("advance-month"), {}, {QStringLiteral("passa para a competência seguinte")},
-         QStringLiteral("OPECMP"), true, true, semArgumentos, advanceMonth},
-        {QStringLiteral("set-manager"), QStringLiteral("CAMPO=VALOR ..."),
-         {QStringLiteral("grava os dados do gestor"), QStringLiteral("(NOME, SIGLA, CNPJ, SECRETARIA, TIPO, IBGE, UF)")},
-         QStringLiteral("OPEGES"), true, true,
+        {QStringLiteral("upgrade"),
+         {},
+         {QStringLiteral("atualiza a estrutura de um banco existente")},
+         {},
+         true,
+         false,
+         semArgumentos,
+         [](Contexto &ctx, const QStringList &) { return atualizar(ctx.dm); }},
+        {QStringLiteral("status"),
+         {},
+         {QStringLiteral("mostra competência, versões e instrumentos")},
+         {},
+         true,
+         true,
+         semArgumentos,
+         status},
+        {QStringLiteral("advance-month"),
+         {},
+         {QStringLiteral("passa para a competência seguinte")},
+         QStringLiteral("OPECMP"),
+         true,
+         true,
+         semArgumentos,
+         advanceMonth},
+        {QStringLiteral("set-manager"),
+         QStringLiteral("CAMPO=VALOR ..."),
+         {QStringLiteral("grava os dados do gestor"),
+          QStringLiteral("(NOME, SIGLA, CNPJ, SECRETARIA, TIPO, IBGE, UF)")},
+         QStringLiteral("OPEGES"),
+         true,
+         true,
          [](const QStringList &a) {
              if (a.isEmpty())
                  return false;

@@ -20,12 +20,9 @@ QTextStream &err()
 int codigoSaida(const base::Resultado &r)
 {
     switch (r.situacao) {
-    case base::Situacao::Concluido:
-        return Done;
-    case base::Situacao::Recusado:
-        return Refused;
-    case base::Situacao::Falhou:
-        break;
+    case base::Situacao::Concluido: return Done;
+    case base::Situacao::Recusado: return Refused;
+    case base::Situacao::Falhou: break;
     }
     return Failure;
 }

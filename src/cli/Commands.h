@@ -41,12 +41,12 @@ struct Contexto {
 
 struct Comando {
     QString nome;
-    QString uso;         // the arguments as the usage text shows them
-    QStringList ajuda;   // the usage text's description, one line each
+    QString uso;        // the arguments as the usage text shows them
+    QStringList ajuda;  // the usage text's description, one line each
     // The menu item whose right the command needs; empty when every operator
     // has it. Ignored without login.
     QString itemMenu;
-    bool login = true;   // false: runs before any connection, without an operator
+    bool login = true;  // false: runs before any connection, without an operator
     // false: runs on a schema that may not be current yet, so the session is not read.
     bool sessao = true;
     std::function<bool(const QStringList &args)> argumentosValidos;

@@ -35,8 +35,14 @@ int check(Contexto &ctx, const QStringList &)
 QList<Comando> ComandosConsistency()
 {
     return {
-        {QStringLiteral("check"), {}, {QStringLiteral("consiste a produção da competência")}, QStringLiteral("OPECON"),
-         true, true, [](const QStringList &a) { return a.isEmpty(); }, check},
+        {QStringLiteral("check"),
+         {},
+         {QStringLiteral("consiste a produção da competência")},
+         QStringLiteral("OPECON"),
+         true,
+         true,
+         [](const QStringList &a) { return a.isEmpty(); },
+         check},
     };
 }
 

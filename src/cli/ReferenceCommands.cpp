@@ -63,8 +63,8 @@ int importTeamMembers(Contexto &ctx, const QStringList &args)
     QStringList municipios;
     for (int i = 2; i < args.size(); i += 2)
         municipios << args[i].trimmed();
-    return relatar(reference::ImportarProfissionais(ctx.dm.connection(), args[0], ctx.session.CompetenciaMovimento,
-                                                    municipios));
+    return relatar(
+        reference::ImportarProfissionais(ctx.dm.connection(), args[0], ctx.session.CompetenciaMovimento, municipios));
 }
 
 }  // namespace
@@ -72,21 +72,41 @@ int importTeamMembers(Contexto &ctx, const QStringList &args)
 QList<Comando> ComandosReference()
 {
     return {
-        {QStringLiteral("import-kit"), QStringLiteral("PASTA"),
-         {QStringLiteral("importa o KIT de tabelas nacionais da pasta")}, QStringLiteral("OPEXUF"), true, true, umArgumento,
+        {QStringLiteral("import-kit"),
+         QStringLiteral("PASTA"),
+         {QStringLiteral("importa o KIT de tabelas nacionais da pasta")},
+         QStringLiteral("OPEXUF"),
+         true,
+         true,
+         umArgumento,
          importKit},
-        {QStringLiteral("import-cep"), QStringLiteral("ZIP"),
-         {QStringLiteral("importa a tabela de CEP (CEP.txt do arquivo)")}, QStringLiteral("ImportarTabeladeCEP1"), true, true,
-         umArgumento, importCep},
-        {QStringLiteral("import-teams"), QStringLiteral("ZIP"),
-         {QStringLiteral("importa as equipes (EQUIPESESFBRASIL.txt)")}, QStringLiteral("ImportarEquipe1"), true, true,
-         umArgumento, importTeams},
+        {QStringLiteral("import-cep"),
+         QStringLiteral("ZIP"),
+         {QStringLiteral("importa a tabela de CEP (CEP.txt do arquivo)")},
+         QStringLiteral("ImportarTabeladeCEP1"),
+         true,
+         true,
+         umArgumento,
+         importCep},
+        {QStringLiteral("import-teams"),
+         QStringLiteral("ZIP"),
+         {QStringLiteral("importa as equipes (EQUIPESESFBRASIL.txt)")},
+         QStringLiteral("ImportarEquipe1"),
+         true,
+         true,
+         umArgumento,
+         importTeams},
         // The members' own menu item cannot be named by a right (its name is
         // longer than a right's three parts), so it follows the teams'.
-        {QStringLiteral("import-team-members"), QStringLiteral("ZIP [--municipio CODIGO]..."),
+        {QStringLiteral("import-team-members"),
+         QStringLiteral("ZIP [--municipio CODIGO]..."),
          {QStringLiteral("importa os profissionais das equipes (todos os"),
           QStringLiteral("municípios quando nenhum é indicado)")},
-         QStringLiteral("ImportarEquipe1"), true, true, argumentosProfissionais, importTeamMembers},
+         QStringLiteral("ImportarEquipe1"),
+         true,
+         true,
+         argumentosProfissionais,
+         importTeamMembers},
     };
 }
 

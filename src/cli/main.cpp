@@ -21,10 +21,8 @@ public:
         err() << (m.caption.isEmpty() ? QString() : m.caption + QStringLiteral(": ")) << m.text << Qt::endl;
         switch (m.buttons) {
         case base::Buttons::YesNo:
-        case base::Buttons::YesNoCancel:
-            return base::Answer::Yes;
-        default:
-            return base::Answer::Ok;
+        case base::Buttons::YesNoCancel: return base::Answer::Yes;
+        default: return base::Answer::Ok;
         }
     }
 };
@@ -60,7 +58,8 @@ int conectar(app::DmPrincipal &dm)
     dm.DefinirCaminhoBanco(s.folder);
     if (dm.ConectarBanco())
         return Done;
-    err() << "Não foi possível conectar ao banco de dados " << s.connectionString() << "\n" << dm.lastError() << Qt::endl;
+    err() << "Não foi possível conectar ao banco de dados " << s.connectionString() << "\n"
+          << dm.lastError() << Qt::endl;
     return Failure;
 }
 

@@ -2,8 +2,8 @@
 #include "support/DbfWriter.h"
 
 #include "core/app/DataModule.h"
-#include "core/base/Notifier.h"
 #include "core/base/IniFile.h"
+#include "core/base/Notifier.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -197,12 +197,14 @@ void TstCli::advanceMonthAndManager()
              QStringLiteral("competencia: 201301"));
 
     const QStringList base{"--home", dir.path(), "--user", "QUIRAL", "set-manager"};
-    r = cli(base + QStringList{"NOME=SECRETARIA MUNICIPAL", "SIGLA=SMS", "CNPJ=12345678000199",
-                               "SECRETARIA=SECRETARIA ESTADUAL", "IBGE=3550308", "UF=SP", "TIPO=M"});
+    r = cli(base
+            + QStringList{"NOME=SECRETARIA MUNICIPAL", "SIGLA=SMS", "CNPJ=12345678000199",
+                          "SECRETARIA=SECRETARIA ESTADUAL", "IBGE=3550308", "UF=SP", "TIPO=M"});
     QCOMPARE(r.code, 1);
     QCOMPARE(r.err, QStringLiteral("Código do IBGE deve ter 6 dígitos\n"));
-    r = cli(base + QStringList{"NOME=SECRETARIA MUNICIPAL", "SIGLA=SMS", "CNPJ=12345678000199",
-                               "SECRETARIA=SECRETARIA ESTADUAL", "IBGE=355030", "UF=sp", "TIPO=M"});
+    r = cli(base
+            + QStringList{"NOME=SECRETARIA MUNICIPAL", "SIGLA=SMS", "CNPJ=12345678000199",
+                          "SECRETARIA=SECRETARIA ESTADUAL", "IBGE=355030", "UF=sp", "TIPO=M"});
     QCOMPARE(r.code, 0);
     // Fields not named keep their stored value.
     r = cli(base + QStringList{"CNPJ=12.345.678/0001-99"});

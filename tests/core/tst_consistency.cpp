@@ -14,21 +14,20 @@ using namespace domain;
 
 namespace {
 
-
 // Codes with their check digit, as records store them.
 QString procedimento(const QString &nove) { return CalcularDigitoProcedimento(nove); }
-const QString kProcAd = procedimento("030105007");     // home-care visit
-const QString kProcAd2 = procedimento("030105008");    // limit 31, male only, from 60 years
-const QString kProcCbo = procedimento("030105009");    // admits CBO 225125 only
-const QString kProcPsi = procedimento("030108001");    // psychosocial, no authorization
-const QString kProcPsi2 = procedimento("030108002");   // psychosocial, with authorization
+const QString kProcAd = procedimento("030105007");    // home-care visit
+const QString kProcAd2 = procedimento("030105008");   // limit 31, male only, from 60 years
+const QString kProcCbo = procedimento("030105009");   // admits CBO 225125 only
+const QString kProcPsi = procedimento("030108001");   // psychosocial, no authorization
+const QString kProcPsi2 = procedimento("030108002");  // psychosocial, with authorization
 const QString kEstab = CalcularDigitoPesos("123456", 6, "765432");
 const QString kProfissional = "123456789010000";
 
 QString autorizacao(const QString &doze) { return doze + CalcularDigitoAutorizacao(doze); }
 const QString kAutLivre = autorizacao("352421000001");
-const QString kAutFaixa = autorizacao("352420000007");   // inside a range of issued numbers
-const QString kAutDupla = autorizacao("352421000002");   // used by two records
+const QString kAutFaixa = autorizacao("352420000007");  // inside a range of issued numbers
+const QString kAutDupla = autorizacao("352421000002");  // used by two records
 
 QString cns(int i) { return CnsDeTeste(i); }
 QString cpf(int i) { return CpfDeTeste(i); }
@@ -43,7 +42,7 @@ void semear(db::Connection &c)
                   // clang-format off
                   {{"id", proc.left(9)}, {"dv", proc.mid(9)}, {"doc", doc}, {"mn", mn}, {"mx", mx}, {"sx", sexo},
                    {"q", qtd}, {"ex", exige}});
-                  // clang-format on
+        // clang-format on
     };
     pa(kProcAd, "5", "A", 0, 130, 0, "N");
     pa(kProcAd2, "7", "M", 60, 130, 31, "N");
@@ -193,7 +192,8 @@ void TstConsistency::catalogueDialogs()
     const ClsMenssagem m;
     QCOMPARE(m.ObterMensagem(1, "123"), QStringLiteral("0001 - Erro, CNS/CPF do paciente invalido![123]"));
     const AcaoCitada acao{"000040", "0301050074"};
-    QCOMPARE(m.ObterMensagem(92, "x", acao), QStringLiteral("0092 - Erro, Quantidade [000040] invalido para o procedimento [x]"));
+    QCOMPARE(m.ObterMensagem(92, "x", acao),
+             QStringLiteral("0092 - Erro, Quantidade [000040] invalido para o procedimento [x]"));
     QCOMPARE(m.TextoErro(99, acao), QStringLiteral("0099 - Erro, Procedimento [0301050074] nao admitido para CBO "));
     QVERIFY(m.TextoErro(17).startsWith("0017 - Erro, O telefone celular é campo de grande importância"));
     QVERIFY(m.TextoErro(17).endsWith(". \rTem certeza que não deseja informar?"));
@@ -229,12 +229,8 @@ void TstConsistency::eachRuleOnItsOwn()
         std::function<void(Caso &)> mudar;
         QStringList esperado;
     };
-    auto h = [](const char *col, const char *valor) {
-        return [=](Caso &k) { k.cabecalho[col] = valor; };
-    };
-    auto a = [](const char *col, QString valor) {
-        return [=](Caso &k) { k.acoes[0][col] = valor; };
-    };
+    auto h = [](const char *col, const char *valor) { return [=](Caso &k) { k.cabecalho[col] = valor; }; };
+    auto a = [](const char *col, QString valor) { return [=](Caso &k) { k.acoes[0][col] = valor; }; };
     const QList<Regra> regras{
         {"clean AD", "AD", false, {}, {}},
         {"clean AD, CPF patient", "AD", true, {}, {}},
@@ -243,8 +239,13 @@ void TstConsistency::eachRuleOnItsOwn()
         {"character of care", "AD", false, h("CO_CARACT_ATENDIMENTO", "02"), {"0025"}},
         {"establishment check digit", "PSI", false, h("CO_QUEX_EXECUTANTE", "1234569"), {"0043"}},
         {"patient CNS", "AD", false, h("CO_CNS_PACIENTE", "100000000010003"), {"0001", "0001"}},
-        {"CNS and CPF, CNS invalid", "PSI", false,
-         [](Caso &k) { k.cabecalho["CO_CNS_PACIENTE"] = "100000000010003"; k.cabecalho["CO_CPF_PACIENTE"] = cpf(90); },
+        {"CNS and CPF, CNS invalid",
+         "PSI",
+         false,
+         [](Caso &k) {
+             k.cabecalho["CO_CNS_PACIENTE"] = "100000000010003";
+             k.cabecalho["CO_CPF_PACIENTE"] = cpf(90);
+         },
          {"0001", "0001", "0001"}},
         {"patient CPF", "AD", true, h("CO_CPF_PACIENTE", "12345678900"), {"0001"}},
         {"start after processing month", "AD", false, h("DT_INICIO", "20240205"), {"0020", "0077"}},
@@ -285,7 +286,11 @@ void TstConsistency::eachRuleOnItsOwn()
         {"no actions", "AD", true, [](Caso &k) { k.acoes.clear(); }, {"0079"}},
         {"service", "AD", false, a("CO_SERVICO", "999"), {"0120"}},
         {"professional CNS", "AD", false, a("CO_CNS_MEDICO", "123456789010001"), {"0044"}},
-        {"professional is the patient", "AD", false, [](Caso &k) { k.acoes[0]["CO_CNS_MEDICO"] = k.cabecalho["CO_CNS_PACIENTE"]; }, {"0015"}},
+        {"professional is the patient",
+         "AD",
+         false,
+         [](Caso &k) { k.acoes[0]["CO_CNS_MEDICO"] = k.cabecalho["CO_CNS_PACIENTE"]; },
+         {"0015"}},
         {"procedure check digit", "AD", false, a("CO_ACAO", "0301050070"), {"0098"}},
         {"procedure of the other instrument", "AD", false, a("CO_ACAO", kProcPsi), {"0119"}},
         {"procedure for men", "AD", false, a("CO_ACAO", kProcAd2), {"0108"}},
@@ -370,18 +375,23 @@ void TstConsistency::errorRowColumns()
     k.cabecalho["FL_SITUACAO_RUA"] = "~";
     gravar(c, k);
     c.commit();
-    { const auto resumo = rodar(home); QVERIFY(resumo.concluido() && !resumo.limpo()); }
-    db::Statement s(c, "SELECT DT_MOVIMENTO, NU_ATENDIMENTO, DT_COMPETENCIA, CO_QUEX, CO_CNS_PACIENTE, DT_INICIO, "
-                       "CO_ERRO, DS_DESCRICAO, FL_ORIGEM, CO_CPF_PACIENTE, TP_INSTRUMENTO FROM S_ERROS_QOX_AD ORDER BY CO_ERRO");
+    {
+        const auto resumo = rodar(home);
+        QVERIFY(resumo.concluido() && !resumo.limpo());
+    }
+    db::Statement s(
+        c, "SELECT DT_MOVIMENTO, NU_ATENDIMENTO, DT_COMPETENCIA, CO_QUEX, CO_CNS_PACIENTE, DT_INICIO, "
+           "CO_ERRO, DS_DESCRICAO, FL_ORIGEM, CO_CPF_PACIENTE, TP_INSTRUMENTO FROM S_ERROS_QOX_AD ORDER BY CO_ERRO");
     s.execute();
     QVERIFY(s.next());
     QStringList linha;
     for (int i = 0; i < 11; ++i)
         linha << s.text(i);
     // The long phone notice keeps its first 99 characters, less the opening 13.
-    QCOMPARE(linha, (QStringList{"202401", "123456789012345", "202401", kEstab, kCnsZerado, "20240105", "0017",
-                                 "O telefone celular e campo de grande importancia para futuros contatos e pesquisas rea - PSI",
-                                 "I", cpf(1), "PSI"}));
+    QCOMPARE(linha, (QStringList{
+                        "202401", "123456789012345", "202401", kEstab, kCnsZerado, "20240105", "0017",
+                        "O telefone celular e campo de grande importancia para futuros contatos e pesquisas rea - PSI",
+                        "I", cpf(1), "PSI"}));
     QVERIFY(s.next());
     // Characters outside the allowed set become blanks; the value keeps its brackets.
     QCOMPARE(s.text(7), QStringLiteral("Campo situacao de rua deve ser (S ou N)[ ] - PSI"));
@@ -440,8 +450,10 @@ void TstConsistency::earlierMonthWithErrorsAndOpenAttendance()
     QCOMPARE(codigos(c, aberto), QStringList{"0019"});
     QCOMPARE(c.scalar("SELECT DS_DESCRICAO FROM S_ERROS_QOX_AD WHERE CO_ERRO = '0131' AND TP_INSTRUMENTO = 'AD'"),
              db::Value(QStringLiteral("Atendimento anterior esta com erro [CMPT:202312 - MARIA DA SILVA] - AD")));
-    QCOMPARE(colunaDoRegistro(c, "SELECT CO_ERRO FROM S_ERROS_QOX_AD WHERE NU_ATENDIMENTO = :n AND TP_INSTRUMENTO = :t "
-                                 "ORDER BY DT_COMPETENCIA, CO_ERRO", tardio),
+    QCOMPARE(colunaDoRegistro(c,
+                              "SELECT CO_ERRO FROM S_ERROS_QOX_AD WHERE NU_ATENDIMENTO = :n AND TP_INSTRUMENTO = :t "
+                              "ORDER BY DT_COMPETENCIA, CO_ERRO",
+                              tardio),
              (QStringList{"0003", "0120", "0131"}));
     QCOMPARE(c.scalar("SELECT DS_DESCRICAO FROM S_ERROS_QOX_AD WHERE CO_ERRO = '0131' AND TP_INSTRUMENTO = 'PSI'"),
              db::Value(QStringLiteral("Atendimento anterior esta com erro [CMPT:202312 - MARIA DA SILVA] - PSI")));
@@ -510,7 +522,10 @@ void TstConsistency::failedRunKeepsThePreviousState()
     gravar(c, ruim);
     gravar(c, bom);
     c.commit();
-    { const auto resumo = rodar(home); QVERIFY(resumo.concluido() && !resumo.limpo()); }
+    {
+        const auto resumo = rodar(home);
+        QVERIFY(resumo.concluido() && !resumo.limpo());
+    }
 
     // The good record goes bad, and writing its error fails mid-run.
     c.execute("UPDATE S_QOX_AD SET SG_SEXO = 'X' WHERE NU_ATENDIMENTO = '2'");
@@ -535,7 +550,10 @@ void TstConsistency::failedRunKeepsThePreviousState()
     // Once the insert is allowed again, the changed mark is written.
     c.execute("DROP TRIGGER T_TESTE");
     c.commit();
-    { const auto resumo = rodar(home); QVERIFY(resumo.concluido() && !resumo.limpo()); }
+    {
+        const auto resumo = rodar(home);
+        QVERIFY(resumo.concluido() && !resumo.limpo());
+    }
     QCOMPARE(codigos(c, bom), QStringList{"0003"});
     QCOMPARE(flag(c, bom), QStringLiteral("S"));
 }
@@ -576,7 +594,8 @@ void TstConsistency::oneRecordFromTheEntryWindow()
     // The window's one-shot switch skips the "already used" test once.
     c.execute("INSERT INTO S_QOX_AD (NU_ATENDIMENTO, DT_COMPETENCIA, CO_QUEX_EXECUTANTE, CO_CNS_PACIENTE, DT_INICIO, "
               "DT_MOVIMENTO, TP_INSTRUMENTO, NO_AUTORIZACAO) VALUES ('9', '202312', '1111111', '700000000000000', "
-              "'20231201', '202312', 'PSI', :a)", {{"a", kAutLivre}});
+              "'20231201', '202312', 'PSI', :a)",
+              {{"a", kAutLivre}});
     c.execute("UPDATE S_QOX_AD_ACOES SET CO_ACAO = :p WHERE TP_INSTRUMENTO = 'PSI'", {{"p", kProcPsi2}});
     c.commit();
     RegistroAtendimento rp;

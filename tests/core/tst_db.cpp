@@ -1,6 +1,6 @@
-#include "support/TestHome.h"
-#include "core/db/Statement.h"
 #include "core/base/Win1252.h"
+#include "core/db/Statement.h"
+#include "support/TestHome.h"
 
 #include <QTest>
 
@@ -85,7 +85,8 @@ void TstDb::typedReads()
 {
     TestHome home;
     db::Connection &c = home.db();
-    c.execute("INSERT INTO S_PA (PA_CMP, PA_ID, PA_DV, PA_TOTAL, PA_IDADEMX) VALUES ('202401','030101001','7', 12.5, 130)");
+    c.execute(
+        "INSERT INTO S_PA (PA_CMP, PA_ID, PA_DV, PA_TOTAL, PA_IDADEMX) VALUES ('202401','030101001','7', 12.5, 130)");
     c.execute("UPDATE S_QOX_AD SET DT_CONSULTA_CNS = NULL");
     Statement s(c, "SELECT PA_TOTAL, PA_IDADEMX, PA_IDADEMN, PA_DV, CAST('2024-02-29' AS DATE) D FROM S_PA");
     s.execute();
@@ -119,7 +120,8 @@ void TstDb::reexecuteWithLongerValues()
         QVERIFY(e.text().contains("string right truncation"));
     }
     QCOMPARE(std::get<qint64>(c.scalar("SELECT COUNT(*) FROM CADMED")), 4);
-    QCOMPARE(std::get<QString>(c.scalar("SELECT CADMED_CNS FROM CADMED WHERE CADMED_NOME = 'B'")), QStringLiteral("42"));
+    QCOMPARE(std::get<QString>(c.scalar("SELECT CADMED_CNS FROM CADMED WHERE CADMED_NOME = 'B'")),
+             QStringLiteral("42"));
     c.rollback();
 }
 

@@ -1,8 +1,8 @@
-#include "support/DbfWriter.h"
-#include "support/TestHome.h"
 #include "core/db/Statement.h"
 #include "core/reference/DbfReader.h"
 #include "core/reference/KitImport.h"
+#include "support/DbfWriter.h"
+#include "support/TestHome.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -260,7 +260,8 @@ void TstKit::refusalsChangeNothing()
     QString mes = "202401";
     if (caso == "newer") {
         // The offending record is the last one.
-        EscreverKit(outro.path(), {KitPa("202401", "030101001"), KitPa("202312", "030101002"), KitPa("202402", "030101003")});
+        EscreverKit(outro.path(),
+                    {KitPa("202401", "030101001"), KitPa("202312", "030101002"), KitPa("202402", "030101003")});
     } else if (caso == "older") {
         EscreverKit(outro.path(), {KitPa("202309", "030101001")});
     } else if (caso == "pasrv") {

@@ -1,7 +1,7 @@
-#include "support/CareRecords.h"
-#include "support/TestHome.h"
 #include "core/db/Statement.h"
 #include "core/reference/Lookups.h"
+#include "support/CareRecords.h"
+#include "support/TestHome.h"
 
 #include <QTest>
 
@@ -9,8 +9,8 @@ using namespace reference;
 
 namespace {
 
-QStringList codigos(db::Connection &c, int modo, TipoPesquisa tipo, const QString &texto, const ContextoConsulta &x = {},
-                    bool consulta = false)
+QStringList codigos(db::Connection &c, int modo, TipoPesquisa tipo, const QString &texto,
+                    const ContextoConsulta &x = {}, bool consulta = false)
 {
     auto q = consulta ? AbrirConsulta(c, modo, tipo, texto, x) : AbrirLocalizar(c, modo, tipo, texto, x);
     QStringList out;
@@ -21,25 +21,26 @@ QStringList codigos(db::Connection &c, int modo, TipoPesquisa tipo, const QStrin
 
 void fixtures(db::Connection &c)
 {
-    for (const char *sql : {
-             "INSERT INTO S_CID (CD_COD, CD_DESCR, CMP_INI, CMP_FIM) VALUES ('A000', 'COLERA', '200001', '999999')",
-             "INSERT INTO S_CID (CD_COD, CD_DESCR, CMP_INI, CMP_FIM) VALUES ('A010', 'FEBRE TIFOIDE', '200001', '999999')",
-             "INSERT INTO S_CID (CD_COD, CD_DESCR, CMP_INI, CMP_FIM) VALUES ('B000', 'HERPES 100%', '200001', '999999')",
-             "INSERT INTO CADMUN (CODUF, CODMUNIC, NOME) VALUES ('35', '5030', 'SAO PAULO')",
-             "INSERT INTO CADMUN (CODUF, CODMUNIC, NOME) VALUES ('33', '0455', 'PINGO D''AGUA')",
-             "INSERT INTO S_PA (PA_CMP, PA_ID, PA_DV, PA_DC, PA_DOC) VALUES ('202312', '030101001', '3', 'VISITA', '5')",
-             "INSERT INTO S_PA (PA_CMP, PA_ID, PA_DV, PA_DC, PA_DOC) VALUES ('202312', '030101002', '1', 'PSICO', 'A')",
-             "INSERT INTO S_CDN (CDN_TB, CDN_IT, CDN_DSCR) VALUES ('64', '01', 'ANTIGA')",
-             "INSERT INTO S_CDN (CDN_TB, CDN_IT, CDN_DSCR) VALUES ('62', '02', 'PSI')",
-             "INSERT INTO S_CDN (CDN_TB, CDN_IT, CDN_DSCR) VALUES ('28', '03', 'AD')",
-             "INSERT INTO CADCNS (CNS, CPF, NOME, MAEPCN) VALUES ('000000000000000', '52998224725', 'ANA', 'MARIA ')",
-             "INSERT INTO S_ERROS_QOX_AD (DT_MOVIMENTO, NU_ATENDIMENTO, DT_COMPETENCIA, CO_QUEX, CO_CNS_PACIENTE, "
-             "CO_CPF_PACIENTE, DT_INICIO, CO_ERRO, DS_DESCRICAO) VALUES ('202401', '1', '202401', '1234567', "
-             "'000000000000000', '12345678909', '20240101', '0043', 'CID')",
-             "INSERT INTO S_ERROS_QOX_AD (DT_MOVIMENTO, NU_ATENDIMENTO, DT_COMPETENCIA, CO_QUEX, CO_CNS_PACIENTE, "
-             "CO_CPF_PACIENTE, DT_INICIO, CO_ERRO, DS_DESCRICAO) VALUES ('202401', '1', '202401', '1234567', "
-             "'000000000000000', '99999999999', '20240101', '0099', 'OUTRO PACIENTE')",
-         })
+    for (
+        const char *sql : {
+            "INSERT INTO S_CID (CD_COD, CD_DESCR, CMP_INI, CMP_FIM) VALUES ('A000', 'COLERA', '200001', '999999')",
+            "INSERT INTO S_CID (CD_COD, CD_DESCR, CMP_INI, CMP_FIM) VALUES ('A010', 'FEBRE TIFOIDE', '200001', '999999')",
+            "INSERT INTO S_CID (CD_COD, CD_DESCR, CMP_INI, CMP_FIM) VALUES ('B000', 'HERPES 100%', '200001', '999999')",
+            "INSERT INTO CADMUN (CODUF, CODMUNIC, NOME) VALUES ('35', '5030', 'SAO PAULO')",
+            "INSERT INTO CADMUN (CODUF, CODMUNIC, NOME) VALUES ('33', '0455', 'PINGO D''AGUA')",
+            "INSERT INTO S_PA (PA_CMP, PA_ID, PA_DV, PA_DC, PA_DOC) VALUES ('202312', '030101001', '3', 'VISITA', '5')",
+            "INSERT INTO S_PA (PA_CMP, PA_ID, PA_DV, PA_DC, PA_DOC) VALUES ('202312', '030101002', '1', 'PSICO', 'A')",
+            "INSERT INTO S_CDN (CDN_TB, CDN_IT, CDN_DSCR) VALUES ('64', '01', 'ANTIGA')",
+            "INSERT INTO S_CDN (CDN_TB, CDN_IT, CDN_DSCR) VALUES ('62', '02', 'PSI')",
+            "INSERT INTO S_CDN (CDN_TB, CDN_IT, CDN_DSCR) VALUES ('28', '03', 'AD')",
+            "INSERT INTO CADCNS (CNS, CPF, NOME, MAEPCN) VALUES ('000000000000000', '52998224725', 'ANA', 'MARIA ')",
+            "INSERT INTO S_ERROS_QOX_AD (DT_MOVIMENTO, NU_ATENDIMENTO, DT_COMPETENCIA, CO_QUEX, CO_CNS_PACIENTE, "
+            "CO_CPF_PACIENTE, DT_INICIO, CO_ERRO, DS_DESCRICAO) VALUES ('202401', '1', '202401', '1234567', "
+            "'000000000000000', '12345678909', '20240101', '0043', 'CID')",
+            "INSERT INTO S_ERROS_QOX_AD (DT_MOVIMENTO, NU_ATENDIMENTO, DT_COMPETENCIA, CO_QUEX, CO_CNS_PACIENTE, "
+            "CO_CPF_PACIENTE, DT_INICIO, CO_ERRO, DS_DESCRICAO) VALUES ('202401', '1', '202401', '1234567', "
+            "'000000000000000', '99999999999', '20240101', '0099', 'OUTRO PACIENTE')",
+        })
         c.execute(QString::fromLatin1(sql));
     // Records that leave the instrument to the table's default.
     GravadorAtendimentos atendimentos(c);

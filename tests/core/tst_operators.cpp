@@ -1,9 +1,9 @@
-#include "support/TestHome.h"
 #include "core/app/Control.h"
 #include "core/app/Manager.h"
 #include "core/app/Operators.h"
 #include "core/app/Rights.h"
 #include "core/db/Statement.h"
+#include "support/TestHome.h"
 
 #include <QTest>
 
@@ -271,7 +271,8 @@ void TstOperators::advanceMonth()
     const app::ResultadoNovaCompetencia r = app::AvancarCompetencia(c, "201212");
     QVERIFY(r.concluido());
     QCOMPARE(r.competencia, QStringLiteral("201301"));
-    QCOMPARE(r.mensagem, QStringLiteral("Competência atualizada com sucesso !!! \nAtualize o KIT do XUF para a nova competência"));
+    QCOMPARE(r.mensagem,
+             QStringLiteral("Competência atualizada com sucesso !!! \nAtualize o KIT do XUF para a nova competência"));
     QCOMPARE(count(c, "SELECT COUNT(*) FROM S_CTR WHERE CTR_MVM = '201301'"), 2);
     app::Session session;
     app::CarregarSessao(c, session);
@@ -341,8 +342,8 @@ void TstOperators::managerSaveWithoutControlRow()
     db::Connection &c = home.db();
     c.execute("DELETE FROM S_CTR");
     c.commit();
-    const app::DadosGestor d{QStringLiteral("PREFEITURA DE ÍTACA"), "SMS", "12345678000199", "SECRETARIA", "355030",
-                             "RJ", "E"};
+    const app::DadosGestor d{
+        QStringLiteral("PREFEITURA DE ÍTACA"), "SMS", "12345678000199", "SECRETARIA", "355030", "RJ", "E"};
     QVERIFY(app::GravarDadosGestor(c, d).concluido());
     QVERIFY(!c.inTransaction());
     QCOMPARE(count(c, "SELECT COUNT(*) FROM S_CTR"), 1);

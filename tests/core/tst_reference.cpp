@@ -1,7 +1,7 @@
-#include "support/CareRecords.h"
-#include "support/TestHome.h"
 #include "core/db/Statement.h"
 #include "core/domain/ReferenceChecks.h"
+#include "support/CareRecords.h"
+#include "support/TestHome.h"
 
 #include <QTest>
 
@@ -11,19 +11,19 @@ namespace {
 
 // Procedures as the windows hold them: nine digits and a check digit (any
 // digit will do here, every search uses the first nine).
-const QString kC2 = "0301050010";       // alternate days, 202312
-const QString kLimite5 = "0301050020";  // at most 5, 202312
-const QString kLivre = "0301050030";    // PA_QTDMAX 0, 202312
-const QString kSoMulher = "0301050040"; // "F", ages 10 to 60
-const QString kTodos = "0301050050";    // "A", ages 999/999
-const QString kDocAd = "0301050060";    // document "7", only in 202312
-const QString kDocPsi = "0301050070";   // document "A", 202401
-const QString kDocVelho = "0301050080"; // document "7", only in 202311
-const QString kCbo2 = "0301060010";     // complexity 2, 201305 and 201401
-const QString kCbo1 = "0301060020";     // complexity 1, 201401
-const QString kSemCbo = "0301060030";   // no occupation list
-const QString kComCid = "0301070010";   // CIDs A00, N40, O80 in 202401
-const QString kSemCid = "0301070020";   // no CID list
+const QString kC2 = "0301050010";        // alternate days, 202312
+const QString kLimite5 = "0301050020";   // at most 5, 202312
+const QString kLivre = "0301050030";     // PA_QTDMAX 0, 202312
+const QString kSoMulher = "0301050040";  // "F", ages 10 to 60
+const QString kTodos = "0301050050";     // "A", ages 999/999
+const QString kDocAd = "0301050060";     // document "7", only in 202312
+const QString kDocPsi = "0301050070";    // document "A", 202401
+const QString kDocVelho = "0301050080";  // document "7", only in 202311
+const QString kCbo2 = "0301060010";      // complexity 2, 201305 and 201401
+const QString kCbo1 = "0301060020";      // complexity 1, 201401
+const QString kSemCbo = "0301060030";    // no occupation list
+const QString kComCid = "0301070010";    // CIDs A00, N40, O80 in 202401
+const QString kSemCid = "0301070020";    // no CID list
 const QString kAcaoA = "0301080010", kAcaoB = "0301080020", kAcaoC = "0301080030", kAcaoD = "0301080040",
               kAcaoE = "0301080050";
 
@@ -636,11 +636,12 @@ void TstReference::descriptions()
     QCOMPARE(ObterDescricaoClassificacao(c(), "115", "003"), QString());
     QCOMPARE(ObterDescricaoCdn31(c(), "02"), QStringLiteral("ARGENTINA"));
     QCOMPARE(ObterDescricaoCdn31(c(), ""), QString());
-    QCOMPARE(ObterDescricaoCid(c(), "B00"), QStringLiteral("HERPES"));  // the latest range
+    QCOMPARE(ObterDescricaoCid(c(), "B00"), QStringLiteral("HERPES"));                      // the latest range
     QCOMPARE(ObterDescricaoProcedimento(c(), kCbo2), QStringLiteral("COMPLEXIDADE DOIS"));  // the latest month
     QCOMPARE(ObterDescricaoCbo(c(), "225130"), QStringLiteral("MÉDICO DE FAMÍLIA"));
     QCOMPARE(ObterDescricaoTipoEquipe("22"), QStringLiteral("EMAD - EQUIPE MULTIDISCIPLINAR DE ATENCAO DOMICILIAR"));
-    QCOMPARE(ObterDescricaoTipoEquipe("42"), QStringLiteral("eCR MIII - EQUIPE DOS CONSULTORIOS NA RUA MODALIDADE III"));
+    QCOMPARE(ObterDescricaoTipoEquipe("42"),
+             QStringLiteral("eCR MIII - EQUIPE DOS CONSULTORIOS NA RUA MODALIDADE III"));
     QCOMPARE(ObterDescricaoTipoEquipe("47"), QString());
     QCOMPARE(ObterDescricaoTipoEquipe(""), QString());
     QCOMPARE(ObterServicoDoInstrumento("PSI"), QStringLiteral("115"));

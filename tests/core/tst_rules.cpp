@@ -1,5 +1,5 @@
-#include "core/domain/ValueRules.h"
 #include "core/base/Win1252.h"
+#include "core/domain/ValueRules.h"
 
 #include <QTest>
 

@@ -1,10 +1,10 @@
-#include "support/CareRecords.h"
-#include "support/Golden.h"
-#include "support/TestHome.h"
 #include "core/app/Operators.h"
 #include "core/app/Schema.h"
 #include "core/app/Startup.h"
 #include "core/db/Statement.h"
+#include "support/CareRecords.h"
+#include "support/Golden.h"
+#include "support/TestHome.h"
 
 #include <QFile>
 #include <QTest>
@@ -34,10 +34,10 @@ QString diff(const QStringList &actual, const QStringList &expected)
     return out.join(u'\n');
 }
 
-#define COMPARE_SHAPE(actual, expected)                                                   \
-    do {                                                                                  \
-        const QStringList a_ = (actual), e_ = (expected);                                 \
-        QVERIFY2(a_ == e_, qPrintable(diff(a_, e_)));                                     \
+#define COMPARE_SHAPE(actual, expected)                                                                                \
+    do {                                                                                                               \
+        const QStringList a_ = (actual), e_ = (expected);                                                              \
+        QVERIFY2(a_ == e_, qPrintable(diff(a_, e_)));                                                                  \
     } while (0)
 
 qint64 count(db::Connection &c, const QString &sql) { return std::get<qint64>(c.scalar(sql)); }
@@ -189,13 +189,11 @@ void TstSchema::seedsOfANewDatabase()
     home.notifier.messages.clear();
     QVERIFY(upgrade(home));
     // Step 0102 speaks with its own number; the later steps with the common text.
-    QCOMPARE(home.notifier.texts(), (QStringList{"OK. BANCO DE DADOS ATUALIZADO COM SUCESSO - 0102",
-                                                  "BANCO DE DADOS ATUALIZADO COM SUCESSO!",
-                                                  "BANCO DE DADOS ATUALIZADO COM SUCESSO!",
-                                                  "BANCO DE DADOS ATUALIZADO COM SUCESSO!",
-                                                  "BANCO DE DADOS ATUALIZADO COM SUCESSO!",
-                                                  "BANCO DE DADOS ATUALIZADO COM SUCESSO!",
-                                                  "BANCO DE DADOS ATUALIZADO COM SUCESSO!"}));
+    QCOMPARE(home.notifier.texts(),
+             (QStringList{"OK. BANCO DE DADOS ATUALIZADO COM SUCESSO - 0102", "BANCO DE DADOS ATUALIZADO COM SUCESSO!",
+                          "BANCO DE DADOS ATUALIZADO COM SUCESSO!", "BANCO DE DADOS ATUALIZADO COM SUCESSO!",
+                          "BANCO DE DADOS ATUALIZADO COM SUCESSO!", "BANCO DE DADOS ATUALIZADO COM SUCESSO!",
+                          "BANCO DE DADOS ATUALIZADO COM SUCESSO!"}));
 }
 
 void TstSchema::legacyDatabaseUpgradesToTheSameShape()
@@ -217,7 +215,8 @@ void TstSchema::legacyDatabaseUpgradesToTheSameShape()
     QCOMPARE(count(c, "SELECT COUNT(*) FROM S_CONFIG"), 4);
     QCOMPARE(text(c, "SELECT CTR_TAB FROM S_CTR"), QStringLiteral("0108"));
     // Stored error rows learnt their instrument from the description's end.
-    QCOMPARE(text(c, "SELECT TP_INSTRUMENTO || '|' || NU_ATENDIMENTO || '|' FROM S_ERROS_QOX_AD"), QStringLiteral("PSI|1|"));
+    QCOMPARE(text(c, "SELECT TP_INSTRUMENTO || '|' || NU_ATENDIMENTO || '|' FROM S_ERROS_QOX_AD"),
+             QStringLiteral("PSI|1|"));
     // Duplicate attendance counters collapsed to the highest.
     QCOMPARE(text(c, "SELECT LIST(CO_SEQ) FROM S_CTR_SEQUENCIAL"), QStringLiteral("9"));
     // The scrambled passwords became salted hashes and still log in.
@@ -287,9 +286,10 @@ void TstSchema::interruptedCpfStepFinishes()
 {
     TestHome home;
     db::Connection &c = home.db();
-    for (const char *sql : {"DROP INDEX S_QOX_AD_ACOES03", "DROP INDEX S_ERROS_QOX03", "DROP INDEX CADCNS03",
-                            "ALTER TABLE S_QOX_AD_ACOES DROP CO_CPF_PACIENTE", "ALTER TABLE S_ERROS_QOX_AD DROP CO_CPF_PACIENTE",
-                            "ALTER TABLE CADCNS DROP CPF", "UPDATE S_CTR SET CTR_TAB = '0103'"}) {
+    for (const char *sql :
+         {"DROP INDEX S_QOX_AD_ACOES03", "DROP INDEX S_ERROS_QOX03", "DROP INDEX CADCNS03",
+          "ALTER TABLE S_QOX_AD_ACOES DROP CO_CPF_PACIENTE", "ALTER TABLE S_ERROS_QOX_AD DROP CO_CPF_PACIENTE",
+          "ALTER TABLE CADCNS DROP CPF", "UPDATE S_CTR SET CTR_TAB = '0103'"}) {
         c.execute(QString::fromLatin1(sql));
         c.commit();
     }

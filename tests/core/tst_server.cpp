@@ -1,8 +1,8 @@
-#include "support/TestHome.h"
 #include "core/app/Control.h"
 #include "core/app/Schema.h"
 #include "core/app/Startup.h"
 #include "core/db/Statement.h"
+#include "support/TestHome.h"
 
 #include <QTest>
 

@@ -1,11 +1,11 @@
-#include "support/TestHome.h"
 #include "core/app/Configuration.h"
 #include "core/app/Control.h"
-#include "core/base/IniFile.h"
 #include "core/app/Operators.h"
 #include "core/app/Rights.h"
 #include "core/app/Startup.h"
+#include "core/base/IniFile.h"
 #include "core/db/Statement.h"
+#include "support/TestHome.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -126,8 +126,9 @@ void TstStartup::serverPasswordPrecedence()
     home.dm->GravarPastaBanco(home.path());
     const auto perms = QFileInfo(home.path() + "/Quiral.INI").permissions();
     QVERIFY(perms & QFileDevice::ReadOwner);
-    QCOMPARE(perms & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther),
-             QFileDevice::Permissions());
+    QCOMPARE(
+        perms & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther),
+        QFileDevice::Permissions());
 }
 
 void TstStartup::iniKeepsOtherLinesAndUsesCrlf()
@@ -140,7 +141,8 @@ void TstStartup::iniKeepsOtherLinesAndUsesCrlf()
     f.close();
     home.dm->GravarPastaBanco("/novo");
     QVERIFY(f.open(QIODevice::ReadOnly));
-    QCOMPARE(f.readAll(), QByteArray("; configurado \xE0 m\xE3o\r\n[ib]\r\nbanco=/novo/\r\nBACKUP=/copias\r\n[OUTRA]\r\nX=1\r\n"));
+    QCOMPARE(f.readAll(),
+             QByteArray("; configurado \xE0 m\xE3o\r\n[ib]\r\nbanco=/novo/\r\nBACKUP=/copias\r\n[OUTRA]\r\nX=1\r\n"));
 }
 
 void TstStartup::formattedMonth_data()

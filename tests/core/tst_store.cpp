@@ -1,7 +1,7 @@
-#include "support/CareRecords.h"
-#include "support/TestHome.h"
 #include "core/db/Statement.h"
 #include "core/domain/CareRecordStore.h"
+#include "support/CareRecords.h"
+#include "support/TestHome.h"
 
 #include <QTest>
 
@@ -27,14 +27,15 @@ void gravar(db::Connection &c, const ChaveAtendimento &k, const QString &fim = {
               "CO_CPF_PACIENTE, DT_INICIO, CO_ERRO, TP_INSTRUMENTO) VALUES (:c, :n, :c, :q, :cns, :cpf, :i, '0043', :t)",
               {{"n", k.numero}, {"c", k.competencia}, {"q", k.estabelecimento}, {"cns", k.cns}, {"cpf", k.cpf},
                {"i", k.inicio}, {"t", k.instrumento}});
-            // clang-format on
+    // clang-format on
     c.commit();
 }
 
 // Two CPF patients whose CNS columns both hold zeros and who share every other key column.
 const ChaveAtendimento kAna = ChaveAtendimento::de("1", "01/2024", "1234567", "", "52998224725", "05/01/2024", "AD");
 const ChaveAtendimento kBia = ChaveAtendimento::de("1", "202401", "1234567", "0", "10000000108", "20240105", "AD");
-const ChaveAtendimento kCnsPac = ChaveAtendimento::de("2", "202401", "1234567", "123456789010000", "", "20240105", "AD");
+const ChaveAtendimento kCnsPac =
+    ChaveAtendimento::de("2", "202401", "1234567", "123456789010000", "", "20240105", "AD");
 
 qint64 linhas(db::Connection &c, const ChaveAtendimento &k)
 {
@@ -103,7 +104,8 @@ void TstStore::cpfPatientsAreNeverMistaken()
     AtualizarFlagErroAcao(c, kAna, acao, "S");
     c.commit();
     QCOMPARE(count(c, "SELECT COUNT(*) FROM S_QOX_AD WHERE FL_ERRO = 'S'"), 1);
-    QCOMPARE(count(c, "SELECT COUNT(*) FROM S_QOX_AD_ACOES WHERE FL_ERRO = 'S' AND CO_CPF_PACIENTE = '52998224725'"), 1);
+    QCOMPARE(count(c, "SELECT COUNT(*) FROM S_QOX_AD_ACOES WHERE FL_ERRO = 'S' AND CO_CPF_PACIENTE = '52998224725'"),
+             1);
     QCOMPARE(count(c, "SELECT COUNT(*) FROM S_QOX_AD_ACOES WHERE FL_ERRO = 'S'"), 1);
 
     ExcluirErrosDoAtendimento(c, kAna, "202401");
@@ -246,7 +248,8 @@ void TstStore::patientRegistry()
     r.NM_PACIENTE = "ANA SOUZA LIMA";
     AtualizarPacienteCadcns(c, r);
     c.commit();
-    QCOMPARE(std::get<QString>(c.scalar("SELECT CNS || NOME FROM CADCNS")), QStringLiteral("700000000000005ANA SOUZA LIMA"));
+    QCOMPARE(std::get<QString>(c.scalar("SELECT CNS || NOME FROM CADCNS")),
+             QStringLiteral("700000000000005ANA SOUZA LIMA"));
 }
 
 void TstStore::numbersNeverRepeat()

@@ -1,8 +1,8 @@
-#include "support/DbfWriter.h"
-#include "support/TestHome.h"
 #include "core/db/Statement.h"
 #include "core/reference/TeamImports.h"
 #include "core/reference/ZipEntry.h"
+#include "support/DbfWriter.h"
+#include "support/TestHome.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -21,7 +21,10 @@ QString zipCom(const QString &pasta, const QList<QPair<QString, QByteArray>> &en
     return caminho;
 }
 
-QByteArray cep(const char *codigo, const char *uf, const char *ibge) { return QByteArray(codigo) + ' ' + uf + ' ' + ibge; }
+QByteArray cep(const char *codigo, const char *uf, const char *ibge)
+{
+    return QByteArray(codigo) + ' ' + uf + ' ' + ibge;
+}
 
 QByteArray equipe(const char *ibge, const char *quex, const char *seq, const char *area, const char *tipo,
                   const char *ine = "0000000001")
@@ -35,8 +38,8 @@ QByteArray equipe(const char *ibge, const char *quex, const char *seq, const cha
 
 QByteArray membro(const char *ibge, const char *cbo)
 {
-    return QByteArray(ibge) + "1234567" + QByteArray("UNIDADE").leftJustified(60, ' ') + cbo + "01/02/2024" + QByteArray("12").leftJustified(4, ' ')
-           + QByteArray("3").leftJustified(4, ' ');
+    return QByteArray(ibge) + "1234567" + QByteArray("UNIDADE").leftJustified(60, ' ') + cbo + "01/02/2024"
+           + QByteArray("12").leftJustified(4, ' ') + QByteArray("3").leftJustified(4, ' ');
 }
 
 QStringList tabela(db::Connection &c, const QString &sql)
@@ -168,8 +171,8 @@ void TstTeams::cepImportIsWholeAndRepeatable()
     TestHome home;
     db::Connection &c = home.db();
     QTemporaryDir dir;
-    const QString zip = zipCom(dir.path(), {{"CEP.txt", cep("01001000", "SP", "355030") + "\r\n" + cep("20040002", "RJ", "330455")
-                                                             + " sobra\r\n\r\n"}});
+    const QString zip = zipCom(dir.path(), {{"CEP.txt", cep("01001000", "SP", "355030") + "\r\n"
+                                                            + cep("20040002", "RJ", "330455") + " sobra\r\n\r\n"}});
     for (int vez = 0; vez < 2; ++vez) {
         const ResultadoImportacao r = ImportarCep(c, zip);
         QCOMPARE(r.mensagem, QStringLiteral("ARQUIVO IMPORTADO COM SUCESSO!"));
@@ -194,7 +197,8 @@ void TstTeams::failureAtALineKeepsTheTable()
     c.execute("ALTER TABLE S_CEP ADD CONSTRAINT S_CEP_TESTE CHECK (CO_CEP <> '99999999')");
     c.commit();
     QTemporaryDir dir;
-    const QString zip = zipCom(dir.path(), {{"CEP.txt", cep("01001000", "SP", "355030") + "\n" + cep("99999999", "SP", "355030")}});
+    const QString zip =
+        zipCom(dir.path(), {{"CEP.txt", cep("01001000", "SP", "355030") + "\n" + cep("99999999", "SP", "355030")}});
     const ResultadoImportacao r = ImportarCep(c, zip);
     QCOMPARE(int(r.situacao), int(base::Situacao::Falhou));
     QVERIFY(r.mensagem.startsWith("NÃO FOI POSSÍVEL IMPORTAR O ARQUIVO!\nLinha 2"));
@@ -208,20 +212,24 @@ void TstTeams::teamsWindowAndRefusals()
     TestHome home(TestHome::Database::Current, "202405");
     db::Connection &c = home.db();
     for (const char *cmp : {"202401", "202402", "202404"})
-        c.execute("INSERT INTO S_EQESF (ESF_CMP, ESF_IBGE, ESF_QUEX, ESF_SEQ) VALUES (:c, '355030', '1', '1')", {{"c", cmp}});
+        c.execute("INSERT INTO S_EQESF (ESF_CMP, ESF_IBGE, ESF_QUEX, ESF_SEQ) VALUES (:c, '355030', '1', '1')",
+                  {{"c", cmp}});
     c.commit();
     const QStringList antes = tabela(c, "SELECT ESF_CMP, ESF_SEQ FROM S_EQESF");
     QTemporaryDir dir;
     for (const char *cab : {"202401", "2024AB", "202413"}) {
-        const QString zip = zipCom(dir.path(), {{"EQUIPESESFBRASIL.txt", QByteArray(cab) + "\n" + equipe("355030", "1234567", "1", "1", "22")}});
+        const QString zip =
+            zipCom(dir.path(),
+                   {{"EQUIPESESFBRASIL.txt", QByteArray(cab) + "\n" + equipe("355030", "1234567", "1", "1", "22")}});
         const ResultadoImportacao r = ImportarEquipes(c, zip, "202405");
         QCOMPARE(int(r.situacao), int(base::Situacao::Recusado));
         c.commit();
         QCOMPARE(tabela(c, "SELECT ESF_CMP, ESF_SEQ FROM S_EQESF"), antes);
     }
     // M-3 is accepted: older competências go, the file's own is replaced, the rest stays.
-    const QString zip = zipCom(dir.path(), {{"equipesesfbrasil.TXT", "202402\n" + equipe("355030", "1234567", "7", "1", "22") + "\n\n"
-                                                                     + equipe("355030", "1234567", "8", "1", "23")}});
+    const QString zip =
+        zipCom(dir.path(), {{"equipesesfbrasil.TXT", "202402\n" + equipe("355030", "1234567", "7", "1", "22") + "\n\n"
+                                                         + equipe("355030", "1234567", "8", "1", "23")}});
     for (int vez = 0; vez < 2; ++vez)
         QCOMPARE(ImportarEquipes(c, zip, "202405").mensagem, QStringLiteral("ARQUIVO IMPORTADO COM SUCESSO!"));
     QCOMPARE(tabela(c, "SELECT ESF_CMP, ESF_SEQ, ESF_TIPO FROM S_EQESF"),
@@ -237,9 +245,10 @@ void TstTeams::membersOfListedMunicipalities()
     c.commit();
     QTemporaryDir dir;
     // Lines of one municipality need not stand together.
-    const QString zip = zipCom(dir.path(), {{"ProfissionaisEquipesBrasil.txt",
-                                             "202405\n" + membro("355030", "225125") + "\n" + membro("410690", "225142") + "\n"
-                                                 + membro("355030", "322255") + "\n" + membro("330455", "515105")}});
+    const QString zip =
+        zipCom(dir.path(), {{"ProfissionaisEquipesBrasil.txt",
+                             "202405\n" + membro("355030", "225125") + "\n" + membro("410690", "225142") + "\n"
+                                 + membro("355030", "322255") + "\n" + membro("330455", "515105")}});
     ResultadoImportacao r = ImportarProfissionais(c, zip, "202405", {"355030"});
     QCOMPARE(r.mensagem, QStringLiteral("Arquivo importado com sucesso !!!"));
     QCOMPARE(r.gravadas, 2);

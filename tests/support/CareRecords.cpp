@@ -4,8 +4,8 @@
 
 namespace {
 
-const char *const kChave[] = {"NU_ATENDIMENTO", "DT_COMPETENCIA", "CO_QUEX_EXECUTANTE", "CO_CNS_PACIENTE",
-                              "CO_CPF_PACIENTE", "DT_INICIO", "TP_INSTRUMENTO"};
+const char *const kChave[] = {"NU_ATENDIMENTO",  "DT_COMPETENCIA", "CO_QUEX_EXECUTANTE", "CO_CNS_PACIENTE",
+                              "CO_CPF_PACIENTE", "DT_INICIO",      "TP_INSTRUMENTO"};
 
 }  // namespace
 

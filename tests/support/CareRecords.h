@@ -37,7 +37,8 @@ struct NovoAtendimento {
 // Just the key: number, competência, establishment, patient (CNS, or CPF
 // with the zero CNS), start, processing month and instrument.
 NovoAtendimento AtendimentoChave(const QString &numero, const QString &competencia, const QString &estabelecimento,
-                                 const QString &cns, const QString &inicio, const QString &instrumento = QStringLiteral("AD"));
+                                 const QString &cns, const QString &inicio,
+                                 const QString &instrumento = QStringLiteral("AD"));
 
 // Writes care records with statements prepared once per column set, in the
 // caller's transaction.

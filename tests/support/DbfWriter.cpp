@@ -134,9 +134,9 @@ void GravarDbf(const QString &caminho, const DbfEscrita &d)
     f.write(MontarDbf(d));
 }
 
-const QStringList kCamposPa = {"PA_CMP:C:6", "PA_ID:C:9", "PA_DV:C:1", "PA_TOTAL:N:12:2", "PA_DC:C:60",
-                               "PA_IDADEMX:N:4", "PA_IDADEMN:N:4", "PA_SEXO:C:1", "PA_QTDMAX:N:6",
-                               "PA_ELETIVA:C:1", "PA_PROCCEO:C:1", "PA_CCMANAL:C:2"};
+const QStringList kCamposPa = {"PA_CMP:C:6",    "PA_ID:C:9",      "PA_DV:C:1",      "PA_TOTAL:N:12:2",
+                               "PA_DC:C:60",    "PA_IDADEMX:N:4", "PA_IDADEMN:N:4", "PA_SEXO:C:1",
+                               "PA_QTDMAX:N:6", "PA_ELETIVA:C:1", "PA_PROCCEO:C:1", "PA_CCMANAL:C:2"};
 
 QStringList KitPa(const QString &cmp, const QString &id, const QString &total, const QString &idade)
 {
@@ -147,8 +147,9 @@ void EscreverKit(const QString &pasta, const QList<QStringList> &procedimentos, 
                  const QStringList &camposPa)
 {
     GravarDbf(pasta + "/S_PA.DBF", {camposPa, procedimentos});
-    GravarDbf(pasta + "/S_PAPA.DBF", {{"PAPA_CMP:C:6", "PAPA_TRAT:C:2", "PAPA_PRINC:C:9", "PAPA_SECUN:C:9", "PAPA_QTMAX:C:4"},
-                                      {{"202401", "01", "030101001", "030101002", "2"}}});
+    GravarDbf(pasta + "/S_PAPA.DBF",
+              {{"PAPA_CMP:C:6", "PAPA_TRAT:C:2", "PAPA_PRINC:C:9", "PAPA_SECUN:C:9", "PAPA_QTMAX:C:4"},
+               {{"202401", "01", "030101001", "030101002", "2"}}});
     GravarDbf(pasta + "/S_PACBO.DBF", {{"PACBO_CMP:C:6", "PACBO_PA:C:9", "PACBO_CBO:C:6"},
                                        {{"202401", "030101001", "225125"}, {"202312", "030101001", "225125"}}});
     GravarDbf(pasta + "/S_CDN.DBF", {{"CDN_TB:C:2", "CDN_IT:C:10", "CDN_DSCR:C:40"},
@@ -164,7 +165,6 @@ void EscreverKit(const QString &pasta, const QList<QStringList> &procedimentos, 
         GravarDbf(pasta + "/S_PASRV.DBF", {{"PASRV_CMP:C:6", "PASRV_PA:C:9", "PASRV_SRV:C:3", "PASRV_CSF:C:3"},
                                            {{"202401", "030101001", "113", "003"}}});
 }
-
 
 void CriarZip(const QString &caminho, const QList<QPair<QString, QByteArray>> &entradas)
 {

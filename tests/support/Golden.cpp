@@ -38,7 +38,8 @@ QString CompararComDourado(const QByteArray &obtido, const QString &nome)
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(obtido) != obtido.size())
             return QStringLiteral("could not write %1").arg(caminho);
         return QStringLiteral("%1 regenerated: review it with git diff, then run the test without "
-                              "QUIRAL_REGENERATE_GOLDEN").arg(caminho);
+                              "QUIRAL_REGENERATE_GOLDEN")
+            .arg(caminho);
     }
     QFile f(caminho);
     if (!f.open(QIODevice::ReadOnly))

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/app/DataModule.h"
-#include "core/base/Notifier.h"
 #include "core/app/Session.h"
+#include "core/base/Notifier.h"
 
 #include <QTemporaryDir>
 #include <memory>

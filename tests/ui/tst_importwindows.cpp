@@ -2,10 +2,10 @@
 #include "support/DbfWriter.h"
 #include "support/TestHome.h"
 
+#include "ui/app/FrmPrincipal.h"
 #include "ui/reference/FrmImportaCEP.h"
 #include "ui/reference/FrmImportaEquipe.h"
 #include "ui/reference/FrmImportaProfsEquipe.h"
-#include "ui/app/FrmPrincipal.h"
 
 #include "core/app/Configuration.h"
 #include "core/app/Operators.h"
@@ -179,8 +179,7 @@ void TstImportWindows::equipeForaDaValidade()
     const QStringList antes = tabela(home, QStringLiteral("SELECT ESF_CMP, ESF_IBGE FROM S_EQESF"));
     QTemporaryDir pasta;
     const QString zip = pasta.filePath(QStringLiteral("EQUIPESESFBRASIL202309.zip"));
-    CriarZip(zip, {{QStringLiteral("EQUIPESESFBRASIL.txt"),
-                    "202309\r\n3550301234567       1  12EQUIPE UM\r\n"}});
+    CriarZip(zip, {{QStringLiteral("EQUIPESESFBRASIL.txt"), "202309\r\n3550301234567       1  12EQUIPE UM\r\n"}});
 
     TFrmImportaEquipe janela(*home.dm, home.session);
     janela.show();
@@ -220,7 +219,8 @@ void TstImportWindows::listaDeMunicipios()
 
     // Nothing listed and not "Todos": nothing to import.
     QTest::mouseClick(filho<QPushButton>(&janela, "BtnSelecionar"), Qt::LeftButton);
-    QCOMPARE(home.notifier.texts(), QStringList{QStringLiteral("Informe pelo menus um IBGE ou selecione a opção TODOS")});
+    QCOMPARE(home.notifier.texts(),
+             QStringList{QStringLiteral("Informe pelo menus um IBGE ou selecione a opção TODOS")});
 
     QVERIFY(todos->isEnabled());
     todos->click();
@@ -282,14 +282,15 @@ void TstImportWindows::profissionaisDosMunicipiosListados()
     home.session.CompetenciaMovimento = QStringLiteral("202401");
     home.db().execute(QStringLiteral("INSERT INTO CADMUN (CODUF, CODMUNIC, NOME) VALUES ('35', '5030', 'SAO PAULO')"));
     for (const char *mun : {"355030", "330455"})
-        home.db().execute(QStringLiteral("INSERT INTO S_EQESF_PROFS (COD_MUN, QUEX, COD_CBO) VALUES (:m, 'VELHO', '000000')"),
-                          {{QStringLiteral("m"), QString::fromLatin1(mun)}});
+        home.db().execute(
+            QStringLiteral("INSERT INTO S_EQESF_PROFS (COD_MUN, QUEX, COD_CBO) VALUES (:m, 'VELHO', '000000')"),
+            {{QStringLiteral("m"), QString::fromLatin1(mun)}});
     home.db().commit();
     QTemporaryDir pasta;
     const QString zip = pasta.filePath(QStringLiteral("PROFISSIONAISEQUIPESBRASIL202401.ZIP"));
-    CriarZip(zip, {{QStringLiteral("ProfissionaisEquipesBrasil.txt"),
-                    "202401\r\n" + membro("355030", "225125") + "\r\n" + membro("330455", "223505") + "\r\n"
-                        + membro("355030", "515105") + "\r\n"}});
+    CriarZip(zip, {{QStringLiteral("ProfissionaisEquipesBrasil.txt"), "202401\r\n" + membro("355030", "225125") + "\r\n"
+                                                                          + membro("330455", "223505") + "\r\n"
+                                                                          + membro("355030", "515105") + "\r\n"}});
 
     TFrmImportaProfsEquipe janela(*home.dm, home.session);
     janela.show();
@@ -334,7 +335,8 @@ void TstImportWindows::menuAbreAsImportacoes()
     QVERIFY(cep->isChecked());
 
     const QList<QPair<const char *, const char *>> itens = {
-        {"ImportarEquipe1", "TFrmImportaEquipe"}, {"ImportarProfissionaisEquipesBrasilQUEX1", "TFrmImportaProfsEquipe"}};
+        {"ImportarEquipe1", "TFrmImportaEquipe"},
+        {"ImportarProfissionaisEquipesBrasilQUEX1", "TFrmImportaProfsEquipe"}};
     for (const auto &[item, classe] : itens) {
         QString aberta;
         quandoModal([&](QWidget *janela) {

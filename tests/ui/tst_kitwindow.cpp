@@ -2,12 +2,12 @@
 #include "support/DbfWriter.h"
 #include "support/TestHome.h"
 
-#include "ui/reference/FrmImportarKitXUF.h"
 #include "ui/app/FrmPrincipal.h"
+#include "ui/reference/FrmImportarKitXUF.h"
 
 #include "core/app/Configuration.h"
-#include "core/base/IniFile.h"
 #include "core/app/Operators.h"
+#include "core/base/IniFile.h"
 #include "core/db/Statement.h"
 
 #include <QAction>
@@ -37,7 +37,8 @@ void gravarDbf(const QString &caminho, const QList<Campo> &campos, const QList<Q
 {
     DbfEscrita d;
     for (const Campo &c : campos)
-        d.campos << QStringLiteral("%1:%2:%3:%4").arg(QLatin1String(c.nome), QChar(c.tipo)).arg(c.tamanho).arg(c.decimais);
+        d.campos
+            << QStringLiteral("%1:%2:%3:%4").arg(QLatin1String(c.nome), QChar(c.tipo)).arg(c.tamanho).arg(c.decimais);
     d.linhas = registros;
     GravarDbf(caminho, d);
 }
@@ -49,19 +50,25 @@ void gravarKit(const QString &pasta, const QString &ultimoPA = QStringLiteral("2
 {
     const QDir d(pasta);
     gravarDbf(d.filePath(QStringLiteral("S_PA.DBF")),
-              {{"PA_CMP", 'C', 6}, {"PA_ID", 'C', 9}, {"PA_DV", 'C', 1}, {"PA_DC", 'C', 60},
-               {"PA_TOTAL", 'N', 12, 2}, {"PA_IDADEMX", 'N', 4}},
+              {{"PA_CMP", 'C', 6},
+               {"PA_ID", 'C', 9},
+               {"PA_DV", 'C', 1},
+               {"PA_DC", 'C', 60},
+               {"PA_TOTAL", 'N', 12, 2},
+               {"PA_IDADEMX", 'N', 4}},
               {{"202401", "030101007", "2", "CONSULTA MEDICA EM ATENCAO DOMICILIAR", "10.50", "130"},
                {ultimoPA, "030101008", "0", "VISITA DOMICILIAR", "1.00", "99"}});
     gravarDbf(d.filePath(QStringLiteral("S_PAPA.DBF")),
-              {{"PAPA_CMP", 'C', 6}, {"PAPA_TRAT", 'C', 2}, {"PAPA_PRINC", 'C', 9}, {"PAPA_SECUN", 'C', 9},
+              {{"PAPA_CMP", 'C', 6},
+               {"PAPA_TRAT", 'C', 2},
+               {"PAPA_PRINC", 'C', 9},
+               {"PAPA_SECUN", 'C', 9},
                {"PAPA_QTMAX", 'C', 4}},
               {{"202401", "01", "030101007", "030101008", "1"}});
     gravarDbf(d.filePath(QStringLiteral("S_PACBO.DBF")),
               {{"PACBO_CMP", 'C', 6}, {"PACBO_PA", 'C', 9}, {"PACBO_CBO", 'C', 6}},
               {{"202401", "030101007", "225125"}});
-    gravarDbf(d.filePath(QStringLiteral("S_CDN.DBF")),
-              {{"CDN_TB", 'C', 2}, {"CDN_IT", 'C', 8}, {"CDN_DSCR", 'C', 40}},
+    gravarDbf(d.filePath(QStringLiteral("S_CDN.DBF")), {{"CDN_TB", 'C', 2}, {"CDN_IT", 'C', 8}, {"CDN_DSCR", 'C', 40}},
               {{"55", "01", "202401 TABELAS UNIFICADAS"}, {"01", "01", "PRIMEIRA CONSULTA"}});
     gravarDbf(d.filePath(QStringLiteral("S_PACID.DBF")),
               {{"PACID_CMP", 'C', 6}, {"PACID_PA", 'C', 9}, {"PACID_CID", 'C', 4}, {"PACID_PRIN", 'C', 1}},
@@ -140,7 +147,8 @@ void TstKitWindow::pastaDoIniEListaDoKit()
                                  "S_PASRV.DBF"}));
     QVERIFY(importar->isEnabled());
     QCOMPARE(importar->text(), QStringLiteral("&Importar"));
-    QCOMPARE(filho<QLabel>(&janela, "Label1")->text(), QStringLiteral("Informe a pasta dos arquivos do KIT de tabelas"));
+    QCOMPARE(filho<QLabel>(&janela, "Label1")->text(),
+             QStringLiteral("Informe a pasta dos arquivos do KIT de tabelas"));
 
     janela.selecionarPasta(vazia.path());
     QCOMPARE(arquivos->count(), 0);

@@ -1,10 +1,10 @@
 #include "JanelasTeste.h"
 #include "support/TestHome.h"
 
+#include "ui/app/FrmPrincipal.h"
 #include "ui/reference/FrmImportaProfsEquipe.h"
 #include "ui/reference/FrmLocalizar.h"
 #include "ui/reference/FrmLstConsulta.h"
-#include "ui/app/FrmPrincipal.h"
 #include "ui/reference/ModeloConsulta.h"
 
 #include "core/app/Configuration.h"
@@ -25,16 +25,17 @@ namespace {
 void semear(TestHome &home)
 {
     db::Connection &c = home.db();
-    for (const char *sql : {
-             "INSERT INTO S_CID (CD_COD, CD_DESCR, CMP_INI, CMP_FIM) VALUES ('A001', 'COLERA CLASSICA', '200801', '999912')",
-             "INSERT INTO S_CID (CD_COD, CD_DESCR, CMP_INI, CMP_FIM) VALUES ('A000', 'COLERA', '200801', '999912')",
-             "INSERT INTO S_CID (CD_COD, CD_DESCR, CMP_INI, CMP_FIM) VALUES ('B010', 'VARICELA', '200801', '999912')",
-             "INSERT INTO S_CDN (CDN_TB, CDN_IT, CDN_DSCR) VALUES ('51', '5', 'APAC')",
-             "INSERT INTO S_PA (PA_CMP, PA_ID, PA_DV, PA_DC, PA_DOC, PA_TOTAL) "
-             "VALUES ('202401', '030101001', '1', 'CONSULTA DOMICILIAR', '5', 10)",
-             "INSERT INTO CADMUN (CODUF, CODMUNIC, NOME) VALUES ('35', '5030', 'SAO PAULO')",
-             "INSERT INTO CADMUN (CODUF, CODMUNIC, NOME) VALUES ('43', '1490', 'PORTO D''AVILA')",
-         })
+    for (
+        const char *sql : {
+            "INSERT INTO S_CID (CD_COD, CD_DESCR, CMP_INI, CMP_FIM) VALUES ('A001', 'COLERA CLASSICA', '200801', '999912')",
+            "INSERT INTO S_CID (CD_COD, CD_DESCR, CMP_INI, CMP_FIM) VALUES ('A000', 'COLERA', '200801', '999912')",
+            "INSERT INTO S_CID (CD_COD, CD_DESCR, CMP_INI, CMP_FIM) VALUES ('B010', 'VARICELA', '200801', '999912')",
+            "INSERT INTO S_CDN (CDN_TB, CDN_IT, CDN_DSCR) VALUES ('51', '5', 'APAC')",
+            "INSERT INTO S_PA (PA_CMP, PA_ID, PA_DV, PA_DC, PA_DOC, PA_TOTAL) "
+            "VALUES ('202401', '030101001', '1', 'CONSULTA DOMICILIAR', '5', 10)",
+            "INSERT INTO CADMUN (CODUF, CODMUNIC, NOME) VALUES ('35', '5030', 'SAO PAULO')",
+            "INSERT INTO CADMUN (CODUF, CODMUNIC, NOME) VALUES ('43', '1490', 'PORTO D''AVILA')",
+        })
         c.execute(QString::fromUtf8(sql));
     c.commit();
 }

@@ -2,17 +2,17 @@
 #include "support/CareRecords.h"
 #include "support/TestHome.h"
 
+#include "core/app/Menu.h"
 #include "ui/app/FrmCadBancoDados.h"
 #include "ui/app/FrmConfiguracoes.h"
 #include "ui/app/FrmPrincipal.h"
 #include "ui/app/FrmSenha.h"
-#include "core/app/Menu.h"
 
 #include "core/app/Configuration.h"
 #include "core/app/Control.h"
-#include "core/base/IniFile.h"
 #include "core/app/Operators.h"
 #include "core/app/Schema.h"
+#include "core/base/IniFile.h"
 #include "core/db/Statement.h"
 
 #include <QAction>
@@ -158,7 +158,8 @@ void TstMainWindow::menuCompletoPorNome()
     }
     // Hints reach the status bar and the tool tip.
     QAction *backup = w.menuAction(QStringLiteral("OPEBKP"));
-    QCOMPARE(backup->statusTip(), QStringLiteral("Backup e Restore da Base de Dados. Pode ser feito a qualquer momento"));
+    QCOMPARE(backup->statusTip(),
+             QStringLiteral("Backup e Restore da Base de Dados. Pode ser feito a qualquer momento"));
     QCOMPARE(backup->toolTip(), backup->statusTip());
     // The configuration item sits where the note of its window says it is.
     QCOMPARE(w.menuAction(QStringLiteral("Configuraes1"))->parent()->objectName(), QStringLiteral("OPE"));

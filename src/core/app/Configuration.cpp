@@ -36,7 +36,10 @@ void GravarConfiguracao(db::Connection &c, bool ad, bool psi)
     db::Statement update(c, QStringLiteral("UPDATE S_CONFIG SET FLAG =:vFLAG WHERE SERVICO =:vSERVICO"));
     db::Statement insert(c, QStringLiteral("INSERT INTO S_CONFIG (SERVICO, FLAG) VALUES (:vSERVICO, :vFLAG)"));
     db::Statement remove(c, QStringLiteral("DELETE FROM S_CONFIG WHERE SERVICO =:vSERVICO"));
-    const struct { QString servico, legado; bool on; } rows[] = {
+    const struct {
+        QString servico, legado;
+        bool on;
+    } rows[] = {
         {QStringLiteral("AD"), QStringLiteral("COR_AD"), ad},
         {QStringLiteral("PSI"), QStringLiteral("COR_PSI"), psi},
     };

@@ -8,9 +8,9 @@ namespace app {
 
 // The instrument switches of S_CONFIG.
 struct Instrumentos {
-    std::optional<bool> ad;   // absent when there is no "AD" row
+    std::optional<bool> ad;  // absent when there is no "AD" row
     std::optional<bool> psi;
-    bool algumLigado = false; // some row holds "S"
+    bool algumLigado = false;  // some row holds "S"
 };
 Instrumentos LerConfiguracao(db::Connection &c);
 

@@ -72,10 +72,7 @@ int LerVersaoBanco(db::Connection &c)
     return s.text(0).trimmed().toInt();
 }
 
-bool KitDesatualizado(const QString &sigla, const QString &competencia)
-{
-    return sigla.left(6) != competencia;
-}
+bool KitDesatualizado(const QString &sigla, const QString &competencia) { return sigla.left(6) != competencia; }
 
 ImportacoesFeitas VerificarImportacoes(db::Connection &c, const QString &competencia)
 {
@@ -105,7 +102,9 @@ bool SemearOrigemDestinoPsi(db::Connection &c, const QString &competencia)
         return false;
     probe.close();
 
-    static const struct { const char *tb, *it, *dscr; } kRows[] = {
+    static const struct {
+        const char *tb, *it, *dscr;
+    } kRows[] = {
         {"62", "01", "DEMANDA ESPONTANEA"},
         {"62", "02", "ATENCAO BASICA"},
         {"62", "03", "SERVICO DE URGENCIA"},
@@ -119,9 +118,11 @@ bool SemearOrigemDestinoPsi(db::Connection &c, const QString &competencia)
         {"63", "04", "OBITO"},
     };
     db::Work work(c);
-    db::Statement ins(c, QStringLiteral("INSERT INTO S_CDN (CDN_TB,CDN_IT,CDN_DSCR) VALUES( :CDN_TB ,:CDN_IT ,:CDN_DSCR )"));
+    db::Statement ins(
+        c, QStringLiteral("INSERT INTO S_CDN (CDN_TB,CDN_IT,CDN_DSCR) VALUES( :CDN_TB ,:CDN_IT ,:CDN_DSCR )"));
     for (const auto &r : kRows) {
-        ins.bind({{QStringLiteral("CDN_TB"), r.tb}, {QStringLiteral("CDN_IT"), r.it}, {QStringLiteral("CDN_DSCR"), r.dscr}});
+        ins.bind(
+            {{QStringLiteral("CDN_TB"), r.tb}, {QStringLiteral("CDN_IT"), r.it}, {QStringLiteral("CDN_DSCR"), r.dscr}});
         ins.execute();
     }
     work.commit();

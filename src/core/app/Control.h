@@ -23,13 +23,13 @@ QString ObterVersaoTabelas(db::Connection &c);
 
 // What the main window's status panel shows.
 struct PainelStatus {
-    QString competencia;   // CTR_MVM
-    QString ibge;          // CTR_IBGE
-    QString anoMes;        // formatted month
-    QString condicao;      // CTR_TIPO
-    QString estado;        // CTR_TAB
-    QString titulo;        // window caption
-    QString sigla;         // kit version
+    QString competencia;  // CTR_MVM
+    QString ibge;         // CTR_IBGE
+    QString anoMes;       // formatted month
+    QString condicao;     // CTR_TIPO
+    QString estado;       // CTR_TAB
+    QString titulo;       // window caption
+    QString sigla;        // kit version
 };
 PainelStatus MontarPainelStatus(const Controle &ctr, const QString &versaoKit);
 

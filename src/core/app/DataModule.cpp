@@ -132,7 +132,8 @@ bool DmPrincipal::TabelaExiste(const QString &table)
         s.bind(QStringLiteral("vTABELA"), table.toUpper()).execute();
         return s.next();
     } catch (const db::DbError &e) {
-        base::MsgErro(m_notifier, QStringLiteral("Erro ao verificar se a tabela ") + table + QStringLiteral(" existe ") + e.text());
+        base::MsgErro(m_notifier,
+                      QStringLiteral("Erro ao verificar se a tabela ") + table + QStringLiteral(" existe ") + e.text());
         return false;
     }
 }

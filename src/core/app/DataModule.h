@@ -27,7 +27,7 @@ QString NormalizarPasta(const QString &folder);
 // SENHA_SERVIDOR (server password; QUIRAL_DB_PASSWORD wins over it).
 struct DatabaseSettings {
     QString home;
-    QString folder;              // normalised, with trailing separator
+    QString folder;  // normalised, with trailing separator
     bool folderConfigured = false;
     QString server;
     QString password;

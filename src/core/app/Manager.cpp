@@ -48,7 +48,8 @@ ResultadoNovaCompetencia AvancarCompetencia(db::Connection &c, const QString &at
         db::Work work(c);
         const qint64 linhas = std::get<qint64>(c.scalar(QStringLiteral("SELECT COUNT(*) FROM S_CTR")));
         if (linhas == 0)
-            c.execute(QStringLiteral("INSERT INTO S_CTR (CTR_MVM) VALUES (:vCTR_MVM)"), {{QStringLiteral("vCTR_MVM"), nova}});
+            c.execute(QStringLiteral("INSERT INTO S_CTR (CTR_MVM) VALUES (:vCTR_MVM)"),
+                      {{QStringLiteral("vCTR_MVM"), nova}});
         else
             c.execute(QStringLiteral("UPDATE S_CTR SET CTR_MVM =:vCTR_MVM"), {{QStringLiteral("vCTR_MVM"), nova}});
         work.commit();
@@ -57,18 +58,21 @@ ResultadoNovaCompetencia AvancarCompetencia(db::Connection &c, const QString &at
         return r;
     }
     r.competencia = nova;
-    r.concluir(QStringLiteral("Competência atualizada com sucesso !!! \nAtualize o KIT do XUF para a nova competência"));
+    r.concluir(
+        QStringLiteral("Competência atualizada com sucesso !!! \nAtualize o KIT do XUF para a nova competência"));
     return r;
 }
 
 const QStringList &ListaEstados()
 {
     static const QStringList estados = {
-        "AC,ACRE", "AL,ALAGOAS", "AM,AMAZONAS", "AP,AMAPA", "BA,BAHIA", "CE,CEARA", "DF,DISTRITO FEDERAL",
-        "ES,ESPIRITO SANTO", "GO,GOIAS", "MA,MARANHAO", "MG,MINAS GERAIS", "MS,MATO GROSSO DO SUL",
-        "MT,MATO GROSSO", "PA,PARA", "PB,PARAIBA", "PE,PERNAMBUCO", "PI,PIAUI", "PR,PARANA",
-        "RJ,RIO DE JANEIRO", "RN,RIO GRANDE DO NORTE", "RO,RONDONIA", "RR,RORAIMA", "RS,RIO GRANDE DO SUL",
-        "SC,SANTA CATARINA", "SE,SERGIPE", "SP,SAO PAULO", "TO,TOCANTINS",
+        "AC,ACRE",        "AL,ALAGOAS",   "AM,AMAZONAS",          "AP,AMAPA",
+        "BA,BAHIA",       "CE,CEARA",     "DF,DISTRITO FEDERAL",  "ES,ESPIRITO SANTO",
+        "GO,GOIAS",       "MA,MARANHAO",  "MG,MINAS GERAIS",      "MS,MATO GROSSO DO SUL",
+        "MT,MATO GROSSO", "PA,PARA",      "PB,PARAIBA",           "PE,PERNAMBUCO",
+        "PI,PIAUI",       "PR,PARANA",    "RJ,RIO DE JANEIRO",    "RN,RIO GRANDE DO NORTE",
+        "RO,RONDONIA",    "RR,RORAIMA",   "RS,RIO GRANDE DO SUL", "SC,SANTA CATARINA",
+        "SE,SERGIPE",     "SP,SAO PAULO", "TO,TOCANTINS",
     };
     return estados;
 }
@@ -143,19 +147,20 @@ ResultadoGestor GravarDadosGestor(db::Connection &c, const DadosGestor &d)
         return r;
     }
     try {
-    db::Work work(c);
-    if (std::get<qint64>(c.scalar(QStringLiteral("SELECT COUNT(*) FROM S_CTR"))) == 0)
-        c.execute(QStringLiteral("Insert Into S_CTR (CTR_NOME) VALUES (:p1) "), {{QStringLiteral("p1"), "Quiral"}});
-    c.execute(QStringLiteral("Update S_CTR set CTR_NOME = :vCTR_NOME, CTR_SIGL = :vCTR_SIGL, CTR_CGC = :vCTR_CGC, "
-                             "CTR_NMSS = :vCTR_NMSS, CTR_IBGE = :vCTR_IBGE, CTR_UF = :vCTR_UF, CTR_TIPO = :vCTR_TIPO"),
-              {{QStringLiteral("vCTR_NOME"), domain::RemoverCaracteresEspeciais(d.nome)},
-               {QStringLiteral("vCTR_SIGL"), domain::RemoverCaracteresEspeciais(d.sigla)},
-               {QStringLiteral("vCTR_CGC"), d.cnpj},
-               {QStringLiteral("vCTR_NMSS"), domain::RemoverCaracteresEspeciais(d.secretaria)},
-               {QStringLiteral("vCTR_IBGE"), d.ibge},
-               {QStringLiteral("vCTR_UF"), d.uf},
-               {QStringLiteral("vCTR_TIPO"), d.tipo}});
-    work.commit();
+        db::Work work(c);
+        if (std::get<qint64>(c.scalar(QStringLiteral("SELECT COUNT(*) FROM S_CTR"))) == 0)
+            c.execute(QStringLiteral("Insert Into S_CTR (CTR_NOME) VALUES (:p1) "), {{QStringLiteral("p1"), "Quiral"}});
+        c.execute(
+            QStringLiteral("Update S_CTR set CTR_NOME = :vCTR_NOME, CTR_SIGL = :vCTR_SIGL, CTR_CGC = :vCTR_CGC, "
+                           "CTR_NMSS = :vCTR_NMSS, CTR_IBGE = :vCTR_IBGE, CTR_UF = :vCTR_UF, CTR_TIPO = :vCTR_TIPO"),
+            {{QStringLiteral("vCTR_NOME"), domain::RemoverCaracteresEspeciais(d.nome)},
+             {QStringLiteral("vCTR_SIGL"), domain::RemoverCaracteresEspeciais(d.sigla)},
+             {QStringLiteral("vCTR_CGC"), d.cnpj},
+             {QStringLiteral("vCTR_NMSS"), domain::RemoverCaracteresEspeciais(d.secretaria)},
+             {QStringLiteral("vCTR_IBGE"), d.ibge},
+             {QStringLiteral("vCTR_UF"), d.uf},
+             {QStringLiteral("vCTR_TIPO"), d.tipo}});
+        work.commit();
     } catch (const db::DbError &e) {
         r.falhar(e.text());
         return r;

@@ -15,8 +15,8 @@ ItemMenu submenu(const char *nome, const QString &titulo, bool habilitado, bool 
     return i;
 }
 
-ItemMenu item(const char *pai, const char *nome, const QString &titulo, bool habilitado = true,
-              bool visivel = true, int tag = 0, const QString &dica = {})
+ItemMenu item(const char *pai, const char *nome, const QString &titulo, bool habilitado = true, bool visivel = true,
+              int tag = 0, const QString &dica = {})
 {
     ItemMenu i;
     i.nome = QString::fromLatin1(nome);
@@ -29,10 +29,7 @@ ItemMenu item(const char *pai, const char *nome, const QString &titulo, bool hab
     return i;
 }
 
-ItemMenu separador(const char *pai, const char *nome)
-{
-    return item(pai, nome, QStringLiteral("-"));
-}
+ItemMenu separador(const char *pai, const char *nome) { return item(pai, nome, QStringLiteral("-")); }
 
 QVector<ItemMenu> montar()
 {

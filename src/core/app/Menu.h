@@ -8,13 +8,13 @@ namespace app {
 // One item of the main menu MainAD as the window defines it. Access rights
 // find items by name and tag, so both are part of the program, not decoration.
 struct ItemMenu {
-    QString nome;         // component name, also the QAction's objectName
-    QString titulo;       // caption; "-" for a separator
-    QString dica;         // hint (status bar and tool tip)
-    int tag = 0;          // non-zero: never unlocked by the right "TUDO"
+    QString nome;    // component name, also the QAction's objectName
+    QString titulo;  // caption; "-" for a separator
+    QString dica;    // hint (status bar and tool tip)
+    int tag = 0;     // non-zero: never unlocked by the right "TUDO"
     bool habilitado = true;
     bool visivel = true;
-    QString pai;          // submenu holding the item; empty on the menu bar
+    QString pai;  // submenu holding the item; empty on the menu bar
     bool submenu = false;
 
     bool separador() const { return titulo == QLatin1String("-"); }

@@ -1,7 +1,7 @@
 #include "core/app/Operators.h"
 
-#include "core/db/Statement.h"
 #include "core/base/Win1252.h"
+#include "core/db/Statement.h"
 
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>
@@ -141,12 +141,9 @@ ResultadoLogin VerificarLogin(db::Connection &c, const QString &usuario, const Q
 QString TextoLogin(ResultadoLogin r)
 {
     switch (r) {
-    case ResultadoLogin::UsuarioNaoCadastrado:
-        return QStringLiteral("Usuário não cadastrado");
-    case ResultadoLogin::SenhaInvalida:
-        return QStringLiteral("Senha Inválida");
-    case ResultadoLogin::Ok:
-        break;
+    case ResultadoLogin::UsuarioNaoCadastrado: return QStringLiteral("Usuário não cadastrado");
+    case ResultadoLogin::SenhaInvalida: return QStringLiteral("Senha Inválida");
+    case ResultadoLogin::Ok: break;
     }
     return {};
 }
@@ -247,10 +244,14 @@ base::Resultado ExcluirOperador(db::Connection &c, const QString &usuario)
         const QString u = NormalizarUsuario(usuario);
         const QSet<QString> g = gerentes(c);
         if (g.contains(u) && g.size() == 1)
-            return base::Resultado::Recusado(QStringLiteral("Não é possível excluir %1: é o único operador com acesso ao cadastro de operadores.").arg(u));
+            return base::Resultado::Recusado(
+                QStringLiteral("Não é possível excluir %1: é o único operador com acesso ao cadastro de operadores.")
+                    .arg(u));
         db::Work work(c);
-        c.execute(QStringLiteral("delete from sysuaf\n       where username =:parametro0"), {{QStringLiteral("parametro0"), u}});
-        c.execute(QStringLiteral("delete from acesso\n       where username =:parametro0"), {{QStringLiteral("parametro0"), u}});
+        c.execute(QStringLiteral("delete from sysuaf\n       where username =:parametro0"),
+                  {{QStringLiteral("parametro0"), u}});
+        c.execute(QStringLiteral("delete from acesso\n       where username =:parametro0"),
+                  {{QStringLiteral("parametro0"), u}});
         work.commit();
         return base::Resultado::Concluido();
     });
@@ -262,10 +263,13 @@ base::Resultado GravarDireitos(db::Connection &c, const QString &usuario, const 
         const QString u = NormalizarUsuario(usuario);
         const QSet<QString> g = gerentes(c);
         if (g.contains(u) && g.size() == 1 && !PodeGerenciarOperadores(direitos))
-            return base::Resultado::Recusado(QStringLiteral("Não é possível retirar de %1 o acesso ao cadastro de operadores: é o único operador "
-                                  "que o possui.").arg(u));
+            return base::Resultado::Recusado(
+                QStringLiteral("Não é possível retirar de %1 o acesso ao cadastro de operadores: é o único operador "
+                               "que o possui.")
+                    .arg(u));
         db::Work work(c);
-        c.execute(QStringLiteral("delete from acesso \nwhere username =:parametro0"), {{QStringLiteral("parametro0"), u}});
+        c.execute(QStringLiteral("delete from acesso \nwhere username =:parametro0"),
+                  {{QStringLiteral("parametro0"), u}});
         db::Statement ins(c, QStringLiteral("insert into acesso (username,modulo,rotina,funcao)\n"
                                             "            values ( :parametro0,\n                     :parametro1,\n"
                                             "                     :parametro2,\n                     :parametro3)"));
@@ -281,7 +285,7 @@ base::Resultado GravarDireitos(db::Connection &c, const QString &usuario, const 
 }
 
 base::Resultado TrocarSenha(db::Connection &c, const QString &usuario, const QString &anterior, const QString &nova,
-                           const QString &confirmacao)
+                            const QString &confirmacao)
 {
     return protegido([&] {
         const QString velha = normalizarSenha(anterior), novaN = normalizarSenha(nova);

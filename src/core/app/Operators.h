@@ -71,7 +71,7 @@ base::Resultado GravarDireitos(db::Connection &c, const QString &usuario, const 
 // The logged-in operator's own change, checked in this order: new password
 // empty, equal to the old one, confirmation differs, user unknown, old
 // password wrong. Done with "Senha Alterada !" when stored.
-base::Resultado TrocarSenha(db::Connection &c, const QString &usuario, const QString &anterior,
-                           const QString &nova, const QString &confirmacao);
+base::Resultado TrocarSenha(db::Connection &c, const QString &usuario, const QString &anterior, const QString &nova,
+                            const QString &confirmacao);
 
 }  // namespace app

@@ -42,6 +42,9 @@ bool OperacaoLiberada(const QList<Direito> &direitos, const QString &componente)
     return true;
 }
 
-bool PodeGerenciarOperadores(const QList<Direito> &direitos) { return OperacaoLiberada(direitos, QStringLiteral("OPEUSU")); }
+bool PodeGerenciarOperadores(const QList<Direito> &direitos)
+{
+    return OperacaoLiberada(direitos, QStringLiteral("OPEUSU"));
+}
 
 }  // namespace app

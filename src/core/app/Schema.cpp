@@ -59,25 +59,29 @@ void Schema::CriarEstrutura(const std::optional<QString> &competenciaInicial)
 
     db::Work work(c);
     seedConfig(c);
-    c.execute(QStringLiteral("INSERT INTO SYSUAF (USERNAME, SENHA) VALUES (:vUSERNAME, :vSENHA)"),
-              {{QStringLiteral("vUSERNAME"), kUsuarioMestre}, {QStringLiteral("vSENHA"), CifrarSenha(SenhaMestreInicial())}});
-    c.execute(QStringLiteral("INSERT INTO ACESSO (USERNAME, MODULO, ROTINA, FUNCAO) VALUES (:vUSERNAME, 'TUDO', ' ', ' ')"),
-              {{QStringLiteral("vUSERNAME"), kUsuarioMestre}});
+    c.execute(
+        QStringLiteral("INSERT INTO SYSUAF (USERNAME, SENHA) VALUES (:vUSERNAME, :vSENHA)"),
+        {{QStringLiteral("vUSERNAME"), kUsuarioMestre}, {QStringLiteral("vSENHA"), CifrarSenha(SenhaMestreInicial())}});
+    c.execute(
+        QStringLiteral("INSERT INTO ACESSO (USERNAME, MODULO, ROTINA, FUNCAO) VALUES (:vUSERNAME, 'TUDO', ' ', ' ')"),
+        {{QStringLiteral("vUSERNAME"), kUsuarioMestre}});
     db::Statement aplicac(c, QStringLiteral("INSERT INTO APLICAC (MODULO, ROTINA, FUNCAO, DESCRICAO) "
                                             "VALUES (:vMODULO, :vROTINA, :vFUNCAO, :vDESCRICAO)"));
     for (const AplicacRow &r : kAplicac)
-        aplicac.bind({{QStringLiteral("vMODULO"), r.modulo},
-                      {QStringLiteral("vROTINA"), r.rotina},
-                      {QStringLiteral("vFUNCAO"), r.funcao},
-                      {QStringLiteral("vDESCRICAO"), r.descricao}})
+        aplicac
+            .bind({{QStringLiteral("vMODULO"), r.modulo},
+                   {QStringLiteral("vROTINA"), r.rotina},
+                   {QStringLiteral("vFUNCAO"), r.funcao},
+                   {QStringLiteral("vDESCRICAO"), r.descricao}})
             .execute();
     if (competenciaInicial && !competenciaInicial->isEmpty())
         c.execute(QStringLiteral("INSERT INTO S_CTR (CTR_MVM, CTR_TAB) VALUES (:vCTR_MVM, '0101')"),
                   {{QStringLiteral("vCTR_MVM"), *competenciaInicial}});
     work.commit();
     if (competenciaInicial && !competenciaInicial->isEmpty())
-        base::MsgAviso(m_dm.notifier(), QStringLiteral("ATENÇÃO : Lembre-se de alterar a competência/Gestor e importar o "
-                                                 "BDXUF, do mês, disponível do site do XUF\n"));
+        base::MsgAviso(m_dm.notifier(),
+                       QStringLiteral("ATENÇÃO : Lembre-se de alterar a competência/Gestor e importar o "
+                                      "BDXUF, do mês, disponível do site do XUF\n"));
 }
 
 void Schema::addColumn(const QString &table, const QString &column, const QString &type)
@@ -229,7 +233,8 @@ void Schema::gravarVersao(const QString &versao)
     // A database whose initial month was never given has no control row yet;
     // keep the version anyway so the steps do not run again at every start.
     if (up.affectedRows() == 0)
-        c.execute(QStringLiteral("INSERT INTO S_CTR (CTR_TAB) VALUES (:vCTR_TAB)"), {{QStringLiteral("vCTR_TAB"), versao}});
+        c.execute(QStringLiteral("INSERT INTO S_CTR (CTR_TAB) VALUES (:vCTR_TAB)"),
+                  {{QStringLiteral("vCTR_TAB"), versao}});
     c.commit();
 }
 
@@ -262,8 +267,8 @@ namespace {
 struct ColumnInfo {
     bool exists = false;
     bool varchar = false;
-    int length = -1;     // in characters
-    int position = -1;   // 0-based
+    int length = -1;    // in characters
+    int position = -1;  // 0-based
     bool hasDefault = false;
 };
 
@@ -385,7 +390,8 @@ void Schema::AtualizarVersao0106()
             pendentes.append({sel.text(0), DecifrarSenha(sel.text(1).trimmed())});
     db::Statement up(c, QStringLiteral("UPDATE SYSUAF SET SENHA = :vSENHA WHERE USERNAME = :vUSERNAME"));
     for (const Pendente &p : pendentes)
-        up.bind({{QStringLiteral("vSENHA"), GerarHashSenha(p.senha)}, {QStringLiteral("vUSERNAME"), p.usuario}}).execute();
+        up.bind({{QStringLiteral("vSENHA"), GerarHashSenha(p.senha)}, {QStringLiteral("vUSERNAME"), p.usuario}})
+            .execute();
     gravarVersao(QStringLiteral("0106"));
     announce(QStringLiteral("0106"), false);
 }
@@ -439,10 +445,12 @@ void Schema::AtualizarVersao0108()
                              "THEN 'PSI' ELSE 'AD' END WHERE TP_INSTRUMENTO IS NULL AND (DS_DESCRICAO LIKE '% - PSI' "
                              "OR DS_DESCRICAO LIKE '% - AD')"));
     c.commit();
-    const db::Value tipo = c.scalar(QStringLiteral("SELECT F.RDB$FIELD_TYPE FROM RDB$RELATION_FIELDS R JOIN RDB$FIELDS F "
-                                                   "ON F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE WHERE R.RDB$RELATION_NAME = "
-                                                   "'S_ERROS_QOX_AD' AND R.RDB$FIELD_NAME = 'NU_ATENDIMENTO'"));
-    if (std::holds_alternative<qint64>(tipo) && std::get<qint64>(tipo) == 14) {  // CHAR(9): shorter than the record's number
+    const db::Value tipo =
+        c.scalar(QStringLiteral("SELECT F.RDB$FIELD_TYPE FROM RDB$RELATION_FIELDS R JOIN RDB$FIELDS F "
+                                "ON F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE WHERE R.RDB$RELATION_NAME = "
+                                "'S_ERROS_QOX_AD' AND R.RDB$FIELD_NAME = 'NU_ATENDIMENTO'"));
+    if (std::holds_alternative<qint64>(tipo)
+        && std::get<qint64>(tipo) == 14) {  // CHAR(9): shorter than the record's number
         c.execute(QStringLiteral("ALTER TABLE S_ERROS_QOX_AD ALTER COLUMN NU_ATENDIMENTO TYPE VARCHAR(15)"));
         c.commit();
         c.execute(QStringLiteral("UPDATE S_ERROS_QOX_AD SET NU_ATENDIMENTO = TRIM(NU_ATENDIMENTO)"));
@@ -453,7 +461,8 @@ void Schema::AtualizarVersao0108()
     c.commit();
     createIndex(QStringLiteral("S_EQESF04"), QStringLiteral("S_EQESF (CO_INE)"));
     createIndex(QStringLiteral("S_EQESF05"), QStringLiteral("S_EQESF (ESF_QUEX)"));
-    db::AtualizarEstatisticas(c, {QStringLiteral("S_EQESF"), QStringLiteral("S_QOX_AD"), QStringLiteral("S_QOX_AD_ACOES")});
+    db::AtualizarEstatisticas(
+        c, {QStringLiteral("S_EQESF"), QStringLiteral("S_QOX_AD"), QStringLiteral("S_QOX_AD_ACOES")});
     gravarVersao(QStringLiteral("0108"));
     announce(QStringLiteral("0108"), false);
 }
@@ -486,10 +495,10 @@ bool Schema::AtualizarBancoDeDados()
         } catch (const db::DbError &) {
         }
         // The engine's words follow, so the cause can be acted on.
-        m_dm.notifier().show({QStringLiteral("ATENÇÃO"),
-                              QStringLiteral("ATENÇÃO: ERRO AO ATUALIZAR BANCO DE DADOS!\nFAVOR REFAZER O PROCESSO.\n\n")
-                                  + e.text(),
-                              base::Icon::Warning, base::Buttons::OkCancel, false});
+        m_dm.notifier().show(
+            {QStringLiteral("ATENÇÃO"),
+             QStringLiteral("ATENÇÃO: ERRO AO ATUALIZAR BANCO DE DADOS!\nFAVOR REFAZER O PROCESSO.\n\n") + e.text(),
+             base::Icon::Warning, base::Buttons::OkCancel, false});
         return false;
     }
 }

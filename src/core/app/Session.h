@@ -22,9 +22,9 @@ struct Session {
     Controle controle;             // the first row of S_CTR
     QString CompetenciaMovimento;  // processing month "YYYYMM"
     QString IbgeGestor;
-    QString VersaoKit;             // the imported kit's version text, "***" when none
+    QString VersaoKit;  // the imported kit's version text, "***" when none
     int VersaoBanco = 0;
-    Instrumentos instrumentos;     // the S_CONFIG switches
+    Instrumentos instrumentos;  // the S_CONFIG switches
     bool ServicoAdAtivo = false;
     bool ServicoPsiAtivo = false;
 

@@ -38,19 +38,20 @@ StartupResult IniciarBanco(DmPrincipal &dm, Session &session, const StartupHooks
         const QString engineText = dm.lastError();
         // Only a home that never named a database folder gets one made for it;
         // a configured database that cannot be opened is reported, never replaced.
-        const bool canCreate = !settings.folderConfigured && settings.server.isEmpty()
-                               && !QFileInfo::exists(settings.filePath());
+        const bool canCreate =
+            !settings.folderConfigured && settings.server.isEmpty() && !QFileInfo::exists(settings.filePath());
         if (!canCreate) {
             result.outcome = StartupOutcome::ChooseDatabase;
-            result.message = QStringLiteral("Não foi possível conectar ao banco de dados ") + settings.connectionString()
-                             + QStringLiteral("\n") + engineText;
+            result.message = QStringLiteral("Não foi possível conectar ao banco de dados ")
+                             + settings.connectionString() + QStringLiteral("\n") + engineText;
             base::MsgErro(n, result.message);
             return result;
         }
         try {
             CriarBanco(dm, settings.folder, hooks.askInitialMonth ? hooks.askInitialMonth() : std::nullopt, progress);
         } catch (const db::DbError &e) {
-            result.message = QStringLiteral("Erro ao criar o Arquivo ") + settings.folder + QStringLiteral("\n") + e.text();
+            result.message =
+                QStringLiteral("Erro ao criar o Arquivo ") + settings.folder + QStringLiteral("\n") + e.text();
             base::MsgErro(n, result.message);
             return result;
         }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/base/Notifier.h"
 #include "core/app/Session.h"
+#include "core/base/Notifier.h"
 
 #include <QString>
 #include <functional>

@@ -28,11 +28,17 @@ Answer MostrarMensagem(Notifier &n, const QString &text, const QString &caption,
 {
     Message m{caption, text, Icon::None, Buttons::Ok, false};
     switch (kind) {
-    case 0: m.icon = Icon::Question; m.buttons = Buttons::YesNo; break;
+    case 0:
+        m.icon = Icon::Question;
+        m.buttons = Buttons::YesNo;
+        break;
     case 1: m.icon = Icon::Warning; break;
     case 2: m.icon = Icon::Error; break;
     case 3: m.icon = Icon::Information; break;
-    case 4: m.icon = Icon::Question; m.buttons = Buttons::YesNoCancel; break;
+    case 4:
+        m.icon = Icon::Question;
+        m.buttons = Buttons::YesNoCancel;
+        break;
     default: break;
     }
     return n.show(m);

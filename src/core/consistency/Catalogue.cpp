@@ -219,24 +219,22 @@ QString ClsMenssagem::TextoErro(int codigo, const AcaoCitada &acao) const
     case 99:
         return c + QStringLiteral(" - Erro, Procedimento [") + acao.procedimento
                + QStringLiteral("] nao admitido para CBO ");
-    case 59: case 86: case 87:
-        return c + QStringLiteral(" - Erro,");
+    case 59:
+    case 86:
+    case 87: return c + QStringLiteral(" - Erro,");
     case 331:
-        return c + QStringLiteral(" - Atencao, JAVU consistida com erro! Favor analisar relatorio de erro.\r"
-                                  "Para Salvar Javu com erro, click em gravar.");
-    case 332:
-        return c + QStringLiteral(" - Javu salva com sucesso!");
-    case 333:
-        return c + QStringLiteral(" - Erro, ao tentar salvar Javu!");
+        return c
+               + QStringLiteral(" - Atencao, JAVU consistida com erro! Favor analisar relatorio de erro.\r"
+                                "Para Salvar Javu com erro, click em gravar.");
+    case 332: return c + QStringLiteral(" - Javu salva com sucesso!");
+    case 333: return c + QStringLiteral(" - Erro, ao tentar salvar Javu!");
     case 334:
-        return c + QStringLiteral(" - Atencao, Atendimento consistido com erro! Favor analisar relatorio de erro.\r"
-                                  "Para Salvar o Registro com erro, click em gravar.");
-    case 335:
-        return c + QStringLiteral(" - Erro, Atualizar o kit BDXUF!");
-    case 9999:
-        return QStringLiteral("Erro - Manutencao");
-    default:
-        break;
+        return c
+               + QStringLiteral(" - Atencao, Atendimento consistido com erro! Favor analisar relatorio de erro.\r"
+                                "Para Salvar o Registro com erro, click em gravar.");
+    case 335: return c + QStringLiteral(" - Erro, Atualizar o kit BDXUF!");
+    case 9999: return QStringLiteral("Erro - Manutencao");
+    default: break;
     }
     if (entre(codigo, 28, 40) || codigo == 128 || codigo == 129 || entre(codigo, 154, 160))
         return erro;

@@ -10,7 +10,7 @@ namespace consistency {
 
 // The values of the action under check that two texts quote.
 struct AcaoCitada {
-    QString quantidade;    // six digits
+    QString quantidade;  // six digits
     QString procedimento;
 };
 

@@ -161,16 +161,20 @@ bool ClsConsistencia::ConsistirAtendimento(RegistroAtendimento &registro, const 
 void ClsConsistencia::CorrigirAtendimento(RegistroAtendimento &r, const QString &motivoGravado)
 {
     const ChaveAtendimento chave = r.chave();
-    auto atualizar = [&](CampoCorrigido campo, const QString &valor) { CorrigirCampoAtendimento(m_c, chave, campo, valor); };
+    auto atualizar = [&](CampoCorrigido campo, const QString &valor) {
+        CorrigirCampoAtendimento(m_c, chave, campo, valor);
+    };
 
     // The exit reason follows the destination.
     RegistroAtendimento mapeado;
     DefinirMotivoSaidaPorDestino(mapeado, r.CO_DESTINO_PACIENTE);
-    if (!mapeado.CO_MOTIVO_SAIDA_PERMANENCIA.isEmpty() && motivoGravado.trimmed() != mapeado.CO_MOTIVO_SAIDA_PERMANENCIA)
+    if (!mapeado.CO_MOTIVO_SAIDA_PERMANENCIA.isEmpty()
+        && motivoGravado.trimmed() != mapeado.CO_MOTIVO_SAIDA_PERMANENCIA)
         atualizar(CampoCorrigido::MotivoSaida, mapeado.CO_MOTIVO_SAIDA_PERMANENCIA);
 
     // A missing municipality comes from a known postal code.
-    if (!vazio(RetirarMascaraCep(r.CO_CEP.trimmed())) && CompletarComZeros(7, r.CO_MUNICIPIO) == QLatin1String("0000000")) {
+    if (!vazio(RetirarMascaraCep(r.CO_CEP.trimmed()))
+        && CompletarComZeros(7, r.CO_MUNICIPIO) == QLatin1String("0000000")) {
         QString municipio;
         if (Paciente.ValidarCep(*m_ref, r.CO_CEP, &municipio) == 0) {
             r.CO_MUNICIPIO = municipio;
@@ -215,11 +219,10 @@ bool ClsConsistencia::consistirCarregado(RegistroAtendimento &r, const QList<Reg
 
     regra(ConsistirCaraterAtendimento(r.CO_CARACT_ATENDIMENTO), r.CO_CARACT_ATENDIMENTO);
 
-    const QString anteriores =
-        m_historico ? m_historico->anteriores(m_chave, SemBrancosFinais(r.TP_INSTRUMENTO))
-                    : VerificarAtendimentosComErro(m_c, w, m_chave.cns, m_chave.cpf, instr, m_chave.inicio,
-                                                   m_chave.estabelecimento)
-                          .lista;
+    const QString anteriores = m_historico ? m_historico->anteriores(m_chave, SemBrancosFinais(r.TP_INSTRUMENTO))
+                                           : VerificarAtendimentosComErro(m_c, w, m_chave.cns, m_chave.cpf, instr,
+                                                                          m_chave.inicio, m_chave.estabelecimento)
+                                                 .lista;
     if (!anteriores.isEmpty())
         regra(131, QStringLiteral("CMPT:") + anteriores + QStringLiteral(" - ") + r.NM_PACIENTE);
 
@@ -290,7 +293,8 @@ bool ClsConsistencia::consistirCarregado(RegistroAtendimento &r, const QList<Reg
             maxima = qMax(maxima, a.DT_REALIZACAO);
         campo(Campo::DataConclusao, Autorizacao.ValidarDataConclusao(r.DT_FIM, r.DT_INICIO, w, maxima), r.DT_FIM);
     }
-    campo(Campo::TipoLogradouro, Autorizacao.ValidarTipoLogradouro(ref, r.CO_CDN_IT_LOGRADOURO), r.CO_CDN_IT_LOGRADOURO);
+    campo(Campo::TipoLogradouro, Autorizacao.ValidarTipoLogradouro(ref, r.CO_CDN_IT_LOGRADOURO),
+          r.CO_CDN_IT_LOGRADOURO);
     campo(Campo::Bairro, Paciente.ValidarBairro(r.DS_BAIRRO, m_movimento), r.DS_BAIRRO);
     if (psi) {
         campo(Campo::CidPrincipal, LaudoGeral.ValidarCidPrincipal(ref, r.CO_CID_PRINCIPAL, w, {}, r.SG_SEXO),
@@ -401,7 +405,8 @@ void ClsConsistencia::gravarErro(int codigo, const QString &valor, const AcaoCit
     // The stored text keeps the first 99 characters of the composed message,
     // without the code and " - Erro, " that open it.
     const QString mensagem = Menssagem.ObterMensagem(codigo, valor, acao ? *acao : AcaoCitada{}).left(99);
-    const QString descricao = RemoverCaracteresEspeciais(mensagem.mid(13)) + QStringLiteral(" - ") + m_chave.instrumento;
+    const QString descricao =
+        RemoverCaracteresEspeciais(mensagem.mid(13)) + QStringLiteral(" - ") + m_chave.instrumento;
     GravarErroAtendimento(m_c, {m_movimento, m_chave, FormatarCodigoErro(codigo).right(4), descricao, m_origem});
     ++m_linhasErro;
 }

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/base/Outcome.h"
 #include "core/consistency/Catalogue.h"
 #include "core/consistency/References.h"
 #include "core/consistency/Validators.h"
-#include "core/base/Outcome.h"
 #include "core/domain/CareRecordStore.h"
 
 #include <QList>
@@ -14,7 +14,7 @@
 namespace base {
 class Notifier;
 class Progress;
-}
+}  // namespace base
 
 namespace consistency {
 

@@ -23,8 +23,7 @@ Referencias::Referencias(db::Connection &c, base::Notifier &n, const QString &co
 {
 }
 
-template <class V, class F>
-V Referencias::lembrar(QHash<QString, V> &memo, const QString &k, F &&ler)
+template <class V, class F> V Referencias::lembrar(QHash<QString, V> &memo, const QString &k, F &&ler)
 {
     auto it = memo.constFind(k);
     if (it == memo.cend())
@@ -46,8 +45,7 @@ QString Referencias::destino(const QString &codigo, const QString &instrumento)
 
 QString Referencias::tipoLogradouro(const QString &codigo)
 {
-    return lembrar(m_tipoLogradouro, codigo,
-                   [&] { return domain::ConsistirTipoLogradouro(m_c, codigo, m_movimento); });
+    return lembrar(m_tipoLogradouro, codigo, [&] { return domain::ConsistirTipoLogradouro(m_c, codigo, m_movimento); });
 }
 
 QString Referencias::nacionalidade(const QString &codigo, const QString &competencia)
@@ -71,10 +69,10 @@ std::optional<QString> Referencias::cep(const QString &cep)
 QString Referencias::cid(const QString &cid, const QString &competencia, const QString &procedimento,
                          const QString &sexo, bool topografico)
 {
-    return lembrar(m_cid,
-                   chave({cid, competencia, procedimento.trimmed().left(9), sexo,
-                          topografico ? QStringLiteral("T") : QString()}),
-                   [&] { return domain::ConsistirCid(m_c, cid, competencia, procedimento, sexo, topografico); });
+    return lembrar(
+        m_cid,
+        chave({cid, competencia, procedimento.trimmed().left(9), sexo, topografico ? QStringLiteral("T") : QString()}),
+        [&] { return domain::ConsistirCid(m_c, cid, competencia, procedimento, sexo, topografico); });
 }
 
 QString Referencias::servicoClassificacao(const QString &instrumento, const QString &competencia,
@@ -90,9 +88,8 @@ QString Referencias::servicoClassificacao(const QString &instrumento, const QStr
 
 QString Referencias::documentoProcedimento(const QString &instrumento, const QString &procedimento)
 {
-    return lembrar(m_documento, chave({instrumento, procedimento.trimmed().left(9)}), [&] {
-        return domain::ConsistirDocumentoProcedimento(m_c, instrumento, procedimento, m_movimento);
-    });
+    return lembrar(m_documento, chave({instrumento, procedimento.trimmed().left(9)}),
+                   [&] { return domain::ConsistirDocumentoProcedimento(m_c, instrumento, procedimento, m_movimento); });
 }
 
 QString Referencias::sexoProcedimento(const QString &procedimento, const QString &sexo)
@@ -106,8 +103,8 @@ QString Referencias::idadeProcedimento(int idade, const QString &procedimento)
     const QString p = procedimento.trimmed().left(9);
     if (p.isEmpty())
         return QStringLiteral("0");
-    return domain::ConsistirIdadeFaixa(lembrar(m_faixaIdade, p, [&] { return domain::ObterFaixaIdade(m_c, procedimento); }),
-                                       idade);
+    return domain::ConsistirIdadeFaixa(
+        lembrar(m_faixaIdade, p, [&] { return domain::ObterFaixaIdade(m_c, procedimento); }), idade);
 }
 
 bool Referencias::autorizacaoUtilizada(const QString &numero, const domain::ChaveAtendimento &r)
@@ -155,9 +152,8 @@ QString Referencias::exigeAutorizacao(const QString &procedimento)
 bool Referencias::parListado(const QString &competencia, const QString &tipo, const QString &principal,
                              const QString &secundario)
 {
-    return lembrar(m_par, chave({competencia, tipo, principal, secundario}), [&] {
-        return domain::ParDeAcoesListado(m_c, competencia, tipo, principal, secundario);
-    });
+    return lembrar(m_par, chave({competencia, tipo, principal, secundario}),
+                   [&] { return domain::ParDeAcoesListado(m_c, competencia, tipo, principal, secundario); });
 }
 
 }  // namespace consistency

@@ -56,8 +56,7 @@ public:
 
 private:
     // The answer kept under the key, read on first use.
-    template <class V, class F>
-    V lembrar(QHash<QString, V> &memo, const QString &chave, F &&ler);
+    template <class V, class F> V lembrar(QHash<QString, V> &memo, const QString &chave, F &&ler);
 
     db::Connection &m_c;
     base::Notifier &m_n;

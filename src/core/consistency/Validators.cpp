@@ -61,10 +61,7 @@ int ClsPaciente::ValidarCpf(const QString &cpf) const { return numerico(cpf) && 
 
 int ClsPaciente::ValidarNome(const QString &nome) const { return vazio(nome) ? 2 : 0; }
 
-int ClsPaciente::ValidarSexo(const QString &sexo) const
-{
-    return umDe(sexo.toUpper(), {"M", "F", "I"}) ? 0 : 3;
-}
+int ClsPaciente::ValidarSexo(const QString &sexo) const { return umDe(sexo.toUpper(), {"M", "F", "I"}) ? 0 : 3; }
 
 int ClsPaciente::ValidarDataNascimento(const QString &nascimento, const QString &inicio,
                                        const QString &competencia) const
@@ -248,8 +245,7 @@ int ClsProcedimento::ValidarServicoClassificacao(Referencias &ref, const QString
 {
     if (vazio(procedimento))
         return 120;
-    return ref.servicoClassificacao(instrumento, competencia, procedimento, servico, classificacao).isEmpty() ? 0
-                                                                                                               : 120;
+    return ref.servicoClassificacao(instrumento, competencia, procedimento, servico, classificacao).isEmpty() ? 0 : 120;
 }
 
 int ClsProcedimento::ValidarCnsProfissionalPaciente(const QString &cnsProfissional, const QString &cnsPaciente) const

@@ -23,7 +23,8 @@ public:
     int ValidarDataNascimento(const QString &nascimento, const QString &inicio, const QString &competencia) const;
     int ValidarNacionalidade(Referencias &ref, const QString &nacionalidade, const QString &competencia) const;
     int ValidarRacaCor(const QString &racaCor, const QString &competenciaMovimento) const;
-    int ValidarEtnia(Referencias &ref, const QString &etnia, const QString &racaCor, const QString &nacionalidade) const;
+    int ValidarEtnia(Referencias &ref, const QString &etnia, const QString &racaCor,
+                     const QString &nacionalidade) const;
     // A known postal code gives its municipality.
     int ValidarCep(Referencias &ref, const QString &cep, QString *municipio = nullptr) const;
     // Cleans the name in place before testing it.

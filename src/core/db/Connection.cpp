@@ -1,8 +1,8 @@
 #include "core/db/Connection.h"
 
+#include "core/base/Win1252.h"
 #include "core/db/FbSupport.h"
 #include "core/db/Statement.h"
-#include "core/base/Win1252.h"
 
 #include <firebird/Interface.h>
 #include <ibase.h>

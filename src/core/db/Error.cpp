@@ -3,8 +3,7 @@
 namespace db {
 
 DbError::DbError(QString text, QVector<qint64> codes, int sqlCode)
-    : std::runtime_error(text.toStdString()), m_text(std::move(text)), m_codes(std::move(codes)),
-      m_sqlCode(sqlCode)
+    : std::runtime_error(text.toStdString()), m_text(std::move(text)), m_codes(std::move(codes)), m_sqlCode(sqlCode)
 {
 }
 
@@ -31,8 +30,7 @@ int ClassificarErroBanco(const DbError &error)
         return int(ErrorClass::ForeignKey);
     if (error.hasCode(code::uniqueKeyViolation) || error.hasCode(code::noDup))
         return int(ErrorClass::KeyViolation);
-    if (error.hasCode(code::updateConflict) || error.hasCode(code::lockConflict)
-        || error.hasCode(code::deadlock))
+    if (error.hasCode(code::updateConflict) || error.hasCode(code::lockConflict) || error.hasCode(code::deadlock))
         return int(ErrorClass::RecordChanged);
     return ClassificarErroBanco(error.text());
 }

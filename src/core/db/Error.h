@@ -27,10 +27,10 @@ private:
 
 // Kind of failure, as the registry windows react to it.
 enum class ErrorClass {
-    Validation = 0,      // a value broke a column rule (null, check)
-    KeyViolation = 1,    // duplicate primary or unique key
+    Validation = 0,    // a value broke a column rule (null, check)
+    KeyViolation = 1,  // duplicate primary or unique key
     ForeignKey = 2,
-    RecordChanged = 3,   // another connection holds or changed the row
+    RecordChanged = 3,  // another connection holds or changed the row
     Other = 4,
 };
 

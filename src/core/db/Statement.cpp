@@ -1,7 +1,7 @@
 #include "core/db/Statement.h"
 
-#include "core/db/FbSupport.h"
 #include "core/base/Win1252.h"
+#include "core/db/FbSupport.h"
 
 #include <firebird/Interface.h>
 #include <ibase.h>
@@ -173,8 +173,8 @@ void Statement::prepare()
     detail::ScopedStatus st;
     try {
         const QByteArray text = win1252::encode(m_parsed.sql);
-        m_statement = att->prepare(&st, m_connection->transactionHandle(), unsigned(text.size()),
-                                   text.constData(), 3, IStatement::PREPARE_PREFETCH_METADATA);
+        m_statement = att->prepare(&st, m_connection->transactionHandle(), unsigned(text.size()), text.constData(), 3,
+                                   IStatement::PREPARE_PREFETCH_METADATA);
         m_type = m_statement->getType(&st);
         m_declaredIn = m_statement->getInputMetadata(&st);
         m_out = m_statement->getOutputMetadata(&st);
@@ -189,19 +189,11 @@ void Statement::prepare()
             switch (type) {
             case SQL_SHORT:
             case SQL_LONG:
-            case SQL_INT64:
-                slot.kind = scale == 0 ? Kind::Int : Kind::Double;
-                break;
+            case SQL_INT64: slot.kind = scale == 0 ? Kind::Int : Kind::Double; break;
             case SQL_FLOAT:
-            case SQL_DOUBLE:
-                slot.kind = Kind::Double;
-                break;
-            case SQL_TYPE_DATE:
-                slot.kind = Kind::Date;
-                break;
-            default:
-                slot.kind = Kind::Text;
-                break;
+            case SQL_DOUBLE: slot.kind = Kind::Double; break;
+            case SQL_TYPE_DATE: slot.kind = Kind::Date; break;
+            default: slot.kind = Kind::Text; break;
             }
             const unsigned len = m_declaredIn->getLength(&st, i);
             slot.capacity = std::max(len, 1u);
@@ -299,21 +291,14 @@ void Statement::writeInput()
             throw DbError(QStringLiteral("Parâmetro %1 sem valor.").arg(m_parsed.names[qsizetype(i)]));
         Kind want = slot.kind;
         switch (slot.value.index()) {
-        case 0:
-            break;
+        case 0: break;
         case 1:
             want = Kind::Text;
             texts[i] = win1252::encode(std::get<QString>(slot.value));
             break;
-        case 2:
-            want = Kind::Int;
-            break;
-        case 3:
-            want = Kind::Double;
-            break;
-        case 4:
-            want = Kind::Date;
-            break;
+        case 2: want = Kind::Int; break;
+        case 3: want = Kind::Double; break;
+        case 4: want = Kind::Date; break;
         }
         if (want != slot.kind) {
             slot.kind = want;
@@ -369,8 +354,8 @@ void Statement::writeInput()
         }
         case Kind::Date: {
             const QDate d = std::get<QDate>(slot.value);
-            const ISC_DATE v = Connection::util()->encodeDate(unsigned(d.year()), unsigned(d.month()),
-                                                              unsigned(d.day()));
+            const ISC_DATE v =
+                Connection::util()->encodeDate(unsigned(d.year()), unsigned(d.month()), unsigned(d.day()));
             std::memcpy(data, &v, sizeof v);
             break;
         }
@@ -477,10 +462,7 @@ int Statement::need(const QString &name) const
     return i;
 }
 
-const unsigned char *Statement::field(int col) const
-{
-    return m_outBuffer.data() + m_columns.at(size_t(col)).offset;
-}
+const unsigned char *Statement::field(int col) const { return m_outBuffer.data() + m_columns.at(size_t(col)).offset; }
 
 bool Statement::isNull(int col) const
 {
@@ -495,8 +477,7 @@ QString Statement::rawText(int col) const
     const OutColumn &c = m_columns.at(size_t(col));
     const unsigned char *p = field(col);
     switch (c.type) {
-    case SQL_TEXT:
-        return win1252::decode(reinterpret_cast<const char *>(p), c.length);
+    case SQL_TEXT: return win1252::decode(reinterpret_cast<const char *>(p), c.length);
     case SQL_VARYING: {
         unsigned short len;
         std::memcpy(&len, p, sizeof len);
@@ -504,24 +485,20 @@ QString Statement::rawText(int col) const
     }
     case SQL_SHORT:
     case SQL_LONG:
-    case SQL_INT64:
-        return formatScaled(rawInteger(p, c.type), c.scale);
+    case SQL_INT64: return formatScaled(rawInteger(p, c.type), c.scale);
     case SQL_FLOAT:
-    case SQL_DOUBLE:
-        return QString::number(number(col), 'g', 15);
+    case SQL_DOUBLE: return QString::number(number(col), 'g', 15);
     case SQL_TYPE_DATE:
-    case SQL_TIMESTAMP:
-        return date(col).toString(QStringLiteral("yyyy-MM-dd"));
-    case SQL_BOOLEAN:
-        return *p ? QStringLiteral("true") : QStringLiteral("false");
+    case SQL_TIMESTAMP: return date(col).toString(QStringLiteral("yyyy-MM-dd"));
+    case SQL_BOOLEAN: return *p ? QStringLiteral("true") : QStringLiteral("false");
     case SQL_BLOB: {
         detail::ScopedStatus st;
         ISC_QUAD id;
         std::memcpy(&id, p, sizeof id);
         QByteArray bytes;
         try {
-            IBlob *blob = m_connection->attachmentHandle()->openBlob(
-                &st, m_connection->transactionHandle(), &id, 0, nullptr);
+            IBlob *blob =
+                m_connection->attachmentHandle()->openBlob(&st, m_connection->transactionHandle(), &id, 0, nullptr);
             char chunk[8192];
             unsigned got = 0;
             for (;;) {
@@ -537,8 +514,7 @@ QString Statement::rawText(int col) const
         }
         return win1252::decode(bytes);
     }
-    default:
-        return {};
+    default: return {};
     }
 }
 
@@ -588,8 +564,7 @@ double Statement::number(int col) const
     // clang-format on
     case SQL_SHORT:
     case SQL_LONG:
-    case SQL_INT64:
-        return double(rawInteger(p, c.type)) * std::pow(10.0, c.scale);
+    case SQL_INT64: return double(rawInteger(p, c.type)) * std::pow(10.0, c.scale);
     default: return text(col).trimmed().toDouble();
     }
 }
@@ -623,12 +598,9 @@ Value Statement::value(int col) const
             return integer(col);
         return number(col);
     case SQL_FLOAT:
-    case SQL_DOUBLE:
-        return number(col);
-    case SQL_TYPE_DATE:
-        return date(col);
-    default:
-        return text(col);
+    case SQL_DOUBLE: return number(col);
+    case SQL_TYPE_DATE: return date(col);
+    default: return text(col);
     }
 }
 
@@ -680,7 +652,8 @@ void AtualizarEstatisticas(Connection &connection, const QStringList &tabelas)
     try {
         QStringList indices;
         {
-            Statement s(connection, QStringLiteral("SELECT RDB$INDEX_NAME FROM RDB$INDICES WHERE RDB$RELATION_NAME = :vTABELA"));
+            Statement s(connection,
+                        QStringLiteral("SELECT RDB$INDEX_NAME FROM RDB$INDICES WHERE RDB$RELATION_NAME = :vTABELA"));
             for (const QString &t : tabelas) {
                 s.bind(QStringLiteral("vTABELA"), t.toUpper()).execute();
                 while (s.next())

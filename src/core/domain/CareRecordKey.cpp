@@ -21,9 +21,9 @@ QString CondicaoPaciente(const QString &cns, const QString &cpf, QList<db::Param
     return p + QStringLiteral("CO_CNS_PACIENTE = :vCNS_PACIENTE");
 }
 
-ChaveAtendimento ChaveAtendimento::de(const QString &numero, const QString &competencia,
-                                      const QString &estabelecimento, const QString &cns, const QString &cpf,
-                                      const QString &inicio, const QString &instrumento)
+ChaveAtendimento ChaveAtendimento::de(const QString &numero, const QString &competencia, const QString &estabelecimento,
+                                      const QString &cns, const QString &cpf, const QString &inicio,
+                                      const QString &instrumento)
 {
     ChaveAtendimento k;
     k.numero = numero.trimmed();
@@ -40,11 +40,12 @@ QString CondicaoChave(const ChaveAtendimento &chave, TabelaAtendimento tabela, Q
                       const QString &alias, RegraPaciente regra)
 {
     const QString p = alias.isEmpty() ? QString() : alias + u'.';
-    const QString estab = tabela == TabelaAtendimento::Erros ? QStringLiteral("CO_QUEX") : QStringLiteral("CO_QUEX_EXECUTANTE");
+    const QString estab =
+        tabela == TabelaAtendimento::Erros ? QStringLiteral("CO_QUEX") : QStringLiteral("CO_QUEX_EXECUTANTE");
     QString sql = p + QStringLiteral("NU_ATENDIMENTO = :vNU_ATENDIMENTO AND ") + p
-                  + QStringLiteral("DT_COMPETENCIA = :vDT_COMPETENCIA AND ") + p + estab + QStringLiteral(" = :vCO_QUEX AND ")
-                  + CondicaoPaciente(chave.cns, chave.cpf, params, alias, regra) + QStringLiteral(" AND ") + p
-                  + QStringLiteral("DT_INICIO = :vDT_INICIO");
+                  + QStringLiteral("DT_COMPETENCIA = :vDT_COMPETENCIA AND ") + p + estab
+                  + QStringLiteral(" = :vCO_QUEX AND ") + CondicaoPaciente(chave.cns, chave.cpf, params, alias, regra)
+                  + QStringLiteral(" AND ") + p + QStringLiteral("DT_INICIO = :vDT_INICIO");
     params.append({QStringLiteral("vNU_ATENDIMENTO"), chave.numero});
     params.append({QStringLiteral("vDT_COMPETENCIA"), chave.competencia});
     params.append({QStringLiteral("vCO_QUEX"), chave.estabelecimento});

@@ -22,8 +22,8 @@ QString CpfCanonico(const QString &cpf);
 // or its errors by key: "CO_CPF_PACIENTE = :vCPF_PACIENTE" for a CPF patient,
 // "CO_CNS_PACIENTE = :vCNS_PACIENTE" otherwise (alias "A" gives "A.CO_..."),
 // with its parameter appended to params.
-QString CondicaoPaciente(const QString &cns, const QString &cpf, QList<db::Param> &params,
-                         const QString &alias = {}, RegraPaciente regra = RegraPaciente::CpfPrimeiro);
+QString CondicaoPaciente(const QString &cns, const QString &cpf, QList<db::Param> &params, const QString &alias = {},
+                         RegraPaciente regra = RegraPaciente::CpfPrimeiro);
 
 // The identity of a care record, in stored forms.
 struct ChaveAtendimento {

@@ -130,8 +130,8 @@ QString ComporCodigoEquipe(const QString &area, const QString &sequencia)
 }
 
 AtendimentosComErro VerificarAtendimentosComErro(db::Connection &c, const QString &competencia, const QString &cns,
-                                                 const QString &cpf, const QString &instrumento,
-                                                 const QString &inicio, const QString &estabelecimento)
+                                                 const QString &cpf, const QString &instrumento, const QString &inicio,
+                                                 const QString &estabelecimento)
 {
     QList<db::Param> params;
     const QString sql = QStringLiteral("SELECT DISTINCT DT_COMPETENCIA FROM S_QOX_AD WHERE ")
@@ -155,7 +155,7 @@ QString ObterDataRealizacaoMaxima(db::Connection &c, const ChaveAtendimento &cha
 {
     QList<db::Param> params;
     db::Comando s(c, QStringLiteral("SELECT MAX(DT_REALIZACAO) FROM S_QOX_AD_ACOES WHERE ")
-                           + CondicaoChave(semInstrumento(chave), TabelaAtendimento::Acoes, params));
+                         + CondicaoChave(semInstrumento(chave), TabelaAtendimento::Acoes, params));
     s->bind(params).execute();
     return s->next() ? s->text(0).trimmed() : QString();
 }
@@ -164,8 +164,8 @@ QList<AcaoGravada> LerAcoesDoAtendimento(db::Connection &c, const ChaveAtendimen
 {
     QList<db::Param> params;
     db::Comando s(c, QStringLiteral("SELECT * FROM S_QOX_AD_ACOES WHERE ")
-                           + CondicaoChave(semInstrumento(chave), TabelaAtendimento::Acoes, params)
-                           + QStringLiteral(" ORDER BY DT_REALIZACAO, CO_ACAO"));
+                         + CondicaoChave(semInstrumento(chave), TabelaAtendimento::Acoes, params)
+                         + QStringLiteral(" ORDER BY DT_REALIZACAO, CO_ACAO"));
     s->bind(params).execute();
     QList<AcaoGravada> out;
     auto col = [&s](const char *name) {
@@ -194,11 +194,13 @@ AtendimentoEmAberto VerificarAtendimentoEmAberto(db::Connection &c, const Parame
     // is compared as an expression, never through its index (it holds the
     // zeros of every patient keyed by the other document).
     const bool porCns = CnsCanonico(p.cns) != kCnsZerado;
-    QString fechado = QStringLiteral("EXISTS (SELECT 1 FROM S_QOX_AD B WHERE ")
-                      + (porCns ? QStringLiteral("B.CO_CNS_PACIENTE = :vCNS_PACIENTE AND B.CO_CPF_PACIENTE || '' = A.CO_CPF_PACIENTE")
-                                : QStringLiteral("B.CO_CPF_PACIENTE = :vCPF_PACIENTE AND B.CO_CNS_PACIENTE || '' = A.CO_CNS_PACIENTE"))
-                      + QStringLiteral(" AND B.CO_QUEX_EXECUTANTE = A.CO_QUEX_EXECUTANTE AND B.DT_INICIO = A.DT_INICIO"
-                                     " AND B.TP_INSTRUMENTO = A.TP_INSTRUMENTO AND COALESCE(TRIM(B.DT_FIM), '') <> ''");
+    QString fechado =
+        QStringLiteral("EXISTS (SELECT 1 FROM S_QOX_AD B WHERE ")
+        + (porCns
+               ? QStringLiteral("B.CO_CNS_PACIENTE = :vCNS_PACIENTE AND B.CO_CPF_PACIENTE || '' = A.CO_CPF_PACIENTE")
+               : QStringLiteral("B.CO_CPF_PACIENTE = :vCPF_PACIENTE AND B.CO_CNS_PACIENTE || '' = A.CO_CNS_PACIENTE"))
+        + QStringLiteral(" AND B.CO_QUEX_EXECUTANTE = A.CO_QUEX_EXECUTANTE AND B.DT_INICIO = A.DT_INICIO"
+                         " AND B.TP_INSTRUMENTO = A.TP_INSTRUMENTO AND COALESCE(TRIM(B.DT_FIM), '') <> ''");
     QString sql = QStringLiteral("SELECT DISTINCT A.DT_COMPETENCIA, A.CO_QUEX_EXECUTANTE, A.CO_CNS_PACIENTE,"
                                  " A.CO_CPF_PACIENTE, A.DT_INICIO FROM S_QOX_AD A WHERE ")
                   + CondicaoPaciente(p.cns, p.cpf, params, QStringLiteral("A"), RegraPaciente::CnsPrimeiro)
@@ -234,8 +236,8 @@ AtendimentoEmAberto VerificarAtendimentoEmAberto(db::Connection &c, const Parame
     out.inicio = DataParaDiaMesAno(inicio);
     QList<db::Param> p2;
     db::Comando maxima(c, QStringLiteral("SELECT MAX(DT_COMPETENCIA) FROM S_QOX_AD WHERE ")
-                                + CondicaoPaciente(cns, cpf, p2)
-                                + QStringLiteral(" AND CO_QUEX_EXECUTANTE = :vCO_QUEX AND DT_INICIO = :vDT_INICIO"));
+                              + CondicaoPaciente(cns, cpf, p2)
+                              + QStringLiteral(" AND CO_QUEX_EXECUTANTE = :vCO_QUEX AND DT_INICIO = :vDT_INICIO"));
     p2.append({QStringLiteral("vCO_QUEX"), estab});
     p2.append({QStringLiteral("vDT_INICIO"), inicio});
     maxima->bind(p2).execute();
@@ -314,9 +316,10 @@ struct LeitorMes::Estado {
         for (QString &coluna : colunas)
             coluna.prepend(QStringLiteral("A."));
         return QStringLiteral("SELECT H.RDB$DB_KEY, ") + colunas.join(QStringLiteral(", "))
-               + QStringLiteral(" FROM S_QOX_AD H JOIN S_QOX_AD_ACOES A ON A.NU_ATENDIMENTO = H.NU_ATENDIMENTO"
-                                " AND A.DT_COMPETENCIA = H.DT_COMPETENCIA AND A.CO_QUEX_EXECUTANTE = H.CO_QUEX_EXECUTANTE"
-                                " AND A.DT_INICIO = H.DT_INICIO AND A.TP_INSTRUMENTO = H.TP_INSTRUMENTO AND ")
+               + QStringLiteral(
+                   " FROM S_QOX_AD H JOIN S_QOX_AD_ACOES A ON A.NU_ATENDIMENTO = H.NU_ATENDIMENTO"
+                   " AND A.DT_COMPETENCIA = H.DT_COMPETENCIA AND A.CO_QUEX_EXECUTANTE = H.CO_QUEX_EXECUTANTE"
+                   " AND A.DT_INICIO = H.DT_INICIO AND A.TP_INSTRUMENTO = H.TP_INSTRUMENTO AND ")
                + JuncaoPaciente(QStringLiteral("H"), QStringLiteral("A"))
                + QStringLiteral(" WHERE H.DT_MOVIMENTO = :vDT_MOVIMENTO ORDER BY H.DT_COMPETENCIA,"
                                 " H.CO_QUEX_EXECUTANTE, H.CO_CNS_PACIENTE, H.DT_INICIO, H.RDB$DB_KEY, A.RDB$DB_KEY");
@@ -425,7 +428,7 @@ void AtualizarFlagErroCabecalho(db::Connection &c, const ChaveAtendimento &chave
 {
     QList<db::Param> params{{QStringLiteral("vFL_ERRO"), flag}};
     db::Comando s(c, QStringLiteral("UPDATE S_QOX_AD SET FL_ERRO = :vFL_ERRO WHERE ")
-                           + CondicaoChave(chave, TabelaAtendimento::Cabecalho, params));
+                         + CondicaoChave(chave, TabelaAtendimento::Cabecalho, params));
     s->bind(params).execute();
 }
 
@@ -437,10 +440,10 @@ void AtualizarFlagErroAcao(db::Connection &c, const ChaveAtendimento &chave, con
                                ? acao.CO_EQUIPE.trimmed()
                                : ComporCodigoEquipe(acao.area, acao.sequencia);
     db::Comando s(c, QStringLiteral("UPDATE S_QOX_AD_ACOES SET FL_ERRO = :vFL_ERRO WHERE ")
-                           + CondicaoChave(chave, TabelaAtendimento::Acoes, params)
-                           + QStringLiteral(" AND CO_ACAO = :vCO_ACAO AND COALESCE(CO_EQUIPE, '') = :vCO_EQUIPE"
-                                            " AND DT_REALIZACAO = :vDT_REALIZACAO AND CO_CNS_MEDICO = :vCO_CNS_MEDICO"
-                                            " AND CO_CBO = :vCO_CBO"));
+                         + CondicaoChave(chave, TabelaAtendimento::Acoes, params)
+                         + QStringLiteral(" AND CO_ACAO = :vCO_ACAO AND COALESCE(CO_EQUIPE, '') = :vCO_EQUIPE"
+                                          " AND DT_REALIZACAO = :vDT_REALIZACAO AND CO_CNS_MEDICO = :vCO_CNS_MEDICO"
+                                          " AND CO_CBO = :vCO_CBO"));
     params.append({QStringLiteral("vCO_ACAO"), CompletarComZeros(10, acao.CO_ACAO)});
     params.append({QStringLiteral("vCO_EQUIPE"), equipe});
     params.append({QStringLiteral("vDT_REALIZACAO"), DataParaAnoMesDia(acao.DT_REALIZACAO.trimmed())});
@@ -462,12 +465,12 @@ void ExcluirErrosDoAtendimento(db::Connection &c, const ChaveAtendimento &chave,
 void ExcluirAtendimento(db::Connection &c, const ChaveAtendimento &chave)
 {
     db::Work work(c);
-    for (const auto &[tabela, nome] : {std::pair{TabelaAtendimento::Cabecalho, "S_QOX_AD"},
-                                       std::pair{TabelaAtendimento::Acoes, "S_QOX_AD_ACOES"},
-                                       std::pair{TabelaAtendimento::Erros, "S_ERROS_QOX_AD"}}) {
+    for (const auto &[tabela, nome] :
+         {std::pair{TabelaAtendimento::Cabecalho, "S_QOX_AD"}, std::pair{TabelaAtendimento::Acoes, "S_QOX_AD_ACOES"},
+          std::pair{TabelaAtendimento::Erros, "S_ERROS_QOX_AD"}}) {
         QList<db::Param> params;
         db::Comando s(c, QStringLiteral("DELETE FROM %1 WHERE ").arg(QLatin1String(nome))
-                               + CondicaoChave(chave, tabela, params));
+                             + CondicaoChave(chave, tabela, params));
         s->bind(params).execute();
     }
     work.commit();
@@ -484,15 +487,9 @@ void CorrigirCampoAtendimento(db::Connection &c, const ChaveAtendimento &chave, 
 {
     const char *coluna = "NM_RESPONSAVEL";
     switch (campo) {
-    case CampoCorrigido::MotivoSaida:
-        coluna = "CO_MOTIVO_SAIDA_PERMANENCIA";
-        break;
-    case CampoCorrigido::Municipio:
-        coluna = "CO_MUNICIPIO";
-        break;
-    case CampoCorrigido::Responsavel:
-        coluna = "NM_RESPONSAVEL";
-        break;
+    case CampoCorrigido::MotivoSaida: coluna = "CO_MOTIVO_SAIDA_PERMANENCIA"; break;
+    case CampoCorrigido::Municipio: coluna = "CO_MUNICIPIO"; break;
+    case CampoCorrigido::Responsavel: coluna = "NM_RESPONSAVEL"; break;
     }
     QList<db::Param> params{{QStringLiteral("vVALOR"), valor}};
     db::Comando s(c, QStringLiteral("UPDATE S_QOX_AD SET %1 = :vVALOR WHERE ").arg(QLatin1String(coluna))
@@ -502,11 +499,12 @@ void CorrigirCampoAtendimento(db::Connection &c, const ChaveAtendimento &chave, 
 
 void GravarErroAtendimento(db::Connection &c, const LinhaErro &e)
 {
-    db::Comando s(c, QStringLiteral(
-                         "INSERT INTO S_ERROS_QOX_AD (DT_MOVIMENTO, NU_ATENDIMENTO, DT_COMPETENCIA, CO_QUEX, "
-                         "CO_CNS_PACIENTE, DT_INICIO, CO_ERRO, DS_DESCRICAO, FL_ORIGEM, CO_CPF_PACIENTE, TP_INSTRUMENTO) "
-                         "VALUES (:vDT_MOVIMENTO, :vNU_ATENDIMENTO, :vDT_COMPETENCIA, :vCO_QUEX, :vCO_CNS_PACIENTE, "
-                         ":vDT_INICIO, :vCO_ERRO, :vDS_DESCRICAO, :vFL_ORIGEM, :vCO_CPF_PACIENTE, :vTP_INSTRUMENTO)"));
+    db::Comando s(
+        c,
+        QStringLiteral("INSERT INTO S_ERROS_QOX_AD (DT_MOVIMENTO, NU_ATENDIMENTO, DT_COMPETENCIA, CO_QUEX, "
+                       "CO_CNS_PACIENTE, DT_INICIO, CO_ERRO, DS_DESCRICAO, FL_ORIGEM, CO_CPF_PACIENTE, TP_INSTRUMENTO) "
+                       "VALUES (:vDT_MOVIMENTO, :vNU_ATENDIMENTO, :vDT_COMPETENCIA, :vCO_QUEX, :vCO_CNS_PACIENTE, "
+                       ":vDT_INICIO, :vCO_ERRO, :vDS_DESCRICAO, :vFL_ORIGEM, :vCO_CPF_PACIENTE, :vTP_INSTRUMENTO)"));
     s->bind({{QStringLiteral("vDT_MOVIMENTO"), cortar(e.movimento, 6)},
              {QStringLiteral("vNU_ATENDIMENTO"), cortar(e.chave.numero, 15)},
              {QStringLiteral("vDT_COMPETENCIA"), cortar(e.chave.competencia, 6)},
@@ -555,12 +553,14 @@ void IncluirPacienteCadcns(db::Connection &c, const RegistroAtendimento &r)
     params.append({QStringLiteral("vTEL_CEL"), r.NO_TEL_CEL});
     params.append({QStringLiteral("vTEL_RES"), r.NO_TEL_RES});
     params.append({QStringLiteral("vFL_SITUACAO_RUA"), r.FL_SITUACAO_RUA});
-    db::Comando s(c, QStringLiteral(
-        "INSERT INTO CADCNS (CNS, NOME, MAEPCN, LOGPCN, NUMPCN, CPLPCN, NMRES, ETNIA, NACIONALIDADE, DTNASC, SEXO, "
-        "RACA, IBGE, DS_BAIRRO, DS_EMAIL, CO_CDN_IT_LOGRADOURO, CEP, TEL_CEL, TEL_RES, FL_SITUACAO_RUA, CPF) "
-        "VALUES (:vCNS, :vNOME, :vMAEPCN, :vLOGPCN, :vNUMPCN, :vCPLPCN, :vNMRES, :vETNIA, :vNACIONALIDADE, :vDTNASC, "
-        ":vSEXO, :vRACA, :vIBGE, :vDS_BAIRRO, :vDS_EMAIL, :vCO_CDN_IT_LOGRADOURO, :vCEP, :vTEL_CEL, :vTEL_RES, "
-        ":vFL_SITUACAO_RUA, :vCPF)"));
+    db::Comando s(
+        c,
+        QStringLiteral(
+            "INSERT INTO CADCNS (CNS, NOME, MAEPCN, LOGPCN, NUMPCN, CPLPCN, NMRES, ETNIA, NACIONALIDADE, DTNASC, SEXO, "
+            "RACA, IBGE, DS_BAIRRO, DS_EMAIL, CO_CDN_IT_LOGRADOURO, CEP, TEL_CEL, TEL_RES, FL_SITUACAO_RUA, CPF) "
+            "VALUES (:vCNS, :vNOME, :vMAEPCN, :vLOGPCN, :vNUMPCN, :vCPLPCN, :vNMRES, :vETNIA, :vNACIONALIDADE, :vDTNASC, "
+            ":vSEXO, :vRACA, :vIBGE, :vDS_BAIRRO, :vDS_EMAIL, :vCO_CDN_IT_LOGRADOURO, :vCEP, :vTEL_CEL, :vTEL_RES, "
+            ":vFL_SITUACAO_RUA, :vCPF)"));
     s->bind(params).execute();
 }
 
@@ -573,11 +573,11 @@ void AtualizarPacienteCadcns(db::Connection &c, const RegistroAtendimento &r)
                                  : QStringLiteral("CPF = CASE WHEN :vCPF = '00000000000' THEN CPF ELSE :vCPF END");
     const QString onde = porCpf ? QStringLiteral("CPF = :vCPF") : QStringLiteral("CNS = :vCNS");
     db::Comando s(c, QStringLiteral("UPDATE CADCNS SET NOME = :vNOME, MAEPCN = :vMAEPCN, LOGPCN = :vLOGPCN, "
-                                      "NUMPCN = :vNUMPCN, CPLPCN = :vCPLPCN, NMRES = :vNMRES, ETNIA = :vETNIA, "
-                                      "NACIONALIDADE = :vNACIONALIDADE, DTNASC = :vDTNASC, SEXO = :vSEXO, RACA = :vRACA, "
-                                      "IBGE = :vIBGE, CEP = :vCEP, DS_BAIRRO = :vDS_BAIRRO, DS_EMAIL = :vDS_EMAIL, "
-                                      "CO_CDN_IT_LOGRADOURO = :vCO_CDN_IT_LOGRADOURO, ")
-                           + outro + QStringLiteral(" WHERE ") + onde);
+                                    "NUMPCN = :vNUMPCN, CPLPCN = :vCPLPCN, NMRES = :vNMRES, ETNIA = :vETNIA, "
+                                    "NACIONALIDADE = :vNACIONALIDADE, DTNASC = :vDTNASC, SEXO = :vSEXO, RACA = :vRACA, "
+                                    "IBGE = :vIBGE, CEP = :vCEP, DS_BAIRRO = :vDS_BAIRRO, DS_EMAIL = :vDS_EMAIL, "
+                                    "CO_CDN_IT_LOGRADOURO = :vCO_CDN_IT_LOGRADOURO, ")
+                         + outro + QStringLiteral(" WHERE ") + onde);
     s->bind(camposPaciente(r)).execute();
 }
 
@@ -599,8 +599,9 @@ QString ListarPacientesPorDocumento(db::Connection &c, const QString &prefixo)
 {
     const QString p = prefixo.trimmed();
     const QString coluna = p.size() < 12 ? QStringLiteral("CPF") : QStringLiteral("CNS");
-    db::Comando s(c, QStringLiteral("SELECT FIRST 1 NOME FROM CADCNS WHERE %1 STARTING WITH :vPREFIXO ORDER BY NOME")
-                           .arg(coluna));
+    db::Comando s(
+        c,
+        QStringLiteral("SELECT FIRST 1 NOME FROM CADCNS WHERE %1 STARTING WITH :vPREFIXO ORDER BY NOME").arg(coluna));
     s->bind(QStringLiteral("vPREFIXO"), p).execute();
     return s->next() ? s->text(0).toUpper() : QString();
 }
@@ -616,7 +617,7 @@ int ObterProximoSequencial(const db::ConnectionParams &banco, const QString &est
         try {
             db::Work work(own);
             db::Comando up(own, QStringLiteral("UPDATE S_CTR_SEQUENCIAL SET CO_SEQ = CO_SEQ + 1 "
-                                                 "WHERE CO_QUEX = :vCO_QUEX AND NO_ANO = :vNO_ANO RETURNING CO_SEQ"));
+                                               "WHERE CO_QUEX = :vCO_QUEX AND NO_ANO = :vNO_ANO RETURNING CO_SEQ"));
             up->bind({{QStringLiteral("vCO_QUEX"), quex}, {QStringLiteral("vNO_ANO"), ano}}).execute();
             int numero = 1;
             if (up->affectedRows() > 0 && up->next())
@@ -629,7 +630,8 @@ int ObterProximoSequencial(const db::ConnectionParams &banco, const QString &est
             return numero;
         } catch (const db::DbError &e) {
             const int kind = db::ClassificarErroBanco(e);
-            const bool conflito = kind == int(db::ErrorClass::RecordChanged) || kind == int(db::ErrorClass::KeyViolation);
+            const bool conflito =
+                kind == int(db::ErrorClass::RecordChanged) || kind == int(db::ErrorClass::KeyViolation);
             if (!conflito || tentativa >= 20)
                 throw;
             QThread::msleep(unsigned(10 * (tentativa + 1)));
@@ -641,17 +643,20 @@ void GravarSequencial(db::Connection &c, const QString &estabelecimento, const Q
 {
     const QString quex = CompletarComZeros(7, estabelecimento);
     db::Comando up(c, QStringLiteral("UPDATE S_CTR_SEQUENCIAL SET CO_SEQ = :vCO_SEQ WHERE CO_QUEX = :vCO_QUEX "
-                                       "AND NO_ANO = :vNO_ANO AND CO_SEQ < :vCO_SEQ"));
-    up->bind({{QStringLiteral("vCO_SEQ"), numero}, {QStringLiteral("vCO_QUEX"), quex}, {QStringLiteral("vNO_ANO"), ano}})
+                                     "AND NO_ANO = :vNO_ANO AND CO_SEQ < :vCO_SEQ"));
+    up->bind(
+          {{QStringLiteral("vCO_SEQ"), numero}, {QStringLiteral("vCO_QUEX"), quex}, {QStringLiteral("vNO_ANO"), ano}})
         .execute();
     if (up->affectedRows() > 0)
         return;
-    db::Comando existe(c, QStringLiteral("SELECT 1 FROM S_CTR_SEQUENCIAL WHERE CO_QUEX = :vCO_QUEX AND NO_ANO = :vNO_ANO"));
+    db::Comando existe(
+        c, QStringLiteral("SELECT 1 FROM S_CTR_SEQUENCIAL WHERE CO_QUEX = :vCO_QUEX AND NO_ANO = :vNO_ANO"));
     existe->bind({{QStringLiteral("vCO_QUEX"), quex}, {QStringLiteral("vNO_ANO"), ano}}).execute();
     if (existe->next())
         return;
-    c.execute(QStringLiteral("INSERT INTO S_CTR_SEQUENCIAL (CO_QUEX, NO_ANO, CO_SEQ) VALUES (:vCO_QUEX, :vNO_ANO, :vCO_SEQ)"),
-              {{QStringLiteral("vCO_QUEX"), quex}, {QStringLiteral("vNO_ANO"), ano}, {QStringLiteral("vCO_SEQ"), numero}});
+    c.execute(
+        QStringLiteral("INSERT INTO S_CTR_SEQUENCIAL (CO_QUEX, NO_ANO, CO_SEQ) VALUES (:vCO_QUEX, :vNO_ANO, :vCO_SEQ)"),
+        {{QStringLiteral("vCO_QUEX"), quex}, {QStringLiteral("vNO_ANO"), ano}, {QStringLiteral("vCO_SEQ"), numero}});
 }
 
 }  // namespace domain

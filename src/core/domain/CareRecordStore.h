@@ -25,11 +25,11 @@ namespace domain {
 struct RegistroAtendimento {
     QString NU_ATENDIMENTO, DT_COMPETENCIA, CO_QUEX_EXECUTANTE, CO_CNS_PACIENTE, CO_CPF_PACIENTE, DT_INICIO,
         DT_MOVIMENTO, NM_PACIENTE, NO_PRONTUARIO, SG_SEXO, DT_NASC, CO_MUNICIPIO, CO_NACIONALIDADE, CO_RACA_COR,
-        CO_ETNIA, NM_MAE, NM_RESPONSAVEL, DS_LOGRADOURO, NO_LOGRADOURO, DS_COMPLEMENTO, CO_CEP, NO_TEL_CEL,
-        NO_TEL_RES, DT_FIM, CO_ORIGEM_PACIENTE, CO_DESTINO_PACIENTE, CO_MOTIVO_SAIDA_PERMANENCIA,
-        CO_CARACT_ATENDIMENTO, DT_OBITO_ALTA, CO_CID_PRINCIPAL, CO_CID_CAUSAS, CO_CID_SECUNDARIO1,
-        CO_CID_SECUNDARIO2, CO_CID_SECUNDARIO3, FL_COB_EST_SAUDE_FAMILIA, CO_QUEX_ESF, DT_REGISTRO, FL_SITUACAO_RUA,
-        FL_USUARIO_DROGA, NO_AUTORIZACAO, TP_INSTRUMENTO, DT_EXPORTACAO, CO_CDN_IT_LOGRADOURO, DS_BAIRRO, DS_EMAIL;
+        CO_ETNIA, NM_MAE, NM_RESPONSAVEL, DS_LOGRADOURO, NO_LOGRADOURO, DS_COMPLEMENTO, CO_CEP, NO_TEL_CEL, NO_TEL_RES,
+        DT_FIM, CO_ORIGEM_PACIENTE, CO_DESTINO_PACIENTE, CO_MOTIVO_SAIDA_PERMANENCIA, CO_CARACT_ATENDIMENTO,
+        DT_OBITO_ALTA, CO_CID_PRINCIPAL, CO_CID_CAUSAS, CO_CID_SECUNDARIO1, CO_CID_SECUNDARIO2, CO_CID_SECUNDARIO3,
+        FL_COB_EST_SAUDE_FAMILIA, CO_QUEX_ESF, DT_REGISTRO, FL_SITUACAO_RUA, FL_USUARIO_DROGA, NO_AUTORIZACAO,
+        TP_INSTRUMENTO, DT_EXPORTACAO, CO_CDN_IT_LOGRADOURO, DS_BAIRRO, DS_EMAIL;
 
     // The record's key in stored forms.
     ChaveAtendimento chave() const;
@@ -64,7 +64,11 @@ private:
     std::unordered_map<std::string_view, int> m_indices;
 };
 RegistroAtendimento CarregarRegistroConsistencia(const db::Statement &linha, const ColunasRegistro &colunas);
-inline void LimparRegistroAtual(RegistroAtendimento &r, RegistroAcao &a) { r = {}; a = {}; }
+inline void LimparRegistroAtual(RegistroAtendimento &r, RegistroAcao &a)
+{
+    r = {};
+    a = {};
+}
 // Destination code to exit reason; blank empties both fields.
 void DefinirMotivoSaidaPorDestino(RegistroAtendimento &r, const QString &destino);
 // The team code as actions store it: sequence (8) followed by area (4), zero-padded.
@@ -79,8 +83,8 @@ struct AtendimentosComErro {
 // Earlier competências of the same attendance (patient, establishment, start,
 // instrument) whose FL_ERRO is "S".
 AtendimentosComErro VerificarAtendimentosComErro(db::Connection &c, const QString &competencia, const QString &cns,
-                                                 const QString &cpf, const QString &instrumento,
-                                                 const QString &inicio, const QString &estabelecimento);
+                                                 const QString &cpf, const QString &instrumento, const QString &inicio,
+                                                 const QString &estabelecimento);
 
 // Greatest DT_REALIZACAO of the record's actions (any instrument); empty when none.
 QString ObterDataRealizacaoMaxima(db::Connection &c, const ChaveAtendimento &chave);
@@ -92,7 +96,7 @@ QList<AcaoGravada> LerAcoesDoAtendimento(db::Connection &c, const ChaveAtendimen
 struct ParametrosEmAberto {
     QString competencia;  // C, "YYYYMM"
     QString cns, cpf;
-    QString inicio;       // S, "YYYYMMDD"
+    QString inicio;         // S, "YYYYMMDD"
     QString fimDoRegistro;  // the working record's DT_FIM; a record with an end date is never reported
     QString instrumento;    // the current instrument
     QString competenciaMovimento;
@@ -100,7 +104,7 @@ struct ParametrosEmAberto {
     bool mesesAnteriores = false;
 };
 struct AtendimentoEmAberto {
-    bool resultado = false;   // true when found and the instrument is not "PSI"
+    bool resultado = false;  // true when found and the instrument is not "PSI"
     bool encontrado = false;
     QString competencia;      // "MM/YYYY", the attendance's latest competência
     QString estabelecimento;  // 7 digits
@@ -173,9 +177,9 @@ void CorrigirCampoAtendimento(db::Connection &c, const ChaveAtendimento &chave, 
 struct LinhaErro {
     QString movimento;  // processing month
     ChaveAtendimento chave;
-    QString codigo;     // four digits
+    QString codigo;  // four digits
     QString descricao;
-    QString origem;     // "I" imported, "C" keyed in
+    QString origem;  // "I" imported, "C" keyed in
 };
 // Caller's transaction.
 void GravarErroAtendimento(db::Connection &c, const LinhaErro &e);

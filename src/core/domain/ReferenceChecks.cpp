@@ -126,11 +126,11 @@ int ObterQuantidadeMaximaProcedimento(db::Connection &c, const QString &procedim
 
 QString VerificarExigeAutorizacao(db::Connection &c, const QString &procedimento, const QString &competenciaMovimento)
 {
-    const bool exige = existe(c,
-                              QStringLiteral("SELECT PA_ID FROM S_PA WHERE PA_CMP = :vPA_CMP AND PA_ID = :vPA_ID "
-                                             "AND PA_EXIGE_AUTORIZACAO = 'S'"),
-                              {{QStringLiteral("vPA_CMP"), competenciaMovimento.trimmed()},
-                               {QStringLiteral("vPA_ID"), pa(procedimento)}});
+    const bool exige = existe(
+        c,
+        QStringLiteral("SELECT PA_ID FROM S_PA WHERE PA_CMP = :vPA_CMP AND PA_ID = :vPA_ID "
+                       "AND PA_EXIGE_AUTORIZACAO = 'S'"),
+        {{QStringLiteral("vPA_CMP"), competenciaMovimento.trimmed()}, {QStringLiteral("vPA_ID"), pa(procedimento)}});
     return exige ? kPassa : QString();
 }
 
@@ -256,8 +256,7 @@ QString ObterDescricaoCid(db::Connection &c, const QString &cid)
 
 QString ObterDescricaoProcedimento(db::Connection &c, const QString &procedimento)
 {
-    return descricao(c,
-                     QStringLiteral("SELECT FIRST 1 PA_DC FROM S_PA WHERE PA_ID = :vPA_ID ORDER BY PA_CMP DESC"),
+    return descricao(c, QStringLiteral("SELECT FIRST 1 PA_DC FROM S_PA WHERE PA_ID = :vPA_ID ORDER BY PA_CMP DESC"),
                      {{QStringLiteral("vPA_ID"), pa(procedimento)}});
 }
 
@@ -416,8 +415,9 @@ QString ConsistirDocumentoProcedimento(db::Connection &c, const QString &instrum
         documentos = QStringLiteral("'A'");
     else
         return QStringLiteral("1");
-    db::Comando s(c, QStringLiteral("SELECT PA_ID FROM S_PA WHERE PA_CMP = :vPA_CMP AND PA_ID = :vPA_ID AND PA_DOC IN (")
-                           + documentos + u')');
+    db::Comando s(c,
+                  QStringLiteral("SELECT PA_ID FROM S_PA WHERE PA_CMP = :vPA_CMP AND PA_ID = :vPA_ID AND PA_DOC IN (")
+                      + documentos + u')');
     // A kit may not be imported yet for the new month: the month before counts too.
     const QString mvm = competenciaMovimento.trimmed();
     for (const QString &cmp : {mvm, SomarMesesCompetencia(mvm, -1)}) {
@@ -478,7 +478,8 @@ QString ConsistirCid(db::Connection &c, const QString &cid, const QString &compe
         return QStringLiteral("43");
     const QString cmp = competencia.trimmed();
 
-    const QList<db::Param> doProcedimento{{QStringLiteral("vPACID_CMP"), cmp}, {QStringLiteral("vPACID_PA"), pa(procedimento)}};
+    const QList<db::Param> doProcedimento{{QStringLiteral("vPACID_CMP"), cmp},
+                                          {QStringLiteral("vPACID_PA"), pa(procedimento)}};
     QList<db::Param> comCid = doProcedimento;
     comCid.append({QStringLiteral("vPACID_CID"), codigo});
     const QString lista = QStringLiteral("SELECT FIRST 1 PACID_CID FROM S_PACID WHERE PACID_CMP = :vPACID_CMP "
@@ -488,7 +489,7 @@ QString ConsistirCid(db::Connection &c, const QString &cid, const QString &compe
         return QStringLiteral("9q");
 
     db::Comando s(c, QStringLiteral("SELECT FIRST 1 RESTRSEXO, CAMPOS_RAD FROM S_CID WHERE CD_COD = :vCD_COD "
-                                      "AND CMP_INI <= :vCMP AND CMP_FIM >= :vCMP ORDER BY CMP_INI DESC"));
+                                    "AND CMP_INI <= :vCMP AND CMP_FIM >= :vCMP ORDER BY CMP_INI DESC"));
     s->bind({{QStringLiteral("vCD_COD"), codigo}, {QStringLiteral("vCMP"), cmp}});
     s->execute();
     if (!s->next())
@@ -510,7 +511,8 @@ QString ConsistirCid(db::Connection &c, const QString &cid, const QString &compe
 LimiteProcedimento ObterLimiteProcedimento(db::Connection &c, const QString &procedimento, const QString &competencia)
 {
     LimiteProcedimento out;
-    db::Comando s(c, QStringLiteral("SELECT PA_CCMANAL, PA_QTDMAX FROM S_PA WHERE PA_CMP = :vPA_CMP AND PA_ID = :vPA_ID"));
+    db::Comando s(c,
+                  QStringLiteral("SELECT PA_CCMANAL, PA_QTDMAX FROM S_PA WHERE PA_CMP = :vPA_CMP AND PA_ID = :vPA_ID"));
     s->bind({{QStringLiteral("vPA_CMP"), competencia.trimmed()}, {QStringLiteral("vPA_ID"), pa(procedimento)}});
     s->execute();
     if (s->next()) {
@@ -540,8 +542,9 @@ QString ConsistirQuantidade(db::Connection &c, const QString &principal, const Q
         return QStringLiteral("121");
     const QString cmp = competencia.trimmed();
     if (pa(principal) != pa(secundario)) {
-        db::Comando s(c, QStringLiteral("SELECT PAPA_QTMAX FROM S_PAPA WHERE PAPA_CMP = :vPAPA_CMP AND PAPA_TRAT = '01' "
-                                        "AND PAPA_PRINC = :vPAPA_PRINC AND PAPA_SECUN = :vPAPA_SECUN"));
+        db::Comando s(c,
+                      QStringLiteral("SELECT PAPA_QTMAX FROM S_PAPA WHERE PAPA_CMP = :vPAPA_CMP AND PAPA_TRAT = '01' "
+                                     "AND PAPA_PRINC = :vPAPA_PRINC AND PAPA_SECUN = :vPAPA_SECUN"));
         s->bind({{QStringLiteral("vPAPA_CMP"), cmp},
                  {QStringLiteral("vPAPA_PRINC"), pa(principal)},
                  {QStringLiteral("vPAPA_SECUN"), pa(secundario)}});
@@ -589,8 +592,12 @@ int ContarDiasAlternados(const QString &competencia, const PeriodoAtendimento &p
     int segQuaSex = 0, terQuiSab = 0;
     for (QDate d = de; d <= ate; d = d.addDays(1)) {
         switch (d.dayOfWeek()) {
-        case Qt::Monday: case Qt::Wednesday: case Qt::Friday: ++segQuaSex; break;
-        case Qt::Tuesday: case Qt::Thursday: case Qt::Saturday: ++terQuiSab; break;
+        case Qt::Monday:
+        case Qt::Wednesday:
+        case Qt::Friday: ++segQuaSex; break;
+        case Qt::Tuesday:
+        case Qt::Thursday:
+        case Qt::Saturday: ++terQuiSab; break;
         default: break;
         }
     }
@@ -617,8 +624,8 @@ QString VerificarServicoClassificacao(db::Connection &c, const QString &instrume
 }
 
 QString ConsistirServicoClassificacao(db::Connection &c, const QString &instrumento, const QString &competencia,
-                                      const QString &procedimento, const QString &servico,
-                                      const QString &classificacao, const QString &competenciaMovimento)
+                                      const QString &procedimento, const QString &servico, const QString &classificacao,
+                                      const QString &competenciaMovimento)
 {
     Q_UNUSED(procedimento);
     const QString esperado = ObterServicoDoInstrumento(instrumento);
@@ -635,7 +642,8 @@ QString ConsistirServicoClassificacao(db::Connection &c, const QString &instrume
 FaixasAutorizacao LerFaixasAutorizacao(db::Connection &c)
 {
     FaixasAutorizacao out;
-    db::Comando s(c, QStringLiteral("SELECT FX_INI, FX_FIM FROM S_FXJAVU WHERE FX_INI IS NOT NULL AND FX_FIM IS NOT NULL"));
+    db::Comando s(
+        c, QStringLiteral("SELECT FX_INI, FX_FIM FROM S_FXJAVU WHERE FX_INI IS NOT NULL AND FX_FIM IS NOT NULL"));
     s->execute();
     QList<std::pair<QString, QString>> lidas;
     while (s->next())
@@ -661,7 +669,8 @@ bool NumeroEmFaixa(const FaixasAutorizacao &faixas, const QString &numero)
 
 bool NumeroAutorizacaoEmFaixa(db::Connection &c, const QString &numero)
 {
-    return existe(c, QStringLiteral("SELECT FIRST 1 FX_INI FROM S_FXJAVU WHERE FX_INI <= :vFAIXA AND FX_FIM >= :vFAIXA"),
+    return existe(c,
+                  QStringLiteral("SELECT FIRST 1 FX_INI FROM S_FXJAVU WHERE FX_INI <= :vFAIXA AND FX_FIM >= :vFAIXA"),
                   {{QStringLiteral("vFAIXA"), numero.trimmed().left(12)}});
 }
 
@@ -754,10 +763,11 @@ QList<EquipeCandidata> ListarEquipesCandidatas(db::Connection &c, const Consulta
 
     QList<db::Param> params{{QStringLiteral("vESF_CMP"), SomarMesesCompetencia(cmpRegistro, -1)},
                             {QStringLiteral("vESF_QUEX"), CompletarComZeros(7, consulta.estabelecimento)}};
-    QString sql = QStringLiteral("SELECT ESF_NOME, ESF_TIPO, ESF_DT_VIGENCIA_INICIAL, ESF_DT_VIGENCIA_FINAL FROM S_EQESF "
-                                 "WHERE ESF_DT_VIGENCIA_INICIAL IS NOT NULL AND ESF_DT_VIGENCIA_FINAL IS NOT NULL "
-                                 // Never the competência's index: nearly every row is recent.
-                                 "AND ESF_CMP || '' >= :vESF_CMP AND ");
+    QString sql =
+        QStringLiteral("SELECT ESF_NOME, ESF_TIPO, ESF_DT_VIGENCIA_INICIAL, ESF_DT_VIGENCIA_FINAL FROM S_EQESF "
+                       "WHERE ESF_DT_VIGENCIA_INICIAL IS NOT NULL AND ESF_DT_VIGENCIA_FINAL IS NOT NULL "
+                       // Never the competência's index: nearly every row is recent.
+                       "AND ESF_CMP || '' >= :vESF_CMP AND ");
     if (consulta.competencia.trimmed() < QLatin1String("201508")) {
         sql += QStringLiteral("ESF_AREA = :vESF_AREA AND ESF_SEQ = :vESF_SEQ AND ");
         params.append({QStringLiteral("vESF_AREA"), CompletarComZeros(4, consulta.area)});
@@ -773,8 +783,9 @@ QList<EquipeCandidata> ListarEquipesCandidatas(db::Connection &c, const Consulta
         sql += QStringLiteral("ESF_TIPO = '22' AND ESF_QUEX = :vESF_QUEX");
     } else {
         // One equality per type, so each branch uses both columns of its index.
-        sql += QStringLiteral("((ESF_TIPO = '22' AND ESF_QUEX = :vESF_QUEX) OR (ESF_TIPO = '23' AND ESF_IBGE = :vESF_IBGE) "
-                              "OR (ESF_TIPO = '46' AND ESF_IBGE = :vESF_IBGE) OR (ESF_TIPO = '47' AND ESF_IBGE = :vESF_IBGE))");
+        sql += QStringLiteral(
+            "((ESF_TIPO = '22' AND ESF_QUEX = :vESF_QUEX) OR (ESF_TIPO = '23' AND ESF_IBGE = :vESF_IBGE) "
+            "OR (ESF_TIPO = '46' AND ESF_IBGE = :vESF_IBGE) OR (ESF_TIPO = '47' AND ESF_IBGE = :vESF_IBGE))");
         params.append({QStringLiteral("vESF_IBGE"), ibge});
     }
     // Within a type, the latest import not after the record's competência;

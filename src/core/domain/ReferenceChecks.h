@@ -166,8 +166,8 @@ QString VerificarServicoClassificacao(db::Connection &c, const QString &instrume
 // "1" invalid, empty valid. The procedure does not narrow the search; callers
 // name it in their message.
 QString ConsistirServicoClassificacao(db::Connection &c, const QString &instrumento, const QString &competencia,
-                                      const QString &procedimento, const QString &servico,
-                                      const QString &classificacao, const QString &competenciaMovimento);
+                                      const QString &procedimento, const QString &servico, const QString &classificacao,
+                                      const QString &competenciaMovimento);
 
 // "0" when the number is taken: inside an authorization range, or used by a
 // psychosocial record of another attendance (patient, establishment or start
@@ -203,10 +203,10 @@ bool ParDeAcoesListado(db::Connection &c, const QString &competencia, const QStr
 
 struct ConsultaEquipe {
     QString estabelecimento;
-    QString area;        // up to 4 digits
-    QString sequencia;   // up to 8 digits
-    QString ine;         // up to 10 digits
-    QString competencia; // before 201508 teams are keyed by area and sequence, then by INE
+    QString area;                 // up to 4 digits
+    QString sequencia;            // up to 8 digits
+    QString ine;                  // up to 10 digits
+    QString competencia;          // before 201508 teams are keyed by area and sequence, then by INE
     QString competenciaRegistro;  // the record's, "YYYYMM" or "MM/YYYY"; blank finds nothing
     QString dataRealizacao;       // the action's, "DD/MM/YYYY" or "YYYYMMDD"
 };

@@ -246,7 +246,10 @@ int CalcularIdade(const QString &a, const QString &b)
 
 int UltimoDiaDoMes(const QDate &data) { return data.isValid() ? data.daysInMonth() : 0; }
 
-int UltimoDiaDoMes(const QString &data) { return UltimoDiaDoMes(data.size() == 8 ? LerDataAnoMesDia(data) : LerData(data)); }
+int UltimoDiaDoMes(const QString &data)
+{
+    return UltimoDiaDoMes(data.size() == 8 ? LerDataAnoMesDia(data) : LerData(data));
+}
 
 // --- Formats ---------------------------------------------------------------
 
@@ -424,8 +427,13 @@ QString RemoverAcentos(const QString &texto)
 QString RemoverAcentosMaiusculas(const QString &texto)
 {
     static const QHash<char16_t, char16_t> table = tableFrom({
-        {u"ÀÁÂÃÄàáâã", u'A'}, {u"Çç", u'C'}, {u"ÈÉÊËèéê", u'E'}, {u"ÌÍÎÏìíî", u'I'},
-        {u"Ñ", u'N'},         {u"ÒÓÔÕÖòóôõ", u'O'}, {u"ÙÚÛÜùúû", u'U'},
+        {u"ÀÁÂÃÄàáâã", u'A'},
+        {u"Çç", u'C'},
+        {u"ÈÉÊËèéê", u'E'},
+        {u"ÌÍÎÏìíî", u'I'},
+        {u"Ñ", u'N'},
+        {u"ÒÓÔÕÖòóôõ", u'O'},
+        {u"ÙÚÛÜùúû", u'U'},
     });
     return mapChars(texto, table);
 }

@@ -73,7 +73,10 @@ QString CalcularCampoControle(const QString &texto);
 
 QString CompletarAEsquerda(const QString &texto, int n, const QString &preenchimento);
 QString CompletarADireita(const QString &texto, int n, const QString &preenchimento);
-inline QString CompletarAEsquerdaTexto(const QString &t, int n, const QString &p) { return CompletarAEsquerda(t, n, p); }
+inline QString CompletarAEsquerdaTexto(const QString &t, int n, const QString &p)
+{
+    return CompletarAEsquerda(t, n, p);
+}
 inline QString CompletarADireitaTexto(const QString &t, int n, const QString &p) { return CompletarADireita(t, n, p); }
 QString ReplicarTexto(const QString &texto, int k);
 QString CompletarComZeros(int n, const QString &texto);

@@ -15,7 +15,10 @@ constexpr int kBlocoExtra30 = 263;
 constexpr int kTamanhoBloco = 64 * 1024;
 
 quint16 le16(const unsigned char *p) { return quint16(p[0] | (p[1] << 8)); }
-quint32 le32(const unsigned char *p) { return quint32(p[0]) | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) | (quint32(p[3]) << 24); }
+quint32 le32(const unsigned char *p)
+{
+    return quint32(p[0]) | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) | (quint32(p[3]) << 24);
+}
 
 }  // namespace
 
@@ -53,9 +56,10 @@ void ArquivoDBF::AbrirDBF(const QString &caminho)
                       .arg(caminho)
                       .arg(m_tamanhoRegistro));
         if (qint64(m_tamanhoCabecalho) + registros * m_tamanhoRegistro > tamanho)
-            falha(QStringLiteral("OPEN:Arquivo %1 truncado: o cabeçalho anuncia %2 registros e o arquivo não os contém.")
-                      .arg(caminho)
-                      .arg(registros));
+            falha(
+                QStringLiteral("OPEN:Arquivo %1 truncado: o cabeçalho anuncia %2 registros e o arquivo não os contém.")
+                    .arg(caminho)
+                    .arg(registros));
         m_registros = int(registros);
 
         // Descriptor count from the header length; a 0x0D byte may end the list sooner.

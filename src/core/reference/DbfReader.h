@@ -20,7 +20,7 @@ private:
 };
 
 struct CampoDBF {
-    QString nome;   // as stored (up to 10 characters)
+    QString nome;  // as stored (up to 10 characters)
     char tipo = 'C';
     int tamanho = 0;
     int decimais = 0;

@@ -2,9 +2,9 @@
 
 #include "core/app/Control.h"
 #include "core/base/IniFile.h"
+#include "core/base/Win1252.h"
 #include "core/db/Statement.h"
 #include "core/domain/ValueRules.h"
-#include "core/base/Win1252.h"
 #include "core/reference/DbfReader.h"
 
 #include <QDir>
@@ -15,12 +15,12 @@ namespace reference {
 namespace {
 
 enum class Conversao {
-    ComoLido,      // as read, untrimmed
-    Aparado,       // trimmed
-    Limpo,         // special characters cleaned, then trimmed
-    Indicador,     // one character, else "N"
-    Inteiro,       // whole number, blank or unreadable 0
-    Dinheiro,      // money, blank or unreadable 0
+    ComoLido,        // as read, untrimmed
+    Aparado,         // trimmed
+    Limpo,           // special characters cleaned, then trimmed
+    Indicador,       // one character, else "N"
+    Inteiro,         // whole number, blank or unreadable 0
+    Dinheiro,        // money, blank or unreadable 0
     InicioValidade,  // CID validity start; blank gives 200001
     FimValidade,     // CID validity end; blank gives 999999
 };
@@ -29,7 +29,7 @@ struct Mapeamento {
     const char *campo;   // field of the DBF file
     const char *coluna;  // column of the table
     Conversao conversao = Conversao::ComoLido;
-    int limite = 0;      // descriptive text cut to the column's width
+    int limite = 0;  // descriptive text cut to the column's width
 };
 
 struct TabelaKit {
@@ -38,8 +38,8 @@ struct TabelaKit {
     const char *titulo;
     const char *marca;
     QList<Mapeamento> colunas;
-    QStringList chave;          // key columns
-    const char *competencia;    // field filtered to M-3..M, or nullptr
+    QStringList chave;                                       // key columns
+    const char *competencia;                                 // field filtered to M-3..M, or nullptr
     std::function<QString(const QStringList &)> textoChave;  // from the mapped values, in column order
 };
 
@@ -67,7 +67,7 @@ const QList<TabelaKit> &tabelas()
           {"PA_TOTAL", "PA_TOTAL", C::Dinheiro}, {"PA_IDADEMX", "PA_IDADEMX", C::Inteiro},
           {"PA_IDADEMN", "PA_IDADEMN", C::Inteiro}, {"PA_QTDMAX", "PA_QTDMAX", C::Inteiro}},
          {"PA_CMP", "PA_ID"}, "PA_CMP",
-        // clang-format on
+         // clang-format on
          [](const QStringList &v) { return u'(' + v[0] + QStringLiteral(") ") + v[1] + u'-' + v[2]; }},
         // clang-format off
         {"S_PAPA.DBF", "S_PAPA", "Relação de Procedimentos Princ. X Secun.", "PAPA_AUX",
@@ -76,24 +76,28 @@ const QList<TabelaKit> &tabelas()
          {"PAPA_CMP", "PAPA_TRAT", "PAPA_PRINC", "PAPA_SECUN"}, "PAPA_CMP",
          [](const QStringList &v) { return juntar(v, {0, 1, 2, 3}, QStringLiteral(" ")); }},
         {"S_PACBO.DBF", "S_PACBO", "Procedimento x CBO", "PACBO_AUX",
-        // clang-format on
+         // clang-format on
          {{"PACBO_CMP", "PACBO_CMP"}, {"PACBO_PA", "PACBO_PA"}, {"PACBO_CBO", "PACBO_CBO"}},
-         {"PACBO_CMP", "PACBO_PA", "PACBO_CBO"}, "PACBO_CMP",
+         {"PACBO_CMP", "PACBO_PA", "PACBO_CBO"},
+         "PACBO_CMP",
          [](const QStringList &v) { return v[1] + u'-' + v[2]; }},
-        {"S_CDN.DBF", "S_CDN", "Descrição - CDN", "CDN_AUX",
+        {"S_CDN.DBF",
+         "S_CDN",
+         "Descrição - CDN",
+         "CDN_AUX",
          {{"CDN_TB", "CDN_TB"}, {"CDN_IT", "CDN_IT"}, {"CDN_DSCR", "CDN_DSCR", C::Limpo, 40}},
          // clang-format off
          {"CDN_TB", "CDN_IT"}, nullptr, [](const QStringList &v) { return v[0] + u'-' + v[1]; }},
         {"S_PACID.DBF", "S_PACID", "Relação de CID x Procedimentos", "PACID_AUX",
          {{"PACID_CMP", "PACID_CMP"}, {"PACID_PA", "PACID_PA"}, {"PACID_CID", "PACID_CID"},
-         // clang-format on
+          // clang-format on
           {"PACID_PRIN", "PACID_PRIN"}},
          // clang-format off
          {"PACID_CMP", "PACID_PA", "PACID_CID", "PACID_PRIN"}, "PACID_CMP",
          [](const QStringList &v) { return juntar(v, {0, 1, 2}, QStringLiteral(" ")); }},
         {"CADMUN.DBF", "CADMUN", "Cadastro de Municipios", "AUX",
          {{"CODUF", "CODUF"}, {"CODMUNIC", "CODMUNIC"}, {"CONDIC", "CONDIC"}, {"DTHABIL", "DTHABIL"},
-         // clang-format on
+          // clang-format on
           {"NOME", "NOME", C::Aparado, 40}},
          // clang-format off
          {"CODUF", "CODMUNIC"}, nullptr, [](const QStringList &v) { return v[0] + v[1]; }},
@@ -101,7 +105,7 @@ const QList<TabelaKit> &tabelas()
          {{"CD_COD", "CD_COD"}, {"OPC", "OPC"}, {"CAT", "CAT"}, {"SUBCAT", "SUBCAT"},
           {"CD_DESCR", "CD_DESCR", C::Aparado, 50}, {"RESTRSEXO", "RESTRSEXO"}, {"CAMPOS_RAD", "CAMPOS_RAD"},
           {"ESTADIO", "ESTADIO"}, {"REPETE_RAD", "REPETE_RAD"}, {"CMP_INI", "CMP_INI", C::InicioValidade},
-         // clang-format on
+          // clang-format on
           {"CMP_FIM", "CMP_FIM", C::FimValidade}},
          // clang-format off
          {"CD_COD", "CMP_INI", "CMP_FIM"}, nullptr, [](const QStringList &v) { return v[0]; }},
@@ -121,23 +125,19 @@ db::Value converter(const QString &lido, Conversao conversao, int limite)
 {
     const QString aparado = lido.trimmed();
     switch (conversao) {
-    case Conversao::ComoLido:
-        return lido;
-    case Conversao::Aparado:
-        return limite > 0 ? aparado.left(limite) : aparado;
+    case Conversao::ComoLido: return lido;
+    case Conversao::Aparado: return limite > 0 ? aparado.left(limite) : aparado;
     case Conversao::Limpo: {
         const QString limpo = domain::RemoverCaracteresEspeciais(lido).trimmed();
         return limite > 0 ? limpo.left(limite) : limpo;
     }
-    case Conversao::Indicador:
-        return aparado.size() == 1 ? aparado : QStringLiteral("N");
+    case Conversao::Indicador: return aparado.size() == 1 ? aparado : QStringLiteral("N");
     case Conversao::Inteiro: {
         bool ok = false;
         const qint64 v = aparado.toLongLong(&ok);
         return ok ? v : qint64(0);
     }
-    case Conversao::Dinheiro:
-        return aparado.isEmpty() ? 0.0 : domain::ConverterValorMonetario(aparado);
+    case Conversao::Dinheiro: return aparado.isEmpty() ? 0.0 : domain::ConverterValorMonetario(aparado);
     case Conversao::InicioValidade:
         return aparado.size() == 6 && domain::SomenteDigitos(aparado) ? aparado : QStringLiteral("200001");
     case Conversao::FimValidade:
@@ -184,7 +184,8 @@ QStringList ListarArquivosKit(const QString &pasta)
 {
     QStringList out;
     for (const QString &f : QDir(pasta).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase))
-        if (f.startsWith(QLatin1String("s_"), Qt::CaseInsensitive) && f.endsWith(QLatin1String(".dbf"), Qt::CaseInsensitive))
+        if (f.startsWith(QLatin1String("s_"), Qt::CaseInsensitive)
+            && f.endsWith(QLatin1String(".dbf"), Qt::CaseInsensitive))
             out << f;
     return out;
 }
@@ -231,9 +232,11 @@ ResultadoImportacaoKit ImportarKit(db::Connection &c, const QString &pasta, cons
             for (const QString &chave : t.chave) {
                 for (int i = 0; i < t.colunas.size(); ++i) {
                     const Mapeamento &m = t.colunas[i];
-                    const bool padrao = m.conversao == Conversao::InicioValidade || m.conversao == Conversao::FimValidade;
+                    const bool padrao =
+                        m.conversao == Conversao::InicioValidade || m.conversao == Conversao::FimValidade;
                     if (chave == QLatin1String(m.coluna) && idx[size_t(i)] == 0 && !padrao)
-                        throw Recusa{QStringLiteral("Arquivo %1 não contém o campo %2.").arg(caminho, QLatin1String(m.campo))};
+                        throw Recusa{
+                            QStringLiteral("Arquivo %1 não contém o campo %2.").arg(caminho, QLatin1String(m.campo))};
                 }
             }
             total += dbf->registros();
@@ -257,8 +260,8 @@ ResultadoImportacaoKit ImportarKit(db::Connection &c, const QString &pasta, cons
             pa.LerRegistroDBF(r);
             const QString cmp = pa.ValorCampoDBF(campoCmp);
             if (cmp > mes)
-                throw Recusa{QStringLiteral("Competencia de trabalho (") + mes + QStringLiteral(") diferente do Kit do XUF ")
-                             + cmp};
+                throw Recusa{QStringLiteral("Competencia de trabalho (") + mes
+                             + QStringLiteral(") diferente do Kit do XUF ") + cmp};
             algumNaJanela = algumNaJanela || cmp >= inicioJanela;
         }
         if (!algumNaJanela)
@@ -285,7 +288,8 @@ ResultadoImportacaoKit ImportarKit(db::Connection &c, const QString &pasta, cons
             const std::vector<int> &idx = indices[n];
             arquivoAtual = dbf.nome();
             const QString titulo = QString::fromUtf8(t.titulo);
-            relator.avancar(lidos, [&] { return titulo; }, true);
+            relator.avancar(
+                lidos, [&] { return titulo; }, true);
 
             c.execute(QStringLiteral("UPDATE %1 SET %2 = '*'").arg(QLatin1String(t.tabela), QLatin1String(t.marca)));
             QStringList colunas, marcadores;
@@ -318,7 +322,8 @@ ResultadoImportacaoKit ImportarKit(db::Connection &c, const QString &pasta, cons
                 upsert.execute();
                 relator.avancar(lidos, [&] { return titulo + u'\n' + t.textoChave(valores); });
             }
-            c.execute(QStringLiteral("DELETE FROM %1 WHERE %2 = '*'").arg(QLatin1String(t.tabela), QLatin1String(t.marca)));
+            c.execute(
+                QStringLiteral("DELETE FROM %1 WHERE %2 = '*'").arg(QLatin1String(t.tabela), QLatin1String(t.marca)));
             dbf.FecharDBF();
         }
         work.commit();
@@ -331,11 +336,13 @@ ResultadoImportacaoKit ImportarKit(db::Connection &c, const QString &pasta, cons
         return resultado;
     } catch (const db::DbError &e) {
         resultado.situacao = base::Situacao::Falhou;
-        resultado.mensagem = QStringLiteral("Erro ao importar o arquivo %1, registro %2:\n").arg(arquivoAtual).arg(registroAtual)
-                             + e.text();
+        resultado.mensagem =
+            QStringLiteral("Erro ao importar o arquivo %1, registro %2:\n").arg(arquivoAtual).arg(registroAtual)
+            + e.text();
         return resultado;
     }
-    relator.avancar(total, [] { return QString(); }, true);
+    relator.avancar(
+        total, [] { return QString(); }, true);
     resultado.situacao = base::Situacao::Concluido;
     resultado.mensagem = QStringLiteral("Importação Concluida!");
     resultado.registros = lidos;

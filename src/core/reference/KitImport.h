@@ -22,8 +22,8 @@ void GravarPastaKit(const QString &home, const QString &pasta);
 
 // mensagem: "Importação Concluida!" or why nothing changed.
 struct ResultadoImportacaoKit : base::Resultado {
-    QString versaoKit;    // the kit version after the import (S_CDN table 55)
-    qint64 registros = 0; // records read
+    QString versaoKit;     // the kit version after the import (S_CDN table 55)
+    qint64 registros = 0;  // records read
 };
 
 // Loads the kit in the folder into the reference tables for the processing

@@ -64,8 +64,8 @@ Modo cids()
 
 Modo municipios()
 {
-    return simples(QStringLiteral("Localizar Municipio."), QStringLiteral("CADMUN"), QStringLiteral("CODUF || CODMUNIC"),
-                   QStringLiteral("NOME"), QStringLiteral("CODUF, CODMUNIC"));
+    return simples(QStringLiteral("Localizar Municipio."), QStringLiteral("CADMUN"),
+                   QStringLiteral("CODUF || CODMUNIC"), QStringLiteral("NOME"), QStringLiteral("CODUF, CODMUNIC"));
 }
 
 QString competencia(const QString &c) { return domain::DesformatarCompetencia(c.trimmed()); }
@@ -87,7 +87,7 @@ Modo procedimentos(db::Connection &c, const ContextoConsulta &x)
     m.descricao = QStringLiteral("PA_DC");
     m.origem = QStringLiteral("FROM S_PA");
     const QString docs = x.instrumento == QLatin1String("PSI") ? QStringLiteral("('A')")
-                                                                : QStringLiteral("('5','6','7','8','9','C','E')");
+                                                               : QStringLiteral("('5','6','7','8','9','C','E')");
     m.condicoes << QStringLiteral("PA_CMP = :vPA_CMP") << QStringLiteral("PA_DOC IN ") + docs;
     // A processing month without procedures of its own lists the month before.
     QString mes = x.competenciaMovimento.trimmed();
@@ -102,7 +102,8 @@ Modo procedimentos(db::Connection &c, const ContextoConsulta &x)
 
 QString municipioDoEstabelecimento(db::Connection &c, const QString &estabelecimento)
 {
-    db::Statement s(c, QStringLiteral("SELECT FIRST 1 ESF_IBGE FROM S_EQESF WHERE ESF_QUEX = :vQUEX ORDER BY ESF_CMP DESC"));
+    db::Statement s(
+        c, QStringLiteral("SELECT FIRST 1 ESF_IBGE FROM S_EQESF WHERE ESF_QUEX = :vQUEX ORDER BY ESF_CMP DESC"));
     s.bind(QStringLiteral("vQUEX"), estabelecimento.trimmed()).execute();
     return s.next() ? s.text(0).trimmed() : QString();
 }
@@ -117,9 +118,11 @@ Modo equipes(db::Connection &c, const ContextoConsulta &x)
     m.descricao = QStringLiteral("ESF_NOME");
     m.origem = QStringLiteral("FROM S_EQESF");
     const QString cmp = competencia(x.competenciaRegistro);
-    m.condicoes << QStringLiteral(":vDATA BETWEEN ESF_DT_VIGENCIA_INICIAL AND ESF_DT_VIGENCIA_FINAL")
-                << QStringLiteral("ESF_CMP >= :vCMP_MINIMA")
-                << QStringLiteral("((ESF_TIPO = '22' AND ESF_QUEX = :vQUEX) OR (ESF_TIPO IN ('23','46','47') AND ESF_IBGE = :vIBGE))");
+    m.condicoes
+        << QStringLiteral(":vDATA BETWEEN ESF_DT_VIGENCIA_INICIAL AND ESF_DT_VIGENCIA_FINAL")
+        << QStringLiteral("ESF_CMP >= :vCMP_MINIMA")
+        << QStringLiteral(
+               "((ESF_TIPO = '22' AND ESF_QUEX = :vQUEX) OR (ESF_TIPO IN ('23','46','47') AND ESF_IBGE = :vIBGE))");
     m.params << db::Param(QStringLiteral("vDATA"), domain::DataParaAnoMesDia(x.dataExecucao.trimmed()))
              << db::Param(QStringLiteral("vCMP_MINIMA"), domain::SomarMesesCompetencia(cmp, -1))
              << db::Param(QStringLiteral("vQUEX"), x.estabelecimento.trimmed())
@@ -151,8 +154,8 @@ Modo modoLocalizar(db::Connection &c, int modo, const ContextoConsulta &x, int &
     case 5: return cdn(QStringLiteral("Localizar Etnia."), QStringLiteral("58"));
     case 6: return cdn(QStringLiteral("Localizar Nacionalidade."), QStringLiteral("31"));
     case 7: {
-        Modo m = porCnsENome(QStringLiteral("Localizar Profissional"), QStringLiteral("CADMED"), QStringLiteral("CADMED_CNS"),
-                             QStringLiteral("CADMED_NOME"));
+        Modo m = porCnsENome(QStringLiteral("Localizar Profissional"), QStringLiteral("CADMED"),
+                             QStringLiteral("CADMED_CNS"), QStringLiteral("CADMED_NOME"));
         m.colunas << QStringLiteral("CPF");
         m.extras << QStringLiteral("CADMED_CPF");
         m.valores << QStringLiteral("CPF=CADMED_CPF");
@@ -163,7 +166,8 @@ Modo modoLocalizar(db::Connection &c, int modo, const ContextoConsulta &x, int &
         m.titulo = QStringLiteral("Localizar Paciente");
         m.itens = {QStringLiteral("CNS/CPF"), QStringLiteral("Nome")};
         m.colunas = {QStringLiteral("CNS/CPF"), QStringLiteral("Nome")};
-        m.codigo = QStringLiteral("CASE WHEN CO_CNS_PACIENTE = '%1' THEN CO_CPF_PACIENTE ELSE CO_CNS_PACIENTE END").arg(zeros);
+        m.codigo =
+            QStringLiteral("CASE WHEN CO_CNS_PACIENTE = '%1' THEN CO_CPF_PACIENTE ELSE CO_CNS_PACIENTE END").arg(zeros);
         m.descricao = QStringLiteral("NM_PACIENTE");
         m.valores << QStringLiteral("CNS=CO_CNS_PACIENTE") << QStringLiteral("CPF=CO_CPF_PACIENTE");
         m.origem = QStringLiteral("FROM S_QOX_AD");
@@ -172,8 +176,8 @@ Modo modoLocalizar(db::Connection &c, int modo, const ContextoConsulta &x, int &
         return m;
     }
     case 9:
-        return porCnsENome(QStringLiteral("Localizar Autorizador"), QStringLiteral("CADAUTOR"), QStringLiteral("CADAUTOR_CNS"),
-                           QStringLiteral("CADAUTOR_NOME"));
+        return porCnsENome(QStringLiteral("Localizar Autorizador"), QStringLiteral("CADAUTOR"),
+                           QStringLiteral("CADAUTOR_CNS"), QStringLiteral("CADAUTOR_NOME"));
     case 10: return cdn(QStringLiteral("Localizar Motivo de Saida/Permanencia."), QStringLiteral("29"));
     case 11: return cdn(QStringLiteral("Localizar Serviço."), QStringLiteral("05"));
     case 12: return cdn(QStringLiteral("Localizar Serviço/Classificação."), QStringLiteral("06"));
@@ -199,8 +203,9 @@ Modo modoLocalizar(db::Connection &c, int modo, const ContextoConsulta &x, int &
     }
     case 16: {
         const bool antigo = x.competenciaMovimento.trimmed() <= QLatin1String("201312");
-        const QString tabela = antigo ? QStringLiteral("64")
-                                      : (x.instrumento == QLatin1String("PSI") ? QStringLiteral("62") : QStringLiteral("28"));
+        const QString tabela =
+            antigo ? QStringLiteral("64")
+                   : (x.instrumento == QLatin1String("PSI") ? QStringLiteral("62") : QStringLiteral("28"));
         return cdn(QStringLiteral("Localizar Origem do Paciente."), tabela);
     }
     case 17:
@@ -212,7 +217,10 @@ Modo modoLocalizar(db::Connection &c, int modo, const ContextoConsulta &x, int &
         const QList<db::Param> p{{QStringLiteral("vCMP"), cmp}, {QStringLiteral("vPA"), pa}};
         const QString origem = QStringLiteral("FROM S_PACID P JOIN S_CID C ON C.CD_COD = P.PACID_CID");
         if (!pa.isEmpty()
-            && !existe(c, QStringLiteral("SELECT FIRST 1 1 ") + origem + QStringLiteral(" WHERE P.PACID_CMP = :vCMP AND P.PACID_PA = :vPA"), p)) {
+            && !existe(c,
+                       QStringLiteral("SELECT FIRST 1 1 ") + origem
+                           + QStringLiteral(" WHERE P.PACID_CMP = :vCMP AND P.PACID_PA = :vPA"),
+                       p)) {
             efetivo = 0;
             return modoLocalizar(c, 0, x, efetivo);
         }
@@ -235,9 +243,10 @@ Modo modoLocalizar(db::Connection &c, int modo, const ContextoConsulta &x, int &
         m.codigo = QStringLiteral("CASE WHEN CNS IS NULL OR CNS = '%1' THEN CPF ELSE CNS END").arg(zeros);
         m.filtroCodigo = QStringLiteral("CNS");
         m.descricao = QStringLiteral("NOME");
-        for (const char *col : {"CPF", "CNS", "NOME", "MAEPCN", "LOGPCN", "NUMPCN", "CPLPCN", "NMRES", "ETNIA",
-                                "NACIONALIDADE", "DTNASC", "SEXO", "RACA", "IBGE", "CEP", "TEL_CEL", "TEL_RES",
-                                "DS_BAIRRO", "DS_EMAIL", "CO_CDN_IT_LOGRADOURO"})
+        for (const char *col : {"CPF",     "CNS",     "NOME",      "MAEPCN",   "LOGPCN",
+                                "NUMPCN",  "CPLPCN",  "NMRES",     "ETNIA",    "NACIONALIDADE",
+                                "DTNASC",  "SEXO",    "RACA",      "IBGE",     "CEP",
+                                "TEL_CEL", "TEL_RES", "DS_BAIRRO", "DS_EMAIL", "CO_CDN_IT_LOGRADOURO"})
             m.valores << QString::fromLatin1(col) + u'=' + QString::fromLatin1(col);
         m.origem = QStringLiteral("FROM CADCNS");
         m.ordemPadrao = m.ordemCodigo = QStringLiteral("CNS, NOME");
@@ -255,8 +264,7 @@ Modo modoLocalizar(db::Connection &c, int modo, const ContextoConsulta &x, int &
         m.semPesquisa = true;
         return m;
     }
-    default:
-        throw db::DbError(QStringLiteral("Modo de consulta %1 inexistente.").arg(modo));
+    default: throw db::DbError(QStringLiteral("Modo de consulta %1 inexistente.").arg(modo));
     }
 }
 
@@ -313,8 +321,8 @@ Modo modoConsulta(db::Connection &c, int modo, const ContextoConsulta &x, QList<
     case 5: return cdn(QStringLiteral("Localizar Etnia."), QStringLiteral("58"));
     case 6: return cdn(QStringLiteral("Localizar Nacionalidade."), QStringLiteral("31"));
     case 7:
-        return porCnsENome(QStringLiteral("Localizar Profissional"), QStringLiteral("CADMED"), QStringLiteral("CADMED_CNS"),
-                           QStringLiteral("CADMED_NOME"));
+        return porCnsENome(QStringLiteral("Localizar Profissional"), QStringLiteral("CADMED"),
+                           QStringLiteral("CADMED_CNS"), QStringLiteral("CADMED_NOME"));
     case 8:
         return porCnsENome(QStringLiteral("Localizar Usuário"), QStringLiteral("CADCNS"), QStringLiteral("CNS"),
                            QStringLiteral("NOME"));
@@ -329,13 +337,16 @@ Modo modoConsulta(db::Connection &c, int modo, const ContextoConsulta &x, QList<
         m.filtroTerceiro = QStringLiteral("ESF_IBGE");
         m.origem = QStringLiteral("FROM S_EQESF");
         m.condicoes << QStringLiteral("ESF_TIPO <> 'XX'");
-        const QString competenciaMostrada = QStringLiteral("SUBSTRING(ESF_CMP FROM 5 FOR 2) || '/' || SUBSTRING(ESF_CMP FROM 1 FOR 4)");
+        const QString competenciaMostrada =
+            QStringLiteral("SUBSTRING(ESF_CMP FROM 5 FOR 2) || '/' || SUBSTRING(ESF_CMP FROM 1 FOR 4)");
         auto data = [](const char *col) {
-            return QStringLiteral("SUBSTRING(%1 FROM 7 FOR 2) || '/' || SUBSTRING(%1 FROM 5 FOR 2) || '/' || SUBSTRING(%1 FROM 1 FOR 4)")
+            return QStringLiteral(
+                       "SUBSTRING(%1 FROM 7 FOR 2) || '/' || SUBSTRING(%1 FROM 5 FOR 2) || '/' || SUBSTRING(%1 FROM 1 FOR 4)")
                 .arg(QLatin1String(col));
         };
         if (x.competenciaMovimento.trimmed() < QLatin1String("201508")) {
-            m.colunas = {QStringLiteral("QUEX"), QStringLiteral("Nome da Equipe"), QStringLiteral("Area"), QStringLiteral("Sequencia")};
+            m.colunas = {QStringLiteral("QUEX"), QStringLiteral("Nome da Equipe"), QStringLiteral("Area"),
+                         QStringLiteral("Sequencia")};
             m.extras << QStringLiteral("ESF_AREA") << QStringLiteral("ESF_SEQ");
             m.ordemCodigo = m.ordemTerceiro = QStringLiteral("ESF_QUEX, ESF_AREA, ESF_SEQ, ESF_CMP");
         } else {
@@ -343,15 +354,14 @@ Modo modoConsulta(db::Connection &c, int modo, const ContextoConsulta &x, QList<
             m.extras << QStringLiteral("CO_INE");
             m.ordemCodigo = m.ordemTerceiro = QStringLiteral("ESF_QUEX, CO_INE, ESF_CMP");
         }
-        m.colunas << QStringLiteral("Competência") << QStringLiteral("Vigência Inicial") << QStringLiteral("Vigência Final");
+        m.colunas << QStringLiteral("Competência") << QStringLiteral("Vigência Inicial")
+                  << QStringLiteral("Vigência Final");
         m.extras << competenciaMostrada << data("ESF_DT_VIGENCIA_INICIAL") << data("ESF_DT_VIGENCIA_FINAL");
         m.ordemPadrao = m.ordemCodigo;
         m.ordemDescricao = QStringLiteral("ESF_NOME, ESF_QUEX");
         return m;
     }
-    default:
-        Q_UNUSED(c);
-        throw db::DbError(QStringLiteral("Modo de consulta %1 inexistente.").arg(modo));
+    default: Q_UNUSED(c); throw db::DbError(QStringLiteral("Modo de consulta %1 inexistente.").arg(modo));
     }
 }
 
@@ -415,7 +425,8 @@ void preparar(db::Connection &c, ConsultaAberta &q, DefinicaoConsulta &def, cons
         params << db::Param(QStringLiteral("vTEXTO"), t);
         switch (tipo) {
         case TipoPesquisa::Codigo:
-            condicoes << (m.filtroCodigo.isEmpty() ? m.codigo : m.filtroCodigo) + QStringLiteral(" STARTING WITH :vTEXTO");
+            condicoes << (m.filtroCodigo.isEmpty() ? m.codigo : m.filtroCodigo)
+                             + QStringLiteral(" STARTING WITH :vTEXTO");
             ordem = m.ordemCodigo.isEmpty() ? m.ordemPadrao : m.ordemCodigo;
             break;
         case TipoPesquisa::Descricao:
@@ -424,15 +435,16 @@ void preparar(db::Connection &c, ConsultaAberta &q, DefinicaoConsulta &def, cons
             break;
         case TipoPesquisa::Terceiro:
             if (!m.filtroTerceiro.isEmpty()) {
-                condicoes << m.filtroTerceiro + (m.terceiroPrefixo ? QStringLiteral(" STARTING WITH :vTEXTO")
-                                                                   : QStringLiteral(" CONTAINING :vTEXTO"));
+                condicoes << m.filtroTerceiro
+                                 + (m.terceiroPrefixo ? QStringLiteral(" STARTING WITH :vTEXTO")
+                                                      : QStringLiteral(" CONTAINING :vTEXTO"));
                 ordem = m.ordemTerceiro.isEmpty() ? m.ordemPadrao : m.ordemTerceiro;
             }
             break;
         }
     }
-    QString sql = QStringLiteral("SELECT ") + (m.distinto ? QStringLiteral("DISTINCT ") : QString()) + campos.join(QStringLiteral(", "))
-                  + u' ' + m.origem;
+    QString sql = QStringLiteral("SELECT ") + (m.distinto ? QStringLiteral("DISTINCT ") : QString())
+                  + campos.join(QStringLiteral(", ")) + u' ' + m.origem;
     if (!condicoes.isEmpty())
         sql += QStringLiteral(" WHERE ") + condicoes.join(QStringLiteral(" AND "));
     if (!ordem.isEmpty())

@@ -16,12 +16,12 @@ namespace reference {
 
 // What the lookup modes read from the record being edited.
 struct ContextoConsulta {
-    QString instrumento;           // "AD" or "PSI"
-    QString competenciaRegistro;   // "YYYYMM" or "MM/YYYY"
-    QString estabelecimento;       // executing establishment
-    QString dataExecucao;          // action's date, "DD/MM/YYYY" or "YYYYMMDD"
-    QString procedimento;          // action's procedure
-    QString competenciaMovimento;  // processing month
+    QString instrumento;                  // "AD" or "PSI"
+    QString competenciaRegistro;          // "YYYYMM" or "MM/YYYY"
+    QString estabelecimento;              // executing establishment
+    QString dataExecucao;                 // action's date, "DD/MM/YYYY" or "YYYYMMDD"
+    QString procedimento;                 // action's procedure
+    QString competenciaMovimento;         // processing month
     domain::ChaveAtendimento chaveErros;  // mode 21
 };
 
@@ -30,7 +30,7 @@ enum class TipoPesquisa { Codigo = 0, Descricao = 1, Terceiro = 3 };
 // How a mode shows itself: caption, selector items, column titles (code,
 // description, then the extra columns shown; an empty title hides a column).
 struct DefinicaoConsulta {
-    int modo = 0;       // the mode actually used (19 may become 0)
+    int modo = 0;  // the mode actually used (19 may become 0)
     QString titulo;
     QStringList itensSelecao;
     QStringList colunas;

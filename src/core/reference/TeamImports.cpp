@@ -1,8 +1,8 @@
 #include "core/reference/TeamImports.h"
 
+#include "core/base/Win1252.h"
 #include "core/db/Statement.h"
 #include "core/domain/ValueRules.h"
-#include "core/base/Win1252.h"
 #include "core/reference/ZipEntry.h"
 
 #include <QSet>
@@ -29,9 +29,10 @@ bool vazia(QByteArrayView linha)
 }
 
 // Runs one import in one transaction: reading, refusing, storing.
-ResultadoImportacao executar(db::Connection &c, const QString &tabela, const QString &arquivoZip, const QString &entrada,
-                             base::Progress *progress, const QString &sucesso, const QString &falha,
-                             const std::function<void(LeitorEntradaZip &, base::ProgressoLimitado &, ResultadoImportacao &)> &corpo)
+ResultadoImportacao
+executar(db::Connection &c, const QString &tabela, const QString &arquivoZip, const QString &entrada,
+         base::Progress *progress, const QString &sucesso, const QString &falha,
+         const std::function<void(LeitorEntradaZip &, base::ProgressoLimitado &, ResultadoImportacao &)> &corpo)
 {
     ResultadoImportacao r;
     LeitorEntradaZip zip;
@@ -135,45 +136,54 @@ QString LerCompetenciaCabecalho(QByteArrayView linha)
 
 ResultadoImportacao ImportarCep(db::Connection &c, const QString &arquivoZip, base::Progress *progress)
 {
-    return executar(c, QStringLiteral("S_CEP"), arquivoZip, kEntradaCep, progress, QStringLiteral("ARQUIVO IMPORTADO COM SUCESSO!"),
-                    QStringLiteral("NÃO FOI POSSÍVEL IMPORTAR O ARQUIVO!"),
-                    [&](LeitorEntradaZip &zip, base::ProgressoLimitado &relator, ResultadoImportacao &r) {
-                        c.execute(QStringLiteral("DELETE FROM S_CEP"));
-                        db::Statement ins(c, QStringLiteral("INSERT INTO S_CEP (CO_CEP, CO_IBGE, SG_UF) VALUES (:P1,:P2,:P3)"));
-                        QByteArray linha;
-                        while (zip.proximaLinha(linha)) {
-                            ++r.linhas;
-                            if (const auto v = LerLinhaCep(linha)) {
-                                ins.bindAt(0, v->cep).bindAt(1, v->ibge).bindAt(2, v->uf).execute();
-                                ++r.gravadas;
-                            }
-                            relator.avancar(zip.lidos());
-                        }
-                    });
+    return executar(
+        c, QStringLiteral("S_CEP"), arquivoZip, kEntradaCep, progress, QStringLiteral("ARQUIVO IMPORTADO COM SUCESSO!"),
+        QStringLiteral("NÃO FOI POSSÍVEL IMPORTAR O ARQUIVO!"),
+        [&](LeitorEntradaZip &zip, base::ProgressoLimitado &relator, ResultadoImportacao &r) {
+            c.execute(QStringLiteral("DELETE FROM S_CEP"));
+            db::Statement ins(c, QStringLiteral("INSERT INTO S_CEP (CO_CEP, CO_IBGE, SG_UF) VALUES (:P1,:P2,:P3)"));
+            QByteArray linha;
+            while (zip.proximaLinha(linha)) {
+                ++r.linhas;
+                if (const auto v = LerLinhaCep(linha)) {
+                    ins.bindAt(0, v->cep).bindAt(1, v->ibge).bindAt(2, v->uf).execute();
+                    ++r.gravadas;
+                }
+                relator.avancar(zip.lidos());
+            }
+        });
 }
 
 ResultadoImportacao ImportarEquipes(db::Connection &c, const QString &arquivoZip, const QString &competenciaMovimento,
                                     base::Progress *progress)
 {
     return executar(
-        c, QStringLiteral("S_EQESF"), arquivoZip, kEntradaEquipes, progress, QStringLiteral("ARQUIVO IMPORTADO COM SUCESSO!"),
-        QStringLiteral("NÃO FOI POSSÍVEL IMPORTAR O ARQUIVO!"),
+        c, QStringLiteral("S_EQESF"), arquivoZip, kEntradaEquipes, progress,
+        QStringLiteral("ARQUIVO IMPORTADO COM SUCESSO!"), QStringLiteral("NÃO FOI POSSÍVEL IMPORTAR O ARQUIVO!"),
         [&](LeitorEntradaZip &zip, base::ProgressoLimitado &relator, ResultadoImportacao &r) {
             QString competencia;
             if (!cabecalho(zip, competenciaMovimento, r, competencia))
                 return;
-            c.execute(QStringLiteral("DELETE FROM S_EQESF\nWHERE ESF_CMP <:vESF_CMP"),
-                      {{QStringLiteral("vESF_CMP"), domain::SomarMesesCompetencia(competenciaMovimento.trimmed(), -3)}});
-            c.execute(QStringLiteral("DELETE FROM S_EQESF\nWHERE ESF_CMP =:vESF_CMP"), {{QStringLiteral("vESF_CMP"), competencia}});
-            db::Statement ins(c, QStringLiteral(
-                "INSERT INTO S_EQESF (ESF_CMP,ESF_IBGE,ESF_QUEX,ESF_SEQ,ESF_AREA,ESF_NOME,ESF_TIPO,ESF_DT_VIGENCIA_INICIAL,"
-                "ESF_DT_VIGENCIA_FINAL,CO_INE)\nVALUES (:ESF_CMP,:ESF_IBGE,:ESF_QUEX,:ESF_SEQ,:ESF_AREA,:ESF_NOME,:ESF_TIPO,"
-                ":ESF_DT_VIGENCIA_INICIAL,:ESF_DT_VIGENCIA_FINAL,:CO_INE)"));
+            c.execute(
+                QStringLiteral("DELETE FROM S_EQESF\nWHERE ESF_CMP <:vESF_CMP"),
+                {{QStringLiteral("vESF_CMP"), domain::SomarMesesCompetencia(competenciaMovimento.trimmed(), -3)}});
+            c.execute(QStringLiteral("DELETE FROM S_EQESF\nWHERE ESF_CMP =:vESF_CMP"),
+                      {{QStringLiteral("vESF_CMP"), competencia}});
+            db::Statement ins(
+                c,
+                QStringLiteral(
+                    "INSERT INTO S_EQESF (ESF_CMP,ESF_IBGE,ESF_QUEX,ESF_SEQ,ESF_AREA,ESF_NOME,ESF_TIPO,ESF_DT_VIGENCIA_INICIAL,"
+                    "ESF_DT_VIGENCIA_FINAL,CO_INE)\nVALUES (:ESF_CMP,:ESF_IBGE,:ESF_QUEX,:ESF_SEQ,:ESF_AREA,:ESF_NOME,:ESF_TIPO,"
+                    ":ESF_DT_VIGENCIA_INICIAL,:ESF_DT_VIGENCIA_FINAL,:CO_INE)"));
             QByteArray linha;
             while (zip.proximaLinha(linha)) {
                 ++r.linhas;
                 if (const auto v = LerLinhaEquipe(linha)) {
-                    ins.bindAt(0, competencia).bindAt(1, v->ibge).bindAt(2, v->quex).bindAt(3, v->seq).bindAt(4, v->area);
+                    ins.bindAt(0, competencia)
+                        .bindAt(1, v->ibge)
+                        .bindAt(2, v->quex)
+                        .bindAt(3, v->seq)
+                        .bindAt(4, v->area);
                     ins.bindAt(5, v->nome).bindAt(6, v->tipo).bindAt(7, v->inicioVigencia).bindAt(8, v->fimVigencia);
                     ins.bindAt(9, v->ine).execute();
                     ++r.gravadas;
@@ -190,8 +200,8 @@ ResultadoImportacao ImportarProfissionais(db::Connection &c, const QString &arqu
     const QSet<QString> lista(municipios.cbegin(), municipios.cend());
     const bool todos = lista.isEmpty();
     return executar(
-        c, QStringLiteral("S_EQESF_PROFS"), arquivoZip, kEntradaProfissionais, progress, QStringLiteral("Arquivo importado com sucesso !!!"),
-        QStringLiteral("Não foi possível importar o arquivo !!!"),
+        c, QStringLiteral("S_EQESF_PROFS"), arquivoZip, kEntradaProfissionais, progress,
+        QStringLiteral("Arquivo importado com sucesso !!!"), QStringLiteral("Não foi possível importar o arquivo !!!"),
         [&](LeitorEntradaZip &zip, base::ProgressoLimitado &relator, ResultadoImportacao &r) {
             QString competencia;
             if (!cabecalho(zip, competenciaMovimento, r, competencia))
@@ -203,10 +213,12 @@ ResultadoImportacao ImportarProfissionais(db::Connection &c, const QString &arqu
                 for (const QString &m : lista)
                     del.bindAt(0, m).execute();
             }
-            db::Statement ins(c, QStringLiteral(
-                "INSERT INTO S_EQESF_PROFS (COD_MUN,QUEX,NOME_FANTA,COD_CBO,DT_DESLIGAMENTO,COD_AREA,SEQ_EQUIPE,CPF_PROF,"
-                "CNS_PROF)\nVALUES (:COD_MUN,:QUEX,:NOME_FANTA,:COD_CBO,:DT_DESLIGAMENTO,:COD_AREA,:SEQ_EQUIPE,:CPF_PROF,"
-                ":CNS_PROF)"));
+            db::Statement ins(
+                c,
+                QStringLiteral(
+                    "INSERT INTO S_EQESF_PROFS (COD_MUN,QUEX,NOME_FANTA,COD_CBO,DT_DESLIGAMENTO,COD_AREA,SEQ_EQUIPE,CPF_PROF,"
+                    "CNS_PROF)\nVALUES (:COD_MUN,:QUEX,:NOME_FANTA,:COD_CBO,:DT_DESLIGAMENTO,:COD_AREA,:SEQ_EQUIPE,:CPF_PROF,"
+                    ":CNS_PROF)"));
             ins.bindAt(7, QStringLiteral("00000000000")).bindAt(8, QStringLiteral("999999999999999"));
             QString anterior;
             bool selecionado = false;
@@ -220,7 +232,8 @@ ResultadoImportacao ImportarProfissionais(db::Connection &c, const QString &arqu
                         anterior = v->municipio;
                         selecionado = todos || lista.contains(anterior);
                         if (selecionado)
-                            relator.avancar(zip.lidos(), [&] { return QStringLiteral("Importando IBGE : ") + anterior; });
+                            relator.avancar(zip.lidos(),
+                                            [&] { return QStringLiteral("Importando IBGE : ") + anterior; });
                     }
                     if (selecionado) {
                         ins.bindAt(0, v->municipio).bindAt(1, v->quex).bindAt(2, v->nomeFantasia).bindAt(3, v->cbo);

@@ -18,8 +18,9 @@ inline const QString kEntradaProfissionais = QStringLiteral("ProfissionaisEquipe
 // The refusal of a team or team-member file older than M−3 (the windows show
 // it as a warning): its text, and its reason code.
 constexpr int kMotivoForaDaValidade = 1;
-inline const QString kMsgForaDaValidade = QStringLiteral("A competência deste arquivo está foram da validade, ou seja,\r"
-                                                         " a competência válida deve ser atual e 3 para trás");
+inline const QString kMsgForaDaValidade =
+    QStringLiteral("A competência deste arquivo está foram da validade, ou seja,\r"
+                   " a competência válida deve ser atual e 3 para trás");
 
 // --- Line parsers (fixed columns; values trimmed; nothing for a blank line) ---
 

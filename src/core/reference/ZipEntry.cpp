@@ -69,10 +69,11 @@ void LeitorEntradaZip::abrir(const QString &arquivo, const QString &entrada, qin
     m_tamanho = qint64(st.size);
     if (st.size > zip_uint64_t(m_limite)) {
         fechar();
-        throw ZipError(extrair() + QStringLiteral("\n%1: a entrada %2 declara %3 bytes, acima do limite de %4.")
-                                       .arg(arquivo, entrada)
-                                       .arg(qulonglong(st.size))
-                                       .arg(m_limite));
+        throw ZipError(extrair()
+                       + QStringLiteral("\n%1: a entrada %2 declara %3 bytes, acima do limite de %4.")
+                             .arg(arquivo, entrada)
+                             .arg(qulonglong(st.size))
+                             .arg(m_limite));
     }
     m_arquivo = zip_fopen_index(m_zip, zip_uint64_t(achado), 0);
     if (!m_arquivo) {
@@ -101,7 +102,8 @@ bool LeitorEntradaZip::encher()
     m_buffer.resize(antes + qsizetype(n));
     m_descomprimidos += n;
     if (m_descomprimidos > m_limite)
-        throw ZipError(extrair() + QStringLiteral("\n%1: a entrada passa do limite de %2 bytes.").arg(m_nome).arg(m_limite));
+        throw ZipError(extrair()
+                       + QStringLiteral("\n%1: a entrada passa do limite de %2 bytes.").arg(m_nome).arg(m_limite));
     if (n == 0)
         m_fim = true;
     return n > 0;

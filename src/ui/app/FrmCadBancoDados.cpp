@@ -3,10 +3,10 @@
 #include "ui_FrmCadBancoDados.h"
 
 #include "core/app/DataModule.h"
-#include "ui/app/FrmAjuda.h"
 #include "core/app/Schema.h"
 #include "core/app/Startup.h"
 #include "core/db/Error.h"
+#include "ui/app/FrmAjuda.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -74,9 +74,9 @@ void TFrmCadBancoDados::OK_BitBtnClick()
         }
     } else {
         base::MostrarErro(m_dm.notifier(),
-                         QStringLiteral("ERRO ao conectar com o arquivo, tenha certeza de informar a pasta correta! "
-                                        "veja se o Firebird esta sendo executado!")
-                             + QLatin1Char('\n') + m_dm.lastError());
+                          QStringLiteral("ERRO ao conectar com o arquivo, tenha certeza de informar a pasta correta! "
+                                         "veja se o Firebird esta sendo executado!")
+                              + QLatin1Char('\n') + m_dm.lastError());
     }
     accept();
 }
@@ -99,10 +99,11 @@ void TFrmCadBancoDados::Novo_BitBtnClick()
         schema.ReestruturarBanco();
         schema.AtualizarBancoDeDados();
     } catch (const db::DbError &e) {
-        base::MostrarErro(m_dm.notifier(), QStringLiteral("Erro ao criar o Arquivo ") + arquivo + QLatin1Char('\n') + e.text());
+        base::MostrarErro(m_dm.notifier(),
+                          QStringLiteral("Erro ao criar o Arquivo ") + arquivo + QLatin1Char('\n') + e.text());
     } catch (const std::exception &e) {
         base::MostrarErro(m_dm.notifier(), QStringLiteral("Erro ao criar o Arquivo ") + arquivo + QLatin1Char('\n')
-                                              + QString::fromLocal8Bit(e.what()));
+                                               + QString::fromLocal8Bit(e.what()));
     }
     listarArquivos();
     ui->OK_BitBtn->setEnabled(true);

@@ -1,6 +1,6 @@
 #include "ui/app/FrmCadDadosLocais.h"
-#include "ui_FrmCadDadosLocais.h"
 #include "ui/widgets/MostrarResultado.h"
+#include "ui_FrmCadDadosLocais.h"
 
 #include "ui/widgets/CamposTexto.h"
 
@@ -89,9 +89,9 @@ void TFrmCadDadosLocais::GravarClick()
         return;
     }
     const QHash<QString, QWidget *> campos = {
-        {QStringLiteral("Nome"), ui->Nome_Edit},         {QStringLiteral("Sigla"), ui->Sigla_Edit},
-        {QStringLiteral("CNPJ"), ui->CNPJ_Edit},         {QStringLiteral("Secretaria"), ui->NMSecretaria_Edit},
-        {QStringLiteral("IBGE"), ui->EdtIBGE},           {QStringLiteral("UF"), ui->UF_ListBox},
+        {QStringLiteral("Nome"), ui->Nome_Edit},   {QStringLiteral("Sigla"), ui->Sigla_Edit},
+        {QStringLiteral("CNPJ"), ui->CNPJ_Edit},   {QStringLiteral("Secretaria"), ui->NMSecretaria_Edit},
+        {QStringLiteral("IBGE"), ui->EdtIBGE},     {QStringLiteral("UF"), ui->UF_ListBox},
         {QStringLiteral("Tipo"), ui->RbMunicipal},
     };
     if (QWidget *campo = campos.value(r.campo))

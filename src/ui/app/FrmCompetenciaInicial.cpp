@@ -19,15 +19,13 @@ void TFrmCompetenciaInicial::OkClick()
     // The field as shown: unfilled mask positions are blanks around the "/".
     const app::ResultadoCompetenciaInicial r = app::ValidarCompetenciaInicial(ui->EdtCompetencia->displayText());
     switch (r.tipo) {
-    case app::ResultadoCompetenciaInicial::Invalida:
-        return;
+    case app::ResultadoCompetenciaInicial::Invalida: return;
     case app::ResultadoCompetenciaInicial::Vazia:
     case app::ResultadoCompetenciaInicial::Anterior:
         base::MsgAviso(m_notifier, r.mensagem);
         ui->EdtCompetencia->setFocus();
         return;
-    case app::ResultadoCompetenciaInicial::Ok:
-        break;
+    case app::ResultadoCompetenciaInicial::Ok: break;
     }
     m_competencia = r.competencia;
     base::MsgAviso(m_notifier, QStringLiteral("Competência definida com sucesso !!!"));

@@ -37,14 +37,14 @@ void TFrmConfiguracoes::BtnOkClick()
     const bool psi = ui->CkeckPSI->isChecked();
     if (!ad && !psi) {
         base::MostrarMensagem(m_dm.notifier(), QStringLiteral("SELECIONE PELO MENOS UMA OPÇÃO!"),
-                             QStringLiteral("AVISO"), 1);
+                              QStringLiteral("AVISO"), 1);
         return;
     }
     try {
         app::GravarConfiguracao(m_dm.connection(), ad, psi);
     } catch (const db::DbError &e) {
         base::MostrarErro(m_dm.notifier(),
-                         QStringLiteral("Erro ao atualizar a tabela S_CONFIG ") + QLatin1Char('\n') + e.text());
+                          QStringLiteral("Erro ao atualizar a tabela S_CONFIG ") + QLatin1Char('\n') + e.text());
         return;
     }
     try {

@@ -1,6 +1,6 @@
 #include "ui/app/FrmListaUsuarios.h"
-#include "ui_FrmListaUsuarios.h"
 #include "ui/widgets/MostrarResultado.h"
+#include "ui_FrmListaUsuarios.h"
 
 #include "ui/app/FrmAlterarSenha.h"
 #include "ui/app/FrmCadUsuario.h"
@@ -103,10 +103,7 @@ void TFrmListaUsuarios::carregarOperadores(const QString &selecionar)
     mostrarMarcas();
 }
 
-QString TFrmListaUsuarios::operadorSelecionado() const
-{
-    return ui->Usuario_ComboBox->currentText();
-}
+QString TFrmListaUsuarios::operadorSelecionado() const { return ui->Usuario_ComboBox->currentText(); }
 
 void TFrmListaUsuarios::mostrarMarcas()
 {

@@ -22,7 +22,8 @@ QString textoAviso()
         QString(),
         QStringLiteral("Selecione o Botão MUDAR COMPETÊNCIA, para iniciar o processo ou Selecione o botão "),
         QStringLiteral("SAIR para abandonar a operação. "),
-    }.join(QLatin1Char('\n'));
+    }
+        .join(QLatin1Char('\n'));
 }
 
 }  // namespace
@@ -46,7 +47,7 @@ TFrmNovaCompetencia::~TFrmNovaCompetencia() = default;
 void TFrmNovaCompetencia::GravarClick()
 {
     if (base::MsgPergunta(m_dm.notifier(), QStringLiteral("Mudar competência"),
-                         QStringLiteral("Tem certeza que deseja mudar a competência"))
+                          QStringLiteral("Tem certeza que deseja mudar a competência"))
         != base::Answer::Yes)
         return;
     // Once per opening, whatever the outcome.

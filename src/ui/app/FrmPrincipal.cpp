@@ -1,22 +1,22 @@
 #include "ui/app/FrmPrincipal.h"
 #include "ui_FrmPrincipal.h"
 
+#include "core/app/Menu.h"
 #include "ui/app/FrmAjuda.h"
 #include "ui/app/FrmCadBancoDados.h"
 #include "ui/app/FrmCadDadosLocais.h"
 #include "ui/app/FrmCompetenciaInicial.h"
 #include "ui/app/FrmConfiguracoes.h"
-#include "ui/reference/FrmImportaCEP.h"
-#include "ui/reference/FrmImportaEquipe.h"
-#include "ui/reference/FrmImportaProfsEquipe.h"
-#include "ui/reference/FrmImportarKitXUF.h"
 #include "ui/app/FrmListaUsuarios.h"
-#include "ui/reference/FrmLstConsulta.h"
 #include "ui/app/FrmNovaCompetencia.h"
 #include "ui/app/FrmNovaSenha.h"
 #include "ui/app/FrmSenha.h"
 #include "ui/app/FrmSobre.h"
-#include "core/app/Menu.h"
+#include "ui/reference/FrmImportaCEP.h"
+#include "ui/reference/FrmImportaEquipe.h"
+#include "ui/reference/FrmImportaProfsEquipe.h"
+#include "ui/reference/FrmImportarKitXUF.h"
+#include "ui/reference/FrmLstConsulta.h"
 
 #include "core/app/Configuration.h"
 #include "core/app/Control.h"
@@ -30,10 +30,10 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QProgressDialog>
 #include <QCloseEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressDialog>
 #include <QStyle>
 #include <QTimer>
 
@@ -64,8 +64,8 @@ TFrmPrincipal::TFrmPrincipal(app::DmPrincipal &dm, app::Session &session, QWidge
     for (const auto &[botao, icone] : icones)
         botao->setIcon(s->standardIcon(icone));
     // Until the operator's rights are known only the exit buttons work.
-    for (QToolButton *botao : {ui->SpeedButton1, ui->SpeedButton2, ui->SpeedButton3, ui->SpeedButton4,
-                               ui->SpeedButton6, ui->SpeedButton7, ui->SpeedButton8, ui->SpeedButton9})
+    for (QToolButton *botao : {ui->SpeedButton1, ui->SpeedButton2, ui->SpeedButton3, ui->SpeedButton4, ui->SpeedButton6,
+                               ui->SpeedButton7, ui->SpeedButton8, ui->SpeedButton9})
         botao->setEnabled(false);
 
     criarMenu();
@@ -138,13 +138,14 @@ void TFrmPrincipal::consistirProducao()
     const consistency::ResumoConsistencia r = engine.ConsistirProducao();
     caixa.close();
     if (r.limpo())
-        base::Informar(m_dm.notifier(), QStringLiteral("Consistência concluída: %1 registro(s), nenhum erro.").arg(r.registros));
+        base::Informar(m_dm.notifier(),
+                       QStringLiteral("Consistência concluída: %1 registro(s), nenhum erro.").arg(r.registros));
     else if (r.concluido())
         base::AlertarAtencao(m_dm.notifier(),
-                            QStringLiteral("Consistência concluída: %1 registro(s), %2 com erro (%3 erro(s)).")
-                                .arg(r.registros)
-                                .arg(r.registrosComErro)
-                                .arg(r.linhasErro));
+                             QStringLiteral("Consistência concluída: %1 registro(s), %2 com erro (%3 erro(s)).")
+                                 .arg(r.registros)
+                                 .arg(r.registrosComErro)
+                                 .arg(r.linhasErro));
     else if (r.motivo == consistency::InterrompidaPeloOperador)
         base::Informar(m_dm.notifier(), r.mensagem);
     // A database failure was already shown by the run.
@@ -202,10 +203,7 @@ void TFrmPrincipal::ligarAcoes()
 
 const QList<app::Direito> &TFrmPrincipal::direitos() const { return m_session.Direitos; }
 
-QAction *TFrmPrincipal::menuAction(const QString &name) const
-{
-    return m_acoes.value(name);
-}
+QAction *TFrmPrincipal::menuAction(const QString &name) const { return m_acoes.value(name); }
 
 bool TFrmPrincipal::abaVisivel(const QString &tab) const
 {
@@ -376,8 +374,7 @@ void TFrmPrincipal::Timer1Timer()
 
 void TFrmPrincipal::AtualizarMenuImports()
 {
-    const app::ImportacoesFeitas feitas =
-        app::VerificarImportacoes(m_dm.connection(), m_session.CompetenciaMovimento);
+    const app::ImportacoesFeitas feitas = app::VerificarImportacoes(m_dm.connection(), m_session.CompetenciaMovimento);
     const QList<QPair<const char *, bool>> marcas = {
         {"OPEXUF", feitas.kit}, {"ImportarTabeladeCEP1", feitas.cep}, {"ImportarEquipe1", feitas.equipes}};
     for (const auto &[nome, feita] : marcas) {

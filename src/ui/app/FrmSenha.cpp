@@ -42,8 +42,7 @@ void TFrmSenha::keyPressEvent(QKeyEvent *event)
         ui->PASSWORD->setFocus();
         reject();
         return;
-    default:
-        QDialog::keyPressEvent(event);
+    default: QDialog::keyPressEvent(event);
     }
 }
 

@@ -48,9 +48,8 @@ void TFrmImportaCEP::BtnSelecionarClick()
         return;
 
     ProgressoCep progresso(ui->Gauge1, ui->Label3);
-    const reference::ResultadoImportacao r = executarImportacao([&] {
-        return reference::ImportarCep(m_dm.connection(), arquivo, &progresso);
-    });
+    const reference::ResultadoImportacao r =
+        executarImportacao([&] { return reference::ImportarCep(m_dm.connection(), arquivo, &progresso); });
     progresso.zerar();
 
     mostrarImportacao(m_dm.notifier(), r, QStringLiteral("ARQUIVO IMPORTADO COM SUCESSO!"), QStringLiteral("SUCESSO"));

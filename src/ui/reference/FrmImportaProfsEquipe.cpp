@@ -2,10 +2,10 @@
 #include "ui_FrmImportaProfsEquipe.h"
 
 #include "core/app/DataModule.h"
-#include "ui/reference/FrmLocalizar.h"
 #include "core/app/Session.h"
 #include "core/db/Error.h"
 #include "core/domain/ReferenceChecks.h"
+#include "ui/reference/FrmLocalizar.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -166,7 +166,7 @@ void TFrmImportaProfsEquipe::BtnExcluirClick()
     const QString codigo = ui->DBGrid1->item(row, ColunaCodigo)->text();
     const QString nome = ui->DBGrid1->item(row, ColunaNome)->text();
     if (base::MsgPergunta(m_dm.notifier(), QStringLiteral("Confirmação de exclusão"),
-                         QStringLiteral("Confirma a retirada do IBGE ") + codigo + u'-' + nome)
+                          QStringLiteral("Confirma a retirada do IBGE ") + codigo + u'-' + nome)
         != base::Answer::Yes)
         return;
     ui->DBGrid1->removeRow(row);

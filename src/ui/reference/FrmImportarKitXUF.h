@@ -8,7 +8,7 @@ class QFileSystemModel;
 namespace app {
 class DmPrincipal;
 struct Session;
-}
+}  // namespace app
 
 namespace Ui {
 class TFrmImportarKitXUF;

@@ -1,10 +1,10 @@
 #include "ui/reference/FrmLocalizar.h"
 #include "ui_FrmLocalizar.h"
 
-#include "ui/widgets/CamposTexto.h"
-#include "ui/reference/ModeloConsulta.h"
 #include "core/base/Notifier.h"
 #include "core/db/Error.h"
+#include "ui/reference/ModeloConsulta.h"
+#include "ui/widgets/CamposTexto.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -23,12 +23,8 @@ bool teclaEscolher(QEvent *event, bool incluiEnter)
 }  // namespace
 
 TFrmLocalizar::TFrmLocalizar(db::Connection &connection, base::Notifier &notifier, QWidget *parent)
-    : QDialog(parent),
-      m_connection(connection),
-      m_notifier(notifier),
-      ui(std::make_unique<Ui::TFrmLocalizar>()),
-      m_modelo(new ModeloConsulta(this)),
-      m_pausa(new QTimer(this))
+    : QDialog(parent), m_connection(connection), m_notifier(notifier), ui(std::make_unique<Ui::TFrmLocalizar>()),
+      m_modelo(new ModeloConsulta(this)), m_pausa(new QTimer(this))
 {
     ui->setupUi(this);
     PrepararCampoMaiusculo(ui->Edt_Procurar, 50);
@@ -122,8 +118,7 @@ void TFrmLocalizar::Consultar()
 {
     ++m_consultas;
     try {
-        auto consulta =
-            reference::AbrirLocalizar(m_connection, m_modo, m_tipo, ui->Edt_Procurar->text(), m_contexto);
+        auto consulta = reference::AbrirLocalizar(m_connection, m_modo, m_tipo, ui->Edt_Procurar->text(), m_contexto);
         QList<reference::LinhaConsulta> primeiras = consulta->proximas(ModeloConsulta::kLote);
         // A CID-by-action lookup without compatible CIDs stays the plain CID lookup.
         if (m_modo == 19 && consulta->definicao().modo == 0)

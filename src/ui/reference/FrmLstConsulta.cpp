@@ -1,21 +1,17 @@
 #include "ui/reference/FrmLstConsulta.h"
 #include "ui_FrmLstConsulta.h"
 
-#include "ui/widgets/CamposTexto.h"
-#include "ui/reference/ModeloConsulta.h"
 #include "core/base/Notifier.h"
 #include "core/db/Error.h"
+#include "ui/reference/ModeloConsulta.h"
+#include "ui/widgets/CamposTexto.h"
 
 #include <QHeaderView>
 #include <QTimer>
 
 TFrmLstConsulta::TFrmLstConsulta(db::Connection &connection, base::Notifier &notifier, QWidget *parent)
-    : QDialog(parent),
-      m_connection(connection),
-      m_notifier(notifier),
-      ui(std::make_unique<Ui::TFrmLstConsulta>()),
-      m_modelo(new ModeloConsulta(this)),
-      m_pausa(new QTimer(this))
+    : QDialog(parent), m_connection(connection), m_notifier(notifier), ui(std::make_unique<Ui::TFrmLstConsulta>()),
+      m_modelo(new ModeloConsulta(this)), m_pausa(new QTimer(this))
 {
     ui->setupUi(this);
     PrepararCampoMaiusculo(ui->EdtDescricao, 50);
@@ -77,8 +73,7 @@ void TFrmLstConsulta::Consultar()
 {
     ++m_consultas;
     try {
-        auto consulta =
-            reference::AbrirConsulta(m_connection, m_modo, m_tipo, ui->EdtDescricao->text(), m_contexto);
+        auto consulta = reference::AbrirConsulta(m_connection, m_modo, m_tipo, ui->EdtDescricao->text(), m_contexto);
         QList<reference::LinhaConsulta> primeiras = consulta->proximas(ModeloConsulta::kLote);
         setWindowTitle(consulta->definicao().titulo);
         m_modelo->substituir(std::move(consulta), std::move(primeiras));

@@ -51,7 +51,7 @@ bool TFrmPadraoPesquisa::confirmarImportacao(base::Notifier &notifier, const QSt
 {
     if (arquivo.trimmed().isEmpty()) {
         base::MostrarMensagem(notifier, QStringLiteral("ARQUIVO A SER IMPORTADO NÃO FOI INFORMADO!"),
-                             QStringLiteral("AVISO"), 1);
+                              QStringLiteral("AVISO"), 1);
         return false;
     }
     return base::PerguntarAviso(notifier, QStringLiteral("PROCESSO DEMORADO, DESEJA IMPORTAR?"));
@@ -66,7 +66,6 @@ void TFrmPadraoPesquisa::escolherArquivoZip(QLineEdit *campo)
     if (!escolhido.isEmpty())
         campo->setText(QDir::toNativeSeparators(escolhido));
 }
-
 
 void TFrmPadraoPesquisa::mostrarImportacao(base::Notifier &notifier, const reference::ResultadoImportacao &r,
                                            const QString &sucesso, const QString &tituloSucesso)
@@ -123,8 +122,7 @@ void TFrmPadraoPesquisa::keyPressEvent(QKeyEvent *event)
         focusNextChild();
         event->accept();
         return;
-    default:
-        QDialog::keyPressEvent(event);
+    default: QDialog::keyPressEvent(event);
     }
 }
 

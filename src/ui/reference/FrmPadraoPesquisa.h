@@ -47,8 +47,8 @@ protected:
     void escolherArquivoZip(QLineEdit *campo);
     // Tells how the import ended: a file outside the months still accepted
     // as a plain warning, any other refusal or failure in the "ERRO" box.
-    void mostrarImportacao(base::Notifier &notifier, const reference::ResultadoImportacao &r,
-                           const QString &sucesso, const QString &tituloSucesso);
+    void mostrarImportacao(base::Notifier &notifier, const reference::ResultadoImportacao &r, const QString &sucesso,
+                           const QString &tituloSucesso);
     // Runs one import with "Importar" off and the window held open; an
     // exception the import lets out becomes its result.
     reference::ResultadoImportacao executarImportacao(const std::function<reference::ResultadoImportacao()> &importar);

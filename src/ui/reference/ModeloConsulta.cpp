@@ -23,10 +23,7 @@ void ModeloConsulta::substituir(std::unique_ptr<reference::ConsultaAberta> consu
     endResetModel();
 }
 
-int ModeloConsulta::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_linhas.size());
-}
+int ModeloConsulta::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_linhas.size()); }
 
 int ModeloConsulta::columnCount(const QModelIndex &parent) const
 {
@@ -40,12 +37,9 @@ QVariant ModeloConsulta::data(const QModelIndex &index, int role) const
     const reference::LinhaConsulta &l = m_linhas.at(index.row());
     if (role == Qt::DisplayRole) {
         switch (index.column()) {
-        case 0:
-            return l.codigoExibido.isEmpty() ? l.codigo : l.codigoExibido;
-        case 1:
-            return l.descricao;
-        default:
-            return l.extras.value(index.column() - 2);
+        case 0: return l.codigoExibido.isEmpty() ? l.codigo : l.codigoExibido;
+        case 1: return l.descricao;
+        default: return l.extras.value(index.column() - 2);
         }
     }
     // Odd record numbers white, even ones in the light 3-D colour; the

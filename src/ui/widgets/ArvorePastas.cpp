@@ -18,6 +18,7 @@ QFileSystemModel *PrepararArvorePastas(QTreeView *arvore, const std::function<vo
                              aoMudar(pastas->filePath(current));
                      });
     // The tree fills in the background; keep the chosen folder in sight as it does.
-    QObject::connect(pastas, &QFileSystemModel::directoryLoaded, arvore, [arvore] { arvore->scrollTo(arvore->currentIndex()); });
+    QObject::connect(pastas, &QFileSystemModel::directoryLoaded, arvore,
+                     [arvore] { arvore->scrollTo(arvore->currentIndex()); });
     return pastas;
 }

@@ -32,9 +32,7 @@ base::Answer DesktopNotifier::show(const base::Message &message)
     // Texts carry values typed or imported: never let them render as markup.
     box.setTextFormat(Qt::PlainText);
     switch (message.buttons) {
-    case base::Buttons::Ok:
-        box.setStandardButtons(QMessageBox::Ok);
-        break;
+    case base::Buttons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
     case base::Buttons::YesNo:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setEscapeButton(QMessageBox::No);

@@ -33,6 +33,7 @@
 #include <QCloseEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QStyle>
 #include <QTimer>
@@ -41,7 +42,10 @@ TFrmPrincipal::TFrmPrincipal(app::DmPrincipal &dm, app::Session &session, QWidge
     : QMainWindow(parent), m_dm(dm), m_session(session), ui(std::make_unique<Ui::TFrmPrincipal>())
 {
     ui->setupUi(this);
-    m_progress = std::make_unique<LabelProgress>(ui->Label1);
+    QFont grande = ui->Label1->font();
+    grande.setPointSize(20);
+    ui->Label1->setFont(grande);
+    m_progress = std::make_unique<ProgressoJanela>(nullptr, ui->Label1);
     ui->Label1->hide();
     ui->Label2->hide();
     ui->Versao_Label->setText(app::kVersaoPrograma);
@@ -104,26 +108,6 @@ void TFrmPrincipal::criarMenu()
     }
 }
 
-namespace {
-
-// The run's progress in a modal box whose Cancel stops it (nothing is kept).
-class ProgressoConsistencia : public base::Progress {
-public:
-    explicit ProgressoConsistencia(QProgressDialog &caixa) : m_caixa(caixa) {}
-    void setTotal(qint64 total) override { m_caixa.setMaximum(int(qMin<qint64>(total, INT_MAX))); }
-    void setPosition(qint64 position) override
-    {
-        m_caixa.setValue(int(qMin<qint64>(position, m_caixa.maximum())));
-        QApplication::processEvents();
-    }
-    bool stopRequested() override { return m_caixa.wasCanceled(); }
-
-private:
-    QProgressDialog &m_caixa;
-};
-
-}  // namespace
-
 void TFrmPrincipal::consistirProducao()
 {
     QProgressDialog caixa(QStringLiteral("Consistindo a produção da competência..."), QStringLiteral("Cancelar"), 0, 0,
@@ -133,7 +117,10 @@ void TFrmPrincipal::consistirProducao()
     caixa.setWindowModality(Qt::WindowModal);
     caixa.setMinimumDuration(0);
     caixa.show();
-    ProgressoConsistencia progresso(caixa);
+    // The run's progress in a modal box whose Cancel stops it (nothing is kept).
+    auto *barra = new QProgressBar(&caixa);
+    caixa.setBar(barra);
+    ProgressoJanela progresso(barra, nullptr, [&caixa] { return caixa.wasCanceled(); });
     consistency::ClsConsistencia engine(m_dm.connection(), m_dm.notifier(), m_session.CompetenciaMovimento, &progresso);
     const consistency::ResumoConsistencia r = engine.ConsistirProducao();
     caixa.close();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/widgets/LabelProgress.h"
+#include "ui/widgets/ProgressoJanela.h"
 
 #include "core/app/Rights.h"
 
@@ -91,7 +91,7 @@ private:
     app::Session &m_session;
     std::unique_ptr<Ui::TFrmPrincipal> ui;
     QTimer *m_timer1 = nullptr;
-    std::unique_ptr<LabelProgress> m_progress;
+    std::unique_ptr<ProgressoJanela> m_progress;  // start-up work, in the big label
     QHash<QString, QAction *> m_acoes;
     bool m_iniciado = false;
 };

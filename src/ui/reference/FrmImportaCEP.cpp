@@ -10,9 +10,9 @@ namespace {
 
 // Label3 stands while the old table is being cleared, which is before the
 // first line is read.
-class ProgressoCep : public ProgressoImportacao {
+class ProgressoCep : public ProgressoJanela {
 public:
-    ProgressoCep(QProgressBar *gauge, QLabel *apagando) : ProgressoImportacao(gauge), m_apagando(apagando)
+    ProgressoCep(QProgressBar *gauge, QLabel *apagando) : ProgressoJanela(gauge), m_apagando(apagando)
     {
         m_apagando->show();
         QCoreApplication::processEvents();
@@ -22,7 +22,7 @@ public:
     void setPosition(qint64 position) override
     {
         m_apagando->hide();
-        ProgressoImportacao::setPosition(position);
+        ProgressoJanela::setPosition(position);
     }
 
 private:

@@ -20,7 +20,7 @@ void TFrmImportaEquipe::BtnSelecionarClick()
     if (!confirmarImportacao(m_dm.notifier(), arquivo))
         return;
 
-    ProgressoImportacao progresso(ui->Gauge1);
+    ProgressoJanela progresso(ui->Gauge1);
     const reference::ResultadoImportacao r = executarImportacao([&] {
         return reference::ImportarEquipes(m_dm.connection(), arquivo, m_session.CompetenciaMovimento, &progresso);
     });

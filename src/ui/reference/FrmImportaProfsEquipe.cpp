@@ -191,7 +191,7 @@ void TFrmImportaProfsEquipe::BtnSelecionarClick()
     if (!confirmarImportacao(m_dm.notifier(), arquivo))
         return;
 
-    ProgressoImportacao progresso(ui->Gauge1, ui->LblMsgImportando);
+    ProgressoJanela progresso(ui->Gauge1, ui->LblMsgImportando);
     const reference::ResultadoImportacao r = executarImportacao([&] {
         return reference::ImportarProfissionais(m_dm.connection(), arquivo, m_session.CompetenciaMovimento,
                                                 todos ? QStringList() : lista, &progresso);

@@ -3,6 +3,7 @@
 #include "ui_FrmImportarKitXUF.h"
 
 #include "ui/widgets/MostrarResultado.h"
+#include "ui/widgets/ProgressoJanela.h"
 
 #include "core/app/DataModule.h"
 #include "core/app/Session.h"
@@ -24,23 +25,10 @@ const QString kSemCompetencia = QStringLiteral("nao informado");
 // The import's progress in the window: the kit's records in TOTAL_Gauge, the
 // table title and the key of the row being stored in the panel. The import
 // reports only a kit-wide count, so the file gauge just shows that a table
-// is loading. The import throttles its calls, so each one may repaint.
-class KitProgress : public base::Progress {
+// is loading.
+class KitProgress : public ProgressoJanela {
 public:
-    explicit KitProgress(Ui::TFrmImportarKitXUF &ui) : m_ui(ui) {}
-
-    void setTotal(qint64 total) override
-    {
-        m_ui.TOTAL_Gauge->setRange(0, int(std::clamp<qint64>(total, 0, INT_MAX)));
-        m_ui.TOTAL_Gauge->setValue(0);
-        QCoreApplication::processEvents();
-    }
-
-    void setPosition(qint64 position) override
-    {
-        m_ui.TOTAL_Gauge->setValue(int(std::clamp<qint64>(position, 0, m_ui.TOTAL_Gauge->maximum())));
-        QCoreApplication::processEvents();
-    }
+    explicit KitProgress(Ui::TFrmImportarKitXUF &ui) : ProgressoJanela(ui.TOTAL_Gauge), m_ui(ui) {}
 
     // "title\nkey": the title of the table, then the key of the row; empty
     // when the load is over.
@@ -61,7 +49,7 @@ public:
     {
         m_ui.Arquivo_Gauge->setRange(0, 1);
         m_ui.Arquivo_Gauge->setValue(1);
-        m_ui.TOTAL_Gauge->setValue(m_ui.TOTAL_Gauge->maximum());
+        completar();
     }
 
 private:

@@ -18,12 +18,6 @@
 #include <QProgressBar>
 #include <algorithm>
 
-namespace {
-
-constexpr int kEscalaGauge = 1000;
-
-}  // namespace
-
 TFrmPadraoPesquisa::TFrmPadraoPesquisa(QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::TFrmPadraoPesquisa>())
 {
@@ -124,44 +118,4 @@ void TFrmPadraoPesquisa::keyPressEvent(QKeyEvent *event)
         return;
     default: QDialog::keyPressEvent(event);
     }
-}
-
-ProgressoImportacao::ProgressoImportacao(QProgressBar *gauge, QLabel *status) : m_gauge(gauge), m_status(status)
-{
-    m_gauge->setRange(0, kEscalaGauge);
-}
-
-ProgressoImportacao::~ProgressoImportacao() = default;
-
-void ProgressoImportacao::setTotal(qint64 total)
-{
-    m_total = std::max<qint64>(total, 0);
-    m_gauge->setValue(0);
-    QCoreApplication::processEvents();
-}
-
-void ProgressoImportacao::setPosition(qint64 position)
-{
-    if (m_total > 0) {
-        const qint64 p = std::clamp<qint64>(position, 0, m_total);
-        m_gauge->setValue(int(p * kEscalaGauge / m_total));
-    }
-    QCoreApplication::processEvents();
-}
-
-void ProgressoImportacao::setText(const QString &text)
-{
-    if (m_status) {
-        m_status->setText(text);
-        m_status->setVisible(!text.isEmpty());
-    }
-    QCoreApplication::processEvents();
-}
-
-void ProgressoImportacao::zerar()
-{
-    m_total = 0;
-    m_gauge->setValue(0);
-    if (m_status)
-        m_status->hide();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/widgets/ProgressoJanela.h"
+
 #include "core/base/Notifier.h"
 #include "core/reference/TeamImports.h"
 
@@ -62,26 +64,4 @@ protected:
 
 private:
     std::unique_ptr<Ui::TFrmPadraoPesquisa> ui;
-};
-
-// An import's progress in a window: the bytes read move the gauge (in tenths
-// of a percent, so any archive fits), the text goes to a status label shown
-// only while it has text. The imports throttle their calls, so each one may
-// repaint.
-class ProgressoImportacao : public base::Progress {
-public:
-    ProgressoImportacao(QProgressBar *gauge, QLabel *status = nullptr);
-    ~ProgressoImportacao() override;
-
-    void setTotal(qint64 total) override;
-    void setPosition(qint64 position) override;
-    void setText(const QString &text) override;
-
-    // Back to an empty gauge and a hidden label.
-    void zerar();
-
-private:
-    QProgressBar *m_gauge;
-    QLabel *m_status;
-    qint64 m_total = 0;
 };

@@ -262,6 +262,7 @@ void TstTeams::membersOfListedMunicipalities()
     // An old file changes nothing.
     const QString velho = zipCom(dir.path(), {{"ProfissionaisEquipesBrasil.txt", "202401\n" + membro("355030", "1")}});
     r = ImportarProfissionais(c, velho, "202405", {});
+    QVERIFY(r.recusado() && r.motivo == kMotivoForaDaValidade);
     QVERIFY(r.mensagem.startsWith("A competência deste arquivo está foram da validade"));
     c.commit();
     QCOMPARE(tabela(c, "SELECT COD_MUN FROM S_EQESF_PROFS").size(), 4);

@@ -6,7 +6,6 @@
 #include "ui/widgets/MostrarResultado.h"
 
 #include "core/db/Error.h"
-#include "core/reference/ZipEntry.h"
 
 #include <QApplication>
 #include <QDir>
@@ -81,9 +80,8 @@ TFrmPadraoPesquisa::executarImportacao(const std::function<reference::ResultadoI
         r = importar();
     } catch (const db::DbError &e) {
         r.falhar(e.text());
-    } catch (const reference::ZipError &e) {
-        r.recusar(e.message());
     } catch (const std::exception &e) {
+        // An archive the import could not read (its message is UTF-8 like any other).
         r.recusar(QString::fromUtf8(e.what()));
     }
     QApplication::restoreOverrideCursor();

@@ -348,7 +348,7 @@ void TstOperators::managerSaveWithoutControlRow()
     QVERIFY(!c.inTransaction());
     QCOMPARE(count(c, "SELECT COUNT(*) FROM S_CTR"), 1);
     const app::Controle ctr = app::LerControle(c);
-    QCOMPARE(ctr.nome, QStringLiteral("PREFEITURA DE  TACA"));
+    QCOMPARE(ctr.nome, QStringLiteral("PREFEITURA DE ITACA"));
     QCOMPARE(ctr.mvm, QString());
     QCOMPARE(ctr.uf, QStringLiteral("RJ"));
     QCOMPARE(ctr.tipo, QStringLiteral("E"));

@@ -433,7 +433,9 @@ void TstRules::cleaning_data()
     QTest::addColumn<QString>("maiusculas");
     QTest::newRow("apostrophe and accents") << QStringLiteral("JOSÉ D'ÁVILA") << "JOSE D AVILA" << "JOSE D'AVILA"
                                             << "JOSE D'AVILA";
-    QTest::newRow("í is not mapped") << QStringLiteral("MARÍLIA") << "MAR LIA" << "MARILIA" << "MARILIA";
+    QTest::newRow("í and Í become i and I") << QStringLiteral("MARÍLIA") << "MARILIA" << "MARILIA" << "MARILIA";
+    QTest::newRow("í in a kit's text") << QStringLiteral("CARDÍACA TÍBIA") << "CARDIACA TIBIA" << "CARDIACA TIBIA"
+                                       << "CARDIACA TIBIA";
     QTest::newRow("ordinals and cedilla") << QStringLiteral("AÇÃO Nº 5ª") << "ACAO No 5a" << QStringLiteral("ACAO Nº 5ª")
                                           << QStringLiteral("ACAO Nº 5ª");
     QTest::newRow("symbols") << QStringLiteral("A§B~C#D!E(F)G{H}") << "A B C D E(F)G{H}" << QStringLiteral("A§B~C#D!E(F)G{H}")

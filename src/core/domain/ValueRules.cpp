@@ -444,6 +444,7 @@ QString RemoverCaracteresEspeciais(const QString &texto)
         // clang-format off
         {u"ç", u'c'}, {u"Ç", u'C'}, {u"ª", u'a'}, {u"º", u'o'}, {u"éê", u'e'}, {u"ÉÊ", u'E'},
         {u"ãáâà", u'a'}, {u"ÃÁÂÀ", u'A'}, {u"óôõ", u'o'}, {u"ÓÔÕ", u'O'}, {u"üú", u'u'}, {u"ÜÚ", u'U'},
+        {u"í", u'i'}, {u"Í", u'I'},
         // clang-format on
     });
     QString r(texto.size(), Qt::Uninitialized);

@@ -395,6 +395,23 @@ void TstConsistency::errorRowColumns()
     QVERIFY(s.next());
     // Characters outside the allowed set become blanks; the value keeps its brackets.
     QCOMPARE(s.text(7), QStringLiteral("Campo situacao de rua deve ser (S ou N)[ ] - PSI"));
+
+    // Every other description is kept whole, past 99 characters: the service rule's
+    // competência and the quantity rule's date end it.
+    Caso longo = limpo("2", "AD", false, 2);
+    longo.acoes[0]["CO_SERVICO"] = "999";
+    longo.acoes[0]["CO_ACAO"] = kProcAd2;
+    longo.acoes[0]["NO_QUANTIDADE"] = "32";
+    longo.cabecalho["SG_SEXO"] = "M";
+    gravar(c, longo);
+    c.commit();
+    rodar(home);
+    const QString servico = std::get<QString>(
+        c.scalar("SELECT DS_DESCRICAO FROM S_ERROS_QOX_AD WHERE CO_ERRO = '0120' AND NU_ATENDIMENTO = '2'"));
+    const QString quantidade = std::get<QString>(
+        c.scalar("SELECT DS_DESCRICAO FROM S_ERROS_QOX_AD WHERE CO_ERRO = '0092' AND NU_ATENDIMENTO = '2'"));
+    QVERIFY2(servico.trimmed().endsWith("-0301050082-01/2024] - AD"), qPrintable(servico));
+    QVERIFY2(quantidade.trimmed().endsWith("Dt.Realizacao : 10/01/2024] - AD"), qPrintable(quantidade));
 }
 
 void TstConsistency::startAfterWorkMonthWarnsOnly()

@@ -402,11 +402,16 @@ bool ClsConsistencia::consistirAcoes(const RegistroAtendimento &r, const QList<R
 
 void ClsConsistencia::gravarErro(int codigo, const QString &valor, const AcaoCitada *acao)
 {
-    // The stored text keeps the first 99 characters of the composed message,
-    // without the code and " - Erro, " that open it.
-    const QString mensagem = Menssagem.ObterMensagem(codigo, valor, acao ? *acao : AcaoCitada{}).left(99);
+    // The stored text is the composed message without the code and " - Erro, "
+    // that open it, and the instrument after it. Only the long phone notice
+    // keeps just its first 99 characters, as its rule says; any other text is
+    // kept whole, cut only so the instrument still fits the column.
+    QString mensagem = Menssagem.ObterMensagem(codigo, valor, acao ? *acao : AcaoCitada{});
+    if (codigo == 17)
+        mensagem = mensagem.left(99);
+    const QString instrumento = QStringLiteral(" - ") + m_chave.instrumento;
     const QString descricao =
-        RemoverCaracteresEspeciais(mensagem.mid(13)) + QStringLiteral(" - ") + m_chave.instrumento;
+        RemoverCaracteresEspeciais(mensagem.mid(13)).left(kLarguraDescricaoErro - instrumento.size()) + instrumento;
     GravarErroAtendimento(m_c, {m_movimento, m_chave, FormatarCodigoErro(codigo).right(4), descricao, m_origem});
     ++m_linhasErro;
 }

@@ -512,7 +512,7 @@ void GravarErroAtendimento(db::Connection &c, const LinhaErro &e)
              {QStringLiteral("vCO_CNS_PACIENTE"), cortar(e.chave.cns, 15)},
              {QStringLiteral("vDT_INICIO"), cortar(e.chave.inicio, 8)},
              {QStringLiteral("vCO_ERRO"), cortar(e.codigo, 4)},
-             {QStringLiteral("vDS_DESCRICAO"), cortar(e.descricao, 300)},
+             {QStringLiteral("vDS_DESCRICAO"), cortar(e.descricao, kLarguraDescricaoErro)},
              {QStringLiteral("vFL_ORIGEM"), e.origem},
              {QStringLiteral("vCO_CPF_PACIENTE"), cortar(e.chave.cpf, 11)},
              {QStringLiteral("vTP_INSTRUMENTO"), cortar(e.chave.instrumento, 3)}});

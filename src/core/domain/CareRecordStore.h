@@ -173,6 +173,8 @@ enum class CampoCorrigido { MotivoSaida, Municipio, Responsavel };
 void CorrigirCampoAtendimento(db::Connection &c, const ChaveAtendimento &chave, CampoCorrigido campo,
                               const QString &valor);
 
+// The width of an error row's description.
+constexpr int kLarguraDescricaoErro = 300;
 // One error row of a record; values longer than their columns are cut.
 struct LinhaErro {
     QString movimento;  // processing month

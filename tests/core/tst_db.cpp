@@ -1,3 +1,4 @@
+#include "core/app/Operators.h"
 #include "core/base/Win1252.h"
 #include "core/db/Statement.h"
 #include "support/TestHome.h"
@@ -15,6 +16,7 @@ private slots:
     void textRoundTrip();
     void typedReads();
     void reexecuteWithLongerValues();
+    void textLongerThanItsParameterIsRefused();
     void unboundParameterIsAnError();
     void workCommitsAndRollsBack();
     void workInsideOpenTransactionUsesSavepoint();
@@ -117,12 +119,46 @@ void TstDb::reexecuteWithLongerValues()
         ins.execute();
         QFAIL("a value longer than its column must be refused");
     } catch (const db::DbError &e) {
-        QVERIFY(e.text().contains("string right truncation"));
+        QVERIFY2(e.text().contains("maior que o permitido"), qPrintable(e.text()));
     }
     QCOMPARE(std::get<qint64>(c.scalar("SELECT COUNT(*) FROM CADMED")), 4);
     QCOMPARE(std::get<QString>(c.scalar("SELECT CADMED_CNS FROM CADMED WHERE CADMED_NOME = 'B'")),
              QStringLiteral("42"));
     c.rollback();
+}
+
+void TstDb::textLongerThanItsParameterIsRefused()
+{
+    TestHome home;
+    db::Connection &c = home.db();
+    Statement ins(c, "INSERT INTO CADMED (CADMED_CNS, CADMED_NOME) VALUES ('1', :nome)");
+    const int largura = 30;  // CADMED_NOME
+    QCOMPARE(
+        int(std::get<qint64>(c.scalar("SELECT F.RDB$FIELD_LENGTH FROM RDB$RELATION_FIELDS R JOIN RDB$FIELDS F ON "
+                                      "F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE WHERE R.RDB$RELATION_NAME = 'CADMED' AND "
+                                      "R.RDB$FIELD_NAME = 'CADMED_NOME'"))),
+        largura);
+    // Exactly its width, and trailing blanks past it, are stored.
+    ins.bind("nome", QString(largura, u'A')).execute();
+    ins.bind("nome", QStringLiteral("B") + QString(100, u' ')).execute();
+    // One byte more, and the lengths a 16-bit length field would wrap to nothing
+    // or to one byte, are refused and nothing is stored.
+    for (const int n : {largura + 1, 65535, 65536, 65537, 200000}) {
+        ins.bind("nome", QStringLiteral("C") + QString(n - 1, u'x'));
+        QVERIFY_THROWS_EXCEPTION(db::DbError, ins.execute());
+    }
+    QCOMPARE(std::get<qint64>(c.scalar("SELECT COUNT(*) FROM CADMED")), 2);
+    QCOMPARE(std::get<qint64>(c.scalar("SELECT COUNT(*) FROM CADMED WHERE CADMED_NOME = 'B'")), 1);
+    c.rollback();
+
+    // A name of 65,537 characters starting with the master operator's is no login.
+    const QString longo = app::kUsuarioMestre + QString(65537 - app::kUsuarioMestre.size(), u'X');
+    bool entrou = false;
+    try {
+        entrou = app::VerificarLogin(c, longo, app::kSenhaMestrePadrao) == app::ResultadoLogin::Ok;
+    } catch (const db::DbError &) {
+    }
+    QVERIFY(!entrou);
 }
 
 void TstDb::unboundParameterIsAnError()

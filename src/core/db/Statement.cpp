@@ -197,6 +197,7 @@ void Statement::prepare()
             }
             const unsigned len = m_declaredIn->getLength(&st, i);
             slot.capacity = std::max(len, 1u);
+            slot.declaredText = type == SQL_TEXT || type == SQL_VARYING ? len : 0;
         }
 
         m_columns.clear();
@@ -280,6 +281,33 @@ void Statement::layoutInput()
     }
 }
 
+namespace {
+
+// The most a text parameter can carry: the length field of the message is 16 bits.
+constexpr qsizetype kTextoMaximo = 32765;
+
+// A text longer than its parameter is refused here rather than sent: past
+// 65,535 bytes its 16-bit length would wrap and bind some other, shorter text.
+// Trailing blanks past the declared length are dropped, as the engine itself
+// drops them when it stores the value.
+void limitarTexto(QByteArray &texto, unsigned declarado, const QString &parametro)
+{
+    const qsizetype limite = declarado > 0 ? qsizetype(declarado) : kTextoMaximo;
+    if (texto.size() <= limite)
+        return;
+    qsizetype n = texto.size();
+    while (n > limite && texto[n - 1] == ' ')
+        --n;
+    if (n > limite)
+        throw DbError(QStringLiteral("Texto de %1 bytes maior que o permitido para %2 (%3 bytes).")
+                          .arg(texto.size())
+                          .arg(parametro)
+                          .arg(limite));
+    texto.truncate(n);
+}
+
+}  // namespace
+
 void Statement::writeInput()
 {
     // Work out the kind and room each value needs; change the message layout
@@ -304,6 +332,8 @@ void Statement::writeInput()
             slot.kind = want;
             m_inDirty = true;
         }
+        if (want == Kind::Text && slot.value.index() == 1)
+            limitarTexto(texts[i], slot.declaredText, m_parsed.names[qsizetype(i)]);
         if (want == Kind::Text && unsigned(texts[i].size()) > slot.capacity) {
             slot.capacity = unsigned(texts[i].size());
             m_inDirty = true;

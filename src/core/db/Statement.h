@@ -85,6 +85,7 @@ private:
     struct InSlot {
         Kind kind = Kind::Text;
         unsigned capacity = 0;
+        unsigned declaredText = 0;  // the declared length in bytes of a CHAR/VARCHAR parameter; 0 for other types
         bool bound = false;
         Value value;
     };

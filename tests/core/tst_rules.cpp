@@ -364,6 +364,11 @@ void TstRules::money_data()
     QTest::newRow("digits") << "123456" << 1234.56;
     QTest::newRow("cents") << "0,05" << 0.05;
     QTest::newRow("letters") << "12a" << 0.0;
+    QTest::newRow("signed") << "-1.234,56" << -1234.56;
+    QTest::newRow("nan") << "nan" << 0.0;
+    QTest::newRow("inf") << "-inf" << 0.0;
+    QTest::newRow("exponent") << "1e5" << 0.0;
+    QTest::newRow("hexadecimal") << "0x10" << 0.0;
     QTest::newRow("empty") << "" << 0.0;
     // clang-format on
 }

@@ -5,6 +5,7 @@
 #include "support/TestHome.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -68,6 +69,10 @@ private slots:
     void headerCompetencia();
     void archiveEntries_data();
     void archiveEntries();
+    void lineEnds();
+    void hostileFilesChangeNothing_data();
+    void hostileFilesChangeNothing();
+    void entryLargerThanDeclaredIsRefused();
     void cepImportIsWholeAndRepeatable();
     void failureAtALineKeepsTheTable();
     void teamsWindowAndRefusals();
@@ -164,6 +169,108 @@ void TstTeams::archiveEntries()
     // Nothing was written beside the archive.
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot).size(), 1);
     QVERIFY_THROWS_EXCEPTION(ZipError, leitor.abrir(dir.path() + "/nao-existe.zip", kEntradaCep));
+}
+
+void TstTeams::lineEnds()
+{
+    QTemporaryDir dir;
+    // LF, CRLF and a lone CR each end a line, also when a block of the read
+    // (256 KiB) ends between a CR and its LF; a blank line between two line
+    // ends stays a line.
+    QByteArray texto = "a\nb\r\nc\rd\r\re\n";
+    QList<QByteArray> esperadas{"a", "b", "c", "d", "", "e"};
+    const qsizetype bloco = 256 * 1024;
+    while (texto.size() < bloco - 1) {
+        const qsizetype n = std::min<qsizetype>(60000, bloco - 1 - texto.size());
+        esperadas << QByteArray(n, 'x');
+        texto += esperadas.last() + (texto.size() + n == bloco - 1 ? "\r\n" : "\n");
+    }
+    texto += "fim";
+    esperadas << "fim";
+    QCOMPARE(texto.indexOf("\r\n", bloco - 2), bloco - 1);
+    LeitorEntradaZip leitor;
+    leitor.abrir(zipCom(dir.path(), {{"CEP.txt", texto}}), kEntradaCep);
+    QByteArray l;
+    QList<QByteArray> linhas;
+    while (leitor.proximaLinha(l))
+        linhas << l;
+    QCOMPARE(linhas, esperadas);
+    QCOMPARE(leitor.lidos(), qint64(texto.size()));
+}
+
+// The archives of the imports that must change nothing: each is refused with its message.
+void TstTeams::hostileFilesChangeNothing_data()
+{
+    QTest::addColumn<QString>("tabela");
+    QTest::addColumn<QByteArray>("conteudo");
+    QTest::addColumn<QString>("mensagem");
+    const QByteArray longa(64 * 1024 + 1, '9');
+    QTest::newRow("empty CEP.txt") << "S_CEP" << QByteArray() << "não contém nenhum registro";
+    QTest::newRow("blank-only CEP.txt") << "S_CEP" << QByteArray("  \r\n\r\n   ") << "não contém nenhum registro";
+    QTest::newRow("teams: header only") << "S_EQESF" << QByteArray("202401\r\n") << "não contém nenhum registro";
+    QTest::newRow("members: header only")
+        << "S_EQESF_PROFS" << QByteArray("202401\n\n") << "não contém nenhum registro";
+    QTest::newRow("a line of 64 KiB and one byte")
+        << "S_CEP" << cep("01001000", "SP", "355030") + "\n" + longa << "a linha 2 tem mais de 65536 bytes";
+}
+
+void TstTeams::hostileFilesChangeNothing()
+{
+    QFETCH(QString, tabela);
+    QFETCH(QByteArray, conteudo);
+    QFETCH(QString, mensagem);
+    TestHome home;
+    db::Connection &c = home.db();
+    c.execute("INSERT INTO S_CEP (CO_CEP, CO_IBGE, SG_UF) VALUES ('20000000', '3304557', 'RJ')");
+    c.execute("INSERT INTO S_EQESF (ESF_CMP, ESF_IBGE, ESF_QUEX, ESF_SEQ, ESF_AREA) VALUES ('202401', '330455', "
+              "'1111111', '00000001', '0001')");
+    c.execute("INSERT INTO S_EQESF_PROFS (COD_MUN, QUEX) VALUES ('330455', '1111111')");
+    c.commit();
+    QTemporaryDir dir;
+    const QString entrada = tabela == QLatin1String("S_CEP")     ? kEntradaCep
+                            : tabela == QLatin1String("S_EQESF") ? kEntradaEquipes
+                                                                 : kEntradaProfissionais;
+    const QString zip = zipCom(dir.path(), {{entrada, conteudo}});
+    const ResultadoImportacao r = tabela == QLatin1String("S_CEP")     ? ImportarCep(c, zip)
+                                  : tabela == QLatin1String("S_EQESF") ? ImportarEquipes(c, zip, "202401")
+                                                                       : ImportarProfissionais(c, zip, "202401", {});
+    QVERIFY(r.recusado());
+    QVERIFY2(r.mensagem.contains(mensagem), qPrintable(r.mensagem));
+    QCOMPARE(home.count("S_CEP"), 1);
+    QCOMPARE(home.count("S_EQESF"), 1);
+    QCOMPARE(home.count("S_EQESF_PROFS"), 1);
+}
+
+void TstTeams::entryLargerThanDeclaredIsRefused()
+{
+    TestHome home;
+    db::Connection &c = home.db();
+    c.execute("INSERT INTO S_CEP (CO_CEP, CO_IBGE, SG_UF) VALUES ('20000000', '3304557', 'RJ')");
+    c.commit();
+    QTemporaryDir dir;
+    QByteArray texto;
+    for (int i = 0; i < 3000; ++i)
+        texto += cep(QByteArray::number(10000000 + i).constData(), "SP", "355030") + "\r\n";
+    const QString caminho = zipCom(dir.path(), {{"CEP.txt", texto}});
+    // The archive's headers are made to declare 1,000 bytes for the entry.
+    QFile f(caminho);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QByteArray zip = f.readAll();
+    const auto declarar = [&](const QByteArray &assinatura, int deslocamento) {
+        const qsizetype at = zip.indexOf(assinatura);
+        QVERIFY(at >= 0);
+        const quint32 n = 1000;
+        for (int k = 0; k < 4; ++k)
+            zip[at + deslocamento + k] = char((n >> (8 * k)) & 0xff);
+    };
+    declarar(QByteArray("PK\x03\x04", 4), 22);
+    declarar(QByteArray("PK\x01\x02", 4), 24);
+    f.seek(0);
+    f.write(zip);
+    f.close();
+    const ResultadoImportacao r = ImportarCep(c, caminho);
+    QVERIFY2(r.recusado() && r.mensagem.contains("mais bytes do que os 1000 que declara"), qPrintable(r.mensagem));
+    QCOMPARE(home.count("S_CEP"), 1);
 }
 
 void TstTeams::cepImportIsWholeAndRepeatable()

@@ -297,6 +297,11 @@ double ConverterValorMonetario(const QString &valor)
     QString t = valor.trimmed();
     t.remove(u'.');
     t.remove(u',');
+    // Digits after an optional sign, nothing else: "nan", "inf" or an
+    // exponent are no amount.
+    const QStringView digitos = t.startsWith(u'-') || t.startsWith(u'+') ? QStringView(t).mid(1) : QStringView(t);
+    if (digitos.isEmpty() || !SomenteDigitos(digitos.toString()))
+        return 0.0;
     bool ok = false;
     const double v = t.toDouble(&ok);
     return ok ? v / 100.0 : 0.0;

@@ -64,7 +64,8 @@ QString FormatarCep(const QString &cep);
 QString RetirarMascaraCep(const QString &cep);
 // IBGE two-digit code of a state abbreviation; "XX" for anything else.
 QString ObterCodigoUf(const QString &uf);
-// "1.234,56" and "123456" both give 1234.56; unreadable text gives 0.
+// "1.234,56" and "123456" both give 1234.56: digits, an optional sign and the
+// separators; anything else ("nan", "inf", "1e5", letters) gives 0.
 double ConverterValorMonetario(const QString &valor);
 // Sum of the Windows-1252 byte values, mod 1111, plus 1111: "1111".."2221".
 QString CalcularCampoControle(const QString &texto);

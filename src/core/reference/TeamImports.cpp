@@ -66,6 +66,13 @@ executar(db::Connection &c, const QString &tabela, const QString &arquivoZip, co
     return r;
 }
 
+// A file without a single record would leave its table empty: refused, and
+// the work rolls back.
+void recusarVazio(ResultadoImportacao &r, const QString &entrada)
+{
+    r.recusar(QStringLiteral("O arquivo %1 não contém nenhum registro: nada foi importado.").arg(entrada));
+}
+
 // Reads the header and checks its competência against the window M−3 and later.
 bool cabecalho(LeitorEntradaZip &zip, const QString &competenciaMovimento, ResultadoImportacao &r, QString &competencia)
 {
@@ -151,6 +158,8 @@ ResultadoImportacao ImportarCep(db::Connection &c, const QString &arquivoZip, ba
                 }
                 relator.avancar(zip.lidos());
             }
+            if (r.gravadas == 0)
+                recusarVazio(r, kEntradaCep);
         });
 }
 
@@ -190,6 +199,8 @@ ResultadoImportacao ImportarEquipes(db::Connection &c, const QString &arquivoZip
                 }
                 relator.avancar(zip.lidos());
             }
+            if (r.gravadas == 0)
+                recusarVazio(r, kEntradaEquipes);
         });
 }
 
@@ -222,11 +233,13 @@ ResultadoImportacao ImportarProfissionais(db::Connection &c, const QString &arqu
             ins.bindAt(7, QStringLiteral("00000000000")).bindAt(8, QStringLiteral("999999999999999"));
             QString anterior;
             bool selecionado = false;
+            qint64 registros = 0;
             QByteArray linha;
             while (zip.proximaLinha(linha)) {
                 ++r.linhas;
                 const auto v = LerLinhaProfissional(linha);
                 if (v) {
+                    ++registros;
                     // The list is tested only when the municipality changes.
                     if (v->municipio != anterior) {
                         anterior = v->municipio;
@@ -243,6 +256,8 @@ ResultadoImportacao ImportarProfissionais(db::Connection &c, const QString &arqu
                 }
                 relator.avancar(zip.lidos());
             }
+            if (registros == 0)
+                recusarVazio(r, kEntradaProfissionais);
         });
 }
 

@@ -25,6 +25,8 @@ void LeitorEntradaZip::fechar()
     }
     m_buffer.clear();
     m_pos = 0;
+    m_busca = 0;
+    m_linhas = 0;
 }
 
 void LeitorEntradaZip::abrir(const QString &arquivo, const QString &entrada, qint64 limite)
@@ -89,6 +91,7 @@ bool LeitorEntradaZip::encher()
         return false;
     if (m_pos > 0) {
         m_buffer.remove(0, m_pos);
+        m_busca -= m_pos;
         m_pos = 0;
     }
     const qsizetype antes = m_buffer.size();
@@ -101,6 +104,12 @@ bool LeitorEntradaZip::encher()
     }
     m_buffer.resize(antes + qsizetype(n));
     m_descomprimidos += n;
+    // The declared size is what the size checks trusted: an entry that yields
+    // more is not the file it claims to be.
+    if (m_descomprimidos > m_tamanho)
+        throw ZipError(
+            extrair()
+            + QStringLiteral("\n%1: a entrada tem mais bytes do que os %2 que declara.").arg(m_nome).arg(m_tamanho));
     if (m_descomprimidos > m_limite)
         throw ZipError(extrair()
                        + QStringLiteral("\n%1: a entrada passa do limite de %2 bytes.").arg(m_nome).arg(m_limite));
@@ -112,28 +121,57 @@ bool LeitorEntradaZip::encher()
 bool LeitorEntradaZip::proximaLinha(QByteArray &linha)
 {
     for (;;) {
-        const qsizetype nl = m_buffer.indexOf('\n', m_pos);
-        if (nl >= 0) {
-            qsizetype fim = nl;
-            if (fim > m_pos && m_buffer[fim - 1] == '\r')
-                --fim;
-            linha = m_buffer.mid(m_pos, fim - m_pos);
-            m_lidos += nl + 1 - m_pos;
-            m_pos = nl + 1;
-            return true;
+        // Only the bytes not searched before are searched, so a long line
+        // costs its length once.
+        const char *d = m_buffer.constData();
+        qsizetype fim = -1;
+        for (qsizetype i = m_busca; i < m_buffer.size(); ++i) {
+            if (d[i] == '\n' || d[i] == '\r') {
+                fim = i;
+                break;
+            }
         }
+        if (fim >= 0 && d[fim] == '\r' && fim + 1 == m_buffer.size() && !m_fim) {
+            // A CR ends the bytes read: the next one tells a CRLF from a lone CR.
+            m_busca = fim;
+            encher();
+            continue;
+        }
+        if (fim >= 0) {
+            qsizetype proximo = fim + 1;
+            if (m_buffer[fim] == '\r' && proximo < m_buffer.size() && m_buffer[proximo] == '\n')
+                ++proximo;
+            return entregar(linha, fim, proximo);
+        }
+        m_busca = m_buffer.size();
+        if (m_buffer.size() - m_pos > kLinhaMaxima)
+            recusarLinhaLonga();
         if (!encher()) {
             if (m_pos >= m_buffer.size())
                 return false;
             // The last line has no line end.
-            linha = m_buffer.mid(m_pos);
-            if (linha.endsWith('\r'))
-                linha.chop(1);
-            m_lidos += m_buffer.size() - m_pos;
-            m_pos = m_buffer.size();
-            return true;
+            return entregar(linha, m_buffer.size(), m_buffer.size());
         }
     }
+}
+
+bool LeitorEntradaZip::entregar(QByteArray &linha, qsizetype fim, qsizetype proximo)
+{
+    if (fim - m_pos > kLinhaMaxima)
+        recusarLinhaLonga();
+    ++m_linhas;
+    linha = m_buffer.mid(m_pos, fim - m_pos);
+    m_lidos += proximo - m_pos;
+    m_pos = proximo;
+    m_busca = m_pos;
+    return true;
+}
+
+void LeitorEntradaZip::recusarLinhaLonga()
+{
+    throw ZipError(
+        extrair()
+        + QStringLiteral("\n%1: a linha %2 tem mais de %3 bytes.").arg(m_nome).arg(m_linhas + 1).arg(kLinhaMaxima));
 }
 
 }  // namespace reference

@@ -25,6 +25,8 @@ private:
 class LeitorEntradaZip {
 public:
     static constexpr qint64 kLimitePadrao = qint64(2) * 1024 * 1024 * 1024;
+    // No line of the national files comes near this; a longer one is a damaged or hostile file.
+    static constexpr qsizetype kLinhaMaxima = 64 * 1024;
 
     LeitorEntradaZip() = default;
     ~LeitorEntradaZip();
@@ -33,8 +35,10 @@ public:
 
     // Throws ZipError (archive missing or not a ZIP, entry absent, too large).
     void abrir(const QString &arquivo, const QString &entrada, qint64 limite = kLimitePadrao);
-    // The next line without its CR/LF; false at the end. Throws ZipError on a
-    // damaged entry or one that grows past the limit.
+    // The next line without its line end (LF, CRLF or a lone CR); false at
+    // the end. Throws ZipError on a damaged entry, one that yields more bytes
+    // than it declares or grows past the limit, and a line longer than
+    // kLinhaMaxima (naming its number).
     bool proximaLinha(QByteArray &linha);
     qint64 tamanho() const { return m_tamanho; }  // uncompressed, as declared
     qint64 lidos() const { return m_lidos; }      // uncompressed bytes consumed
@@ -42,6 +46,8 @@ public:
 
 private:
     bool encher();
+    bool entregar(QByteArray &linha, qsizetype fim, qsizetype proximo);
+    [[noreturn]] void recusarLinhaLonga();
 
     zip *m_zip = nullptr;
     zip_file *m_arquivo = nullptr;
@@ -52,6 +58,8 @@ private:
     qint64 m_descomprimidos = 0;
     QByteArray m_buffer;
     qsizetype m_pos = 0;
+    qsizetype m_busca = 0;  // where the search for the next line end goes on
+    qint64 m_linhas = 0;
     bool m_fim = false;
 };
 

@@ -36,21 +36,35 @@ int atualizar(app::DmPrincipal &dm)
     return Done;
 }
 
+// Creates the database where the settings say, with the initial month, as
+// the desktop's first start does. An existing database is only reported, and
+// none is made where a configured one cannot be reached.
 int init(Contexto &ctx, const QStringList &args)
 {
+    const QString mes = args[1];
+    const app::ResultadoCompetenciaInicial competencia =
+        app::ValidarCompetenciaInicial(mes.mid(4, 2) + u'/' + mes.left(4));
+    if (competencia.tipo != app::ResultadoCompetenciaInicial::Ok) {
+        err() << (competencia.mensagem.isEmpty() ? QStringLiteral("Competência inválida: ") + mes
+                                                 : competencia.mensagem)
+              << Qt::endl;
+        return Refused;
+    }
     app::DmPrincipal &dm = ctx.dm;
     const app::DatabaseSettings s = dm.settings();
     dm.DefinirCaminhoBanco(s.folder);
-    if (!dm.ConectarBanco()) {
-        if (s.server.isEmpty() && QFileInfo::exists(s.filePath())) {
-            err() << "Não foi possível conectar ao banco de dados " << s.filePath() << "\n"
-                  << dm.lastError() << Qt::endl;
-            return Failure;
-        }
-        app::CriarBanco(dm, s.folder, args[1]);
-        if (!s.folderConfigured)
-            dm.GravarPastaBanco(s.folder);
+    if (dm.ConectarBanco()) {
+        err() << "O banco de dados " << s.connectionString() << " já existe: use upgrade para atualizá-lo." << Qt::endl;
+        return Refused;
     }
+    const bool podeCriar = !s.folderConfigured && s.server.isEmpty() && !QFileInfo::exists(s.filePath());
+    if (!podeCriar) {
+        err() << "Não foi possível conectar ao banco de dados " << s.connectionString() << "\n"
+              << dm.lastError() << Qt::endl;
+        return Failure;
+    }
+    app::CriarBanco(dm, s.folder, competencia.competencia);
+    dm.GravarPastaBanco(s.folder);
     return atualizar(dm);
 }
 

@@ -3,6 +3,7 @@
 
 #include "core/app/DataModule.h"
 #include "core/app/Session.h"
+#include "core/domain/ValueRules.h"
 #include "core/reference/KitImport.h"
 #include "core/reference/TeamImports.h"
 
@@ -21,16 +22,39 @@ int relatar(const reference::ResultadoImportacao &r)
     return codigoSaida(r);
 }
 
+// A processing month that is there but cannot be read would make the imports
+// skip their month checks.
+bool mesLegivel(const QString &mes)
+{
+    return mes.size() == 6 && domain::SomenteDigitos(mes) && mes.mid(4, 2).toInt() >= 1 && mes.mid(4, 2).toInt() <= 12;
+}
+
+int mesIlegivel(const QString &mes)
+{
+    err() << "A competência de trabalho (\"" << mes << "\") não é válida: informe-a antes de importar." << Qt::endl;
+    return Refused;
+}
+
 int importKit(Contexto &ctx, const QStringList &args)
 {
     const QString &pasta = args[0];
     const app::Session &session = ctx.session;
+    // An empty month is left to the load, which then takes the kit's month.
+    if (!session.CompetenciaMovimento.isEmpty() && !mesLegivel(session.CompetenciaMovimento))
+        return mesIlegivel(session.CompetenciaMovimento);
     CliProgress progress;
     const reference::ResultadoImportacaoKit r = reference::ImportarKit(
         ctx.dm.connection(), pasta,
         session.controle.exists ? session.CompetenciaMovimento : QStringLiteral("nao informado"), &progress);
-    if (r.concluido())
-        reference::GravarPastaKit(ctx.dm.home(), QDir(pasta).absolutePath());
+    if (r.concluido()) {
+        // The kit is loaded and committed: a folder that cannot be remembered
+        // costs only the next opening's starting point.
+        try {
+            reference::GravarPastaKit(ctx.dm.home(), QDir(pasta).absolutePath());
+        } catch (const std::exception &e) {
+            err() << "Aviso: a pasta do KIT não foi lembrada: " << QString::fromLocal8Bit(e.what()) << Qt::endl;
+        }
+    }
     err() << r.mensagem << Qt::endl;
     if (r.concluido())
         out() << "kit: " << r.versaoKit << "\nregistros: " << r.registros << Qt::endl;
@@ -44,6 +68,8 @@ int importCep(Contexto &ctx, const QStringList &args)
 
 int importTeams(Contexto &ctx, const QStringList &args)
 {
+    if (!mesLegivel(ctx.session.CompetenciaMovimento))
+        return mesIlegivel(ctx.session.CompetenciaMovimento);
     return relatar(reference::ImportarEquipes(ctx.dm.connection(), args[0], ctx.session.CompetenciaMovimento));
 }
 
@@ -60,6 +86,8 @@ bool argumentosProfissionais(const QStringList &args)
 
 int importTeamMembers(Contexto &ctx, const QStringList &args)
 {
+    if (!mesLegivel(ctx.session.CompetenciaMovimento))
+        return mesIlegivel(ctx.session.CompetenciaMovimento);
     QStringList municipios;
     for (int i = 2; i < args.size(); i += 2)
         municipios << args[i].trimmed();

@@ -1,8 +1,10 @@
 // quiral-cli: the program's core operations from a terminal.
 #include "cli/Commands.h"
 
+#include "core/app/Control.h"
 #include "core/app/DataModule.h"
 #include "core/app/Operators.h"
+#include "core/app/Schema.h"
 #include "core/app/Session.h"
 #include "core/db/Error.h"
 
@@ -63,6 +65,24 @@ int conectar(app::DmPrincipal &dm)
     return Failure;
 }
 
+// Only a database of this program's schema is worked on: a newer one belongs
+// to a newer program, an older one is upgraded first.
+int versaoUtilizavel(app::DmPrincipal &dm)
+{
+    const int v = app::LerVersaoBanco(dm.connection());
+    if (v > app::kVersaoEsquema) {
+        err() << "O BANCO DE DADOS ESTÁ NA VERSÃO " << versao(v) << ", MAIS NOVA QUE A DESTE PROGRAMA ("
+              << versao(app::kVersaoEsquema) << ").\nATUALIZE O PROGRAMA ANTES DE USAR ESTE BANCO." << Qt::endl;
+        return Refused;
+    }
+    if (v < app::kVersaoEsquema) {
+        err() << "O BANCO DE DADOS ESTÁ NA VERSÃO " << versao(v) << ", MAIS ANTIGA QUE A DESTE PROGRAMA ("
+              << versao(app::kVersaoEsquema) << "): atualize-o com upgrade." << Qt::endl;
+        return Refused;
+    }
+    return Done;
+}
+
 // Logs the operator in, with the password from the environment, and checks
 // that the rights reach the menu item the command stands for.
 int entrar(app::DmPrincipal &dm, app::Session &session, const QString &usuario, const QString &item)
@@ -120,6 +140,9 @@ int main(int argc, char **argv)
         if (comando->login) {
             if (const int rc = conectar(dm); rc != Done)
                 return rc;
+            if (comando->sessao)
+                if (const int rc = versaoUtilizavel(dm); rc != Done)
+                    return rc;
             if (const int rc = entrar(dm, session, user, comando->itemMenu); rc != Done)
                 return rc;
             if (comando->sessao)

@@ -4,6 +4,7 @@
 #include "core/app/DataModule.h"
 #include "core/base/IniFile.h"
 #include "core/base/Notifier.h"
+#include "core/db/Connection.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -28,6 +29,20 @@ Run cli(const QStringList &args, const QString &password = QStringLiteral("Q"))
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
 }
 
+// Runs SQL on the home's database and commits, as another program would.
+void executarSql(const QString &home, const QStringList &sql)
+{
+    base::RecordingNotifier notifier;
+    app::DmPrincipal dm(home, notifier);
+    dm.DefinirCaminhoBanco(dm.settings().folder);
+    if (!dm.ConectarBanco())
+        qFatal("cannot open the test database: %s", qPrintable(dm.lastError()));
+    for (const QString &s : sql)
+        dm.connection().execute(s);
+    dm.connection().commit();
+    dm.DesconectarBanco();
+}
+
 }  // namespace
 
 class TstCli : public QObject {
@@ -39,6 +54,7 @@ private slots:
     void initStatusUpgrade();
     void unreachableDatabaseIsAFailure();
     void newerDatabaseIsRefused();
+    void initRefusals();
     void loginAndRights();
     void checkTheMonth();
     void advanceMonthAndManager();
@@ -83,11 +99,11 @@ void TstCli::initStatusUpgrade()
     QCOMPARE(r.code, 0);
     QCOMPARE(r.out, QStringLiteral("competencia: 202403\nschema: 0108\nkit: ***\nAD: N\nPSI: N\n"));
 
-    // A second init and an upgrade of a current database change nothing and say so quietly.
+    // A second init only reports the database; an upgrade of a current one changes nothing quietly.
     r = cli({"--home", dir.path(), "init", "--month", "202501"});
-    QCOMPARE(r.code, 0);
-    QCOMPARE(r.out, QStringLiteral("schema 0108\n"));
-    QCOMPARE(r.err, QString());
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.out, QString());
+    QVERIFY2(r.err.contains("já existe: use upgrade"), qPrintable(r.err));
     r = cli({"--home", dir.path(), "--user", "QUIRAL", "upgrade"});
     QCOMPARE(r.code, 0);
     QCOMPARE(r.err, QString());
@@ -112,20 +128,53 @@ void TstCli::newerDatabaseIsRefused()
 {
     QTemporaryDir dir;
     QCOMPARE(cli({"--home", dir.path(), "init", "--month", "202403"}).code, 0);
-    // Make the stored version newer than this program knows, with the engine's own tool.
-    QProcess isql;
-    QByteArray sql = "UPDATE S_CTR SET CTR_TAB = '0199'; COMMIT;\n";
-    isql.start("isql-fb", {"-q", (dir.path() + "/Quiral.GDB")});
-    if (!isql.waitForStarted())
-        QSKIP("isql-fb not installed");
-    isql.write(sql);
-    isql.closeWriteChannel();
-    isql.waitForFinished();
-    const Run r = cli({"--home", dir.path(), "--user", "QUIRAL", "upgrade"});
+    // A version newer than this program knows: every command refuses, upgrade too.
+    executarSql(dir.path(), {"UPDATE S_CTR SET CTR_TAB = '0199'"});
+    for (const char *command : {"upgrade", "status", "check", "advance-month"}) {
+        const Run r = cli({"--home", dir.path(), "--user", "QUIRAL", command});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains("0199") && r.err.contains("MAIS NOVA"), qPrintable(r.err));
+    }
+    // An older one is upgraded first: only upgrade runs on it.
+    executarSql(dir.path(), {"UPDATE S_CTR SET CTR_TAB = '0107'"});
+    for (const char *command : {"status", "check", "advance-month"}) {
+        const Run r = cli({"--home", dir.path(), "--user", "QUIRAL", command});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains("0107") && r.err.contains("upgrade"), qPrintable(r.err));
+    }
+    QCOMPARE(cli({"--home", dir.path(), "--user", "QUIRAL", "upgrade"}).code, 0);
+    QCOMPARE(cli({"--home", dir.path(), "--user", "QUIRAL", "status"}).code, 0);
+}
+
+void TstCli::initRefusals()
+{
+    // The initial-month window's rule.
+    QTemporaryDir dir;
+    Run r = cli({"--home", dir.path(), "init", "--month", "000001"});
     QCOMPARE(r.code, 1);
-    QVERIFY(r.err.contains("0199"));
-    QCOMPARE(cli({"--home", dir.path(), "--user", "QUIRAL", "status"}).out.section(u'\n', 1, 1),
-             QStringLiteral("schema: 0199"));
+    QVERIFY2(r.err.contains("Competência inválida"), qPrintable(r.err));
+    r = cli({"--home", dir.path(), "init", "--month", "201203"});
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains("04/2012"), qPrintable(r.err));
+    QVERIFY(!QFileInfo::exists(dir.path() + "/Quiral.GDB"));
+
+    // A configured database that cannot be found is never replaced by a new one.
+    base::IniFile ini(dir.path() + "/Quiral.INI");
+    ini.setValue("IB", "BANCO", dir.path() + "/compartilhamento-fora");
+    ini.save();
+    r = cli({"--home", dir.path(), "init", "--month", "202403"});
+    QCOMPARE(r.code, 3);
+    QVERIFY(!QFileInfo::exists(dir.path() + "/compartilhamento-fora/Quiral.GDB"));
+    QVERIFY(!QFileInfo::exists(dir.path() + "/Quiral.GDB"));
+
+    // An unreadable processing month makes the imports refuse.
+    QTemporaryDir outro;
+    QCOMPARE(cli({"--home", outro.path(), "init", "--month", "202403"}).code, 0);
+    executarSql(outro.path(), {"UPDATE S_CTR SET CTR_MVM = '2024AB'"});
+    CriarZip(outro.path() + "/eq.zip", {{"EQUIPESESFBRASIL.txt", "202403\n"}});
+    r = cli({"--home", outro.path(), "--user", "QUIRAL", "import-teams", outro.path() + "/eq.zip"});
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains("2024AB"), qPrintable(r.err));
 }
 
 void TstCli::loginAndRights()

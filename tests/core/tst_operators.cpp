@@ -38,6 +38,7 @@ private slots:
     void initTestCase();
     void login_data();
     void login();
+    void emptyPasswordNeverLogsIn();
     void loginDelayGrows();
     void reachableMenuItems_data();
     void reachableMenuItems();
@@ -86,6 +87,19 @@ void TstOperators::login()
     const QString stored = text(m_home->db(), "SELECT SENHA FROM SYSUAF WHERE USERNAME = 'QUIRAL'");
     QVERIFY(app::SenhaEmHash(stored));
     QVERIFY(app::GerarHashSenha("Q") != app::GerarHashSenha("Q"));
+}
+
+void TstOperators::emptyPasswordNeverLogsIn()
+{
+    TestHome home;
+    db::Connection &c = home.db();
+    // A legacy row whose stored password is blank, in both stored forms.
+    c.execute("INSERT INTO SYSUAF (USERNAME, SENHA) VALUES ('VELHO', ' ')");
+    c.execute("INSERT INTO SYSUAF (USERNAME, SENHA) VALUES ('OUTRO', :s)", {{"s", app::CifrarSenha("")}});
+    c.commit();
+    for (const char *usuario : {"VELHO", "OUTRO"})
+        for (const char *senha : {"", "   "})
+            QCOMPARE(int(app::VerificarLogin(c, usuario, senha)), int(app::ResultadoLogin::SenhaInvalida));
 }
 
 void TstOperators::loginDelayGrows()

@@ -21,6 +21,7 @@ private slots:
     void settingsFromIni_data();
     void settingsFromIni();
     void serverPasswordPrecedence();
+    void lineEndsAreRefusedInSettings();
     void iniKeepsOtherLinesAndUsesCrlf();
     void formattedMonth_data();
     void formattedMonth();
@@ -121,14 +122,28 @@ void TstStartup::serverPasswordPrecedence()
     qputenv("QUIRAL_DB_PASSWORD", "doambiente");
     QCOMPARE(home.dm->settings().password, QStringLiteral("doambiente"));
     qputenv("QUIRAL_DB_PASSWORD", saved);
-    // A settings file holding a password is readable by its owner only, also
-    // after the program rewrites it.
+    // A settings file holding a password is readable by its owner only: once
+    // read, even if someone else wrote it, and after the program rewrites it.
+    const QString ini = home.path() + "/Quiral.INI";
+    const auto outros =
+        QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+    QFile::setPermissions(ini, QFileDevice::ReadOwner | QFileDevice::WriteOwner | outros);
+    home.dm->settings();
+    QCOMPARE(QFileInfo(ini).permissions() & outros, QFileDevice::Permissions());
+    QFile::setPermissions(ini, QFileDevice::ReadOwner | QFileDevice::WriteOwner | outros);
     home.dm->GravarPastaBanco(home.path());
-    const auto perms = QFileInfo(home.path() + "/Quiral.INI").permissions();
+    const auto perms = QFileInfo(ini).permissions();
     QVERIFY(perms & QFileDevice::ReadOwner);
-    QCOMPARE(
-        perms & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther),
-        QFileDevice::Permissions());
+    QCOMPARE(perms & outros, QFileDevice::Permissions());
+}
+
+void TstStartup::lineEndsAreRefusedInSettings()
+{
+    TestHome home(TestHome::Database::None);
+    // A folder whose name holds a line end would write a line of its own.
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, home.dm->GravarPastaBanco(home.path() + "/x\nSERVIDOR=outro.host"));
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, home.setIni("BACKUP", "/copias\r"));
+    QVERIFY(home.dm->settings().server.isEmpty());
 }
 
 void TstStartup::iniKeepsOtherLinesAndUsesCrlf()

@@ -4,6 +4,7 @@
 #include "core/db/Statement.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -56,6 +57,10 @@ DatabaseSettings DatabaseSettings::read(const QString &home)
     s.folder = NormalizarPasta(s.folderConfigured ? ini.value(QStringLiteral("IB"), QStringLiteral("BANCO")) : home);
     s.server = ini.value(QStringLiteral("IB"), QStringLiteral("SERVIDOR")).trimmed();
     s.password = qEnvironmentVariable("QUIRAL_DB_PASSWORD");
+    if (ini.contains(QStringLiteral("IB"), QStringLiteral("SENHA_SERVIDOR"))) {
+        // A password in the file: nobody but its owner may read it, whoever wrote the file.
+        QFile::setPermissions(ini.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
     if (s.password.isEmpty())
         s.password = ini.value(QStringLiteral("IB"), QStringLiteral("SENHA_SERVIDOR"));
     if (s.password.isEmpty())

@@ -135,6 +135,9 @@ ResultadoLogin VerificarLogin(db::Connection &c, const QString &usuario, const Q
     s.bind(QStringLiteral("Username"), NormalizarUsuario(usuario)).execute();
     if (!s.next())
         return ResultadoLogin::UsuarioNaoCadastrado;
+    // An empty password never logs in, whatever a legacy row stores.
+    if (normalizarSenha(senha).isEmpty())
+        return ResultadoLogin::SenhaInvalida;
     return ConferirSenha(s.text("SENHA"), senha) ? ResultadoLogin::Ok : ResultadoLogin::SenhaInvalida;
 }
 

@@ -76,6 +76,11 @@ QString IniFile::value(const QString &section, const QString &key, const QString
 
 void IniFile::setValue(const QString &section, const QString &key, const QString &value)
 {
+    // A line end inside would write a second line: another key of the caller's choosing.
+    for (const QString *t : {&section, &key, &value})
+        if (t->contains(u'\r') || t->contains(u'\n'))
+            throw std::invalid_argument(
+                QStringLiteral("Uma configuração não pode conter quebra de linha: %1").arg(key).toStdString());
     const QString s = section.toUpper(), k = key.toUpper();
     Line line{key + u'=' + value, s, k, value};
     const int i = find(section, key);

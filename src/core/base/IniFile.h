@@ -22,6 +22,7 @@ public:
 
     bool contains(const QString &section, const QString &key) const;
     QString value(const QString &section, const QString &key, const QString &fallback = {}) const;
+    // Throws std::invalid_argument for a CR or LF in the section, key or value.
     void setValue(const QString &section, const QString &key, const QString &value);
     void remove(const QString &section, const QString &key);
 

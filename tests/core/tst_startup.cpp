@@ -16,6 +16,7 @@ class TstStartup : public QObject {
 
 private slots:
     void newInstallationCreatesDatabaseAndIni();
+    void interruptedCreationLeavesNoDatabase();
     void existingDatabaseIsOpened();
     void unreachableConfiguredDatabaseIsReportedNotReplaced();
     void settingsFromIni_data();
@@ -52,6 +53,36 @@ void TstStartup::newInstallationCreatesDatabaseAndIni()
     QVERIFY(managerShown);
     QCOMPARE(app::LerControle(home.db()).mvm, QStringLiteral("202403"));
     QCOMPARE(app::LerControle(home.db()).tab, QStringLiteral("0108"));
+}
+
+void TstStartup::interruptedCreationLeavesNoDatabase()
+{
+    // A creation cut short leaves only the file made under the other name
+    // (here a piece of one); the next start removes it and makes the database.
+    TestHome home(TestHome::Database::None);
+    QFile resto(home.path() + "/" + app::kArquivoBancoEmCriacao);
+    QVERIFY(resto.open(QIODevice::WriteOnly));
+    resto.write(QByteArray(4096, '\0'));
+    resto.close();
+    app::StartupHooks hooks;
+    hooks.askInitialMonth = [] { return std::optional<QString>(QStringLiteral("202403")); };
+    const app::StartupResult r = app::IniciarBanco(*home.dm, home.session, hooks);
+    QCOMPARE(int(r.outcome), int(app::StartupOutcome::Ready));
+    QVERIFY(r.created);
+    QVERIFY(!QFileInfo::exists(resto.fileName()));
+    QCOMPARE(home.session.CompetenciaMovimento, QStringLiteral("202403"));
+    QCOMPARE(home.dm->params().database, home.path() + "/Quiral.GDB");
+
+    // The same leftover beside a command-line creation.
+    TestHome outra(TestHome::Database::None);
+    QFile resto2(outra.path() + "/" + app::kArquivoBancoEmCriacao);
+    QVERIFY(resto2.open(QIODevice::WriteOnly));
+    resto2.write("not a database");
+    resto2.close();
+    app::CriarBanco(*outra.dm, outra.path(), QStringLiteral("202403"));
+    QVERIFY(!QFileInfo::exists(resto2.fileName()));
+    QVERIFY(QFileInfo::exists(outra.path() + "/Quiral.GDB"));
+    QCOMPARE(app::LerControle(outra.db()).mvm, QStringLiteral("202403"));
 }
 
 void TstStartup::existingDatabaseIsOpened()

@@ -114,10 +114,14 @@ bool DmPrincipal::DesconectarBanco()
     return true;
 }
 
-void DmPrincipal::CriarArquivoBanco(const QString &folder)
+void DmPrincipal::CriarArquivoBanco(const QString &folder, const QString &arquivo)
 {
-    DefinirCaminhoBanco(folder);
-    QDir().mkpath(NormalizarPasta(folder));
+    m_connection.detach();
+    DatabaseSettings s = settings();
+    s.folder = NormalizarPasta(folder);
+    s.arquivo = arquivo;
+    m_params = s.params();
+    QDir().mkpath(s.folder);
     m_connection.create(m_params);
 }
 

@@ -11,6 +11,8 @@ namespace app {
 
 inline const QString kVersaoPrograma = QStringLiteral("Versão 02.35");
 inline const QString kArquivoBanco = QStringLiteral("Quiral.GDB");
+// A database being created: it takes the name above only once it is whole.
+inline const QString kArquivoBancoEmCriacao = QStringLiteral("Quiral.GDB.novo");
 inline const QString kDefaultServerPassword = QStringLiteral("masterkey");
 
 // The installation's home: QUIRAL_HOME when set, else the per-user data
@@ -32,7 +34,8 @@ struct DatabaseSettings {
     QString server;
     QString password;
 
-    QString filePath() const { return folder + kArquivoBanco; }
+    QString arquivo = kArquivoBanco;
+    QString filePath() const { return folder + arquivo; }
     QString connectionString() const;
     db::ConnectionParams params() const;
 
@@ -62,9 +65,9 @@ public:
     const QString &lastError() const { return m_lastError; }
     const db::ConnectionParams &params() const { return m_params; }
 
-    // Creates folder + "Quiral.GDB" and leaves the connection on it (schema
+    // Creates folder + `arquivo` and leaves the connection on it (schema
     // not yet created). Throws db::DbError.
-    void CriarArquivoBanco(const QString &folder);
+    void CriarArquivoBanco(const QString &folder, const QString &arquivo = kArquivoBanco);
     // Records the database folder in Quiral.INI.
     void GravarPastaBanco(const QString &folder);
 

@@ -16,15 +16,34 @@ QString versaoTexto(int v) { return QStringLiteral("%1").arg(v, 4, 10, QLatin1Ch
 void CriarBanco(DmPrincipal &dm, const QString &folder, const std::optional<QString> &competenciaInicial,
                 base::Progress *progress)
 {
-    dm.CriarArquivoBanco(folder);
+    const QString pasta = NormalizarPasta(folder);
+    // On this machine the database is made under another name and renamed
+    // once its seed rows are committed: a creation cut short (a kill, a power
+    // cut) leaves no Quiral.GDB that a later start would take for a database.
+    // A server's file cannot be renamed from here; it is made in place.
+    const bool local = dm.settings().server.isEmpty();
+    const QString arquivo = local ? kArquivoBancoEmCriacao : kArquivoBanco;
+    if (local)
+        QFile::remove(pasta + kArquivoBancoEmCriacao);
+    dm.CriarArquivoBanco(folder, arquivo);
     try {
         Schema(dm, progress).CriarEstrutura(competenciaInicial);
     } catch (const db::DbError &) {
         // A half-made database would be taken for a good one next time.
         dm.DesconectarBanco();
-        QFile::remove(NormalizarPasta(folder) + kArquivoBanco);
+        QFile::remove(pasta + arquivo);
         throw;
     }
+    if (!local)
+        return;
+    dm.DesconectarBanco();
+    if (!QFile::rename(pasta + kArquivoBancoEmCriacao, pasta + kArquivoBanco)) {
+        QFile::remove(pasta + kArquivoBancoEmCriacao);
+        throw db::DbError(QStringLiteral("Não foi possível criar o arquivo %1.").arg(pasta + kArquivoBanco));
+    }
+    dm.DefinirCaminhoBanco(folder);
+    if (!dm.ConectarBanco())
+        throw db::DbError(dm.lastError());
 }
 
 StartupResult IniciarBanco(DmPrincipal &dm, Session &session, const StartupHooks &hooks, base::Progress *progress)
@@ -33,6 +52,9 @@ StartupResult IniciarBanco(DmPrincipal &dm, Session &session, const StartupHooks
     base::Notifier &n = dm.notifier();
     const DatabaseSettings settings = dm.settings();
 
+    // What a creation cut short left behind is no database.
+    if (settings.server.isEmpty())
+        QFile::remove(settings.folder + kArquivoBancoEmCriacao);
     dm.DefinirCaminhoBanco(settings.folder);
     if (!dm.ConectarBanco()) {
         const QString engineText = dm.lastError();

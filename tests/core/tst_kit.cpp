@@ -242,6 +242,8 @@ void TstKit::refusalsChangeNothing_data()
     QTest::newRow("empty S_PA") << "empty" << "não contém procedimentos";
     QTest::newRow("truncated file") << "truncated" << "truncado";
     QTest::newRow("no month") << "nomonth" << "Informe a Competência Atual!";
+    QTest::newRow("NUL bytes in a key") << "nul" << "registro 2, campo PA_ID: caractere de controle na chave";
+    QTest::newRow("value wider than its column") << "wide" << "campo PA_ID: valor com mais de 9 caracteres";
     // clang-format on
 }
 
@@ -273,6 +275,13 @@ void TstKit::refusalsChangeNothing()
         QFile f(outro.path() + "/S_CID.DBF");
         QVERIFY(f.open(QIODevice::ReadWrite));
         f.resize(f.size() - 10);
+    } else if (caso == "nul") {
+        EscreverKit(outro.path(),
+                    {KitPa("202401", "030101002"), KitPa("202401", QString("0301") + QChar(0) + QChar(0) + "017")});
+    } else if (caso == "wide") {
+        QStringList campos = kCamposPa;
+        campos[1] = "PA_ID:C:12";
+        EscreverKit(outro.path(), {KitPa("202401", "030101002ABC")}, false, campos);
     } else {
         EscreverKit(outro.path(), {KitPa("202401", "030101002")});
         mes = "nao informado";

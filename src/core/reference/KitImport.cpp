@@ -8,6 +8,8 @@
 #include "core/reference/DbfReader.h"
 
 #include <QDir>
+#include <QHash>
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -158,6 +160,72 @@ struct Recusa {
     QString mensagem;
 };
 
+// What a column of the reference table can hold, from the catalog.
+struct Largura {
+    int caracteres = 0;  // CHAR/VARCHAR length; 0 for other types
+    double maximo = 0;   // largest magnitude of a numeric column; 0 when not numeric
+};
+
+QHash<QString, Largura> largurasDaTabela(db::Connection &c, const char *tabela)
+{
+    QHash<QString, Largura> out;
+    db::Statement s(
+        c, QStringLiteral("SELECT R.RDB$FIELD_NAME, F.RDB$FIELD_TYPE, F.RDB$CHARACTER_LENGTH, F.RDB$FIELD_PRECISION, "
+                          "F.RDB$FIELD_SCALE FROM RDB$RELATION_FIELDS R JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = "
+                          "R.RDB$FIELD_SOURCE WHERE R.RDB$RELATION_NAME = :vTABELA"));
+    s.bind(QStringLiteral("vTABELA"), QString::fromLatin1(tabela)).execute();
+    while (s.next()) {
+        Largura l;
+        const qint64 tipo = s.integer(1);
+        if (tipo == 14 || tipo == 37) {  // CHAR, VARCHAR
+            l.caracteres = int(s.integer(2));
+        } else if (tipo == 7 || tipo == 8 || tipo == 16) {  // SMALLINT, INTEGER, BIGINT/NUMERIC
+            const int precisao = s.isNull(3) ? 0 : int(s.integer(3));
+            const int escala = s.isNull(4) ? 0 : int(-s.integer(4));
+            if (precisao > 0)
+                l.maximo = std::pow(10.0, precisao - escala);
+            else
+                l.maximo = tipo == 7 ? 32767.0 : tipo == 8 ? 2147483647.0 : 9.2e18;
+        }
+        out.insert(s.text(0).trimmed(), l);
+    }
+    return out;
+}
+
+// A value the column cannot hold, or a key with control bytes in it, refuses
+// the whole kit naming the file, the record and the field, before anything is
+// bound: a key with NUL bytes would be stored, a value too wide would fail as
+// a database error.
+void conferirValor(const db::Value &valor, const QString &lido, const Largura &largura, bool chave,
+                   const QString &arquivo, int registro, const char *campo)
+{
+    auto recusar = [&](const QString &porque) {
+        throw Recusa{QStringLiteral("Arquivo %1, registro %2, campo %3: %4. Nada foi importado.")
+                         .arg(arquivo)
+                         .arg(registro)
+                         .arg(QLatin1String(campo), porque)};
+    };
+    if (chave)
+        for (QChar ch : lido)
+            if (ch.unicode() < 0x20 || ch.unicode() == 0x7f)
+                recusar(QStringLiteral("caractere de controle na chave"));
+    if (const QString *t = std::get_if<QString>(&valor); t && largura.caracteres > 0) {
+        // Trailing blanks are the DBF's padding: the column drops them.
+        qsizetype n = t->size();
+        while (n > largura.caracteres && t->at(n - 1) == u' ')
+            --n;
+        if (n > largura.caracteres)
+            recusar(QStringLiteral("valor com mais de %1 caracteres").arg(largura.caracteres));
+    }
+    double numero = 0;
+    if (const qint64 *i = std::get_if<qint64>(&valor))
+        numero = double(*i);
+    else if (const double *d = std::get_if<double>(&valor))
+        numero = *d;
+    if (largura.maximo > 0 && std::abs(numero) >= largura.maximo)
+        recusar(QStringLiteral("valor fora do intervalo da coluna"));
+}
+
 }  // namespace
 
 const QStringList &ArquivosDoKit()
@@ -291,6 +359,13 @@ ResultadoImportacaoKit ImportarKit(db::Connection &c, const QString &pasta, cons
             relator.avancar(
                 lidos, [&] { return titulo; }, true);
 
+            const QHash<QString, Largura> larguras = largurasDaTabela(c, t.tabela);
+            std::vector<Largura> largura;
+            std::vector<bool> ehChave;
+            for (const Mapeamento &m : t.colunas) {
+                largura.push_back(larguras.value(QString::fromLatin1(m.coluna)));
+                ehChave.push_back(t.chave.contains(QString::fromLatin1(m.coluna)));
+            }
             c.execute(QStringLiteral("UPDATE %1 SET %2 = '*'").arg(QLatin1String(t.tabela), QLatin1String(t.marca)));
             QStringList colunas, marcadores;
             for (const Mapeamento &m : t.colunas) {
@@ -317,7 +392,10 @@ ResultadoImportacaoKit ImportarKit(db::Connection &c, const QString &pasta, cons
                 for (int i = 0; i < t.colunas.size(); ++i) {
                     const QString lido = dbf.ValorCampoDBF(idx[size_t(i)]);
                     valores << lido;
-                    upsert.bindAt(i, converter(lido, t.colunas[i].conversao, t.colunas[i].limite));
+                    const db::Value valor = converter(lido, t.colunas[i].conversao, t.colunas[i].limite);
+                    conferirValor(valor, lido, largura[size_t(i)], ehChave[size_t(i)], dbf.nome(), r,
+                                  t.colunas[i].campo);
+                    upsert.bindAt(i, valor);
                 }
                 upsert.execute();
                 relator.avancar(lidos, [&] { return titulo + u'\n' + t.textoChave(valores); });
@@ -331,6 +409,9 @@ ResultadoImportacaoKit ImportarKit(db::Connection &c, const QString &pasta, cons
         for (const TabelaKit &t : lista)
             tabelas << QLatin1String(t.tabela);
         db::AtualizarEstatisticas(c, tabelas);
+    } catch (const Recusa &r) {
+        resultado.mensagem = r.mensagem;
+        return resultado;
     } catch (const DbfError &e) {
         resultado.mensagem = e.message();
         return resultado;

@@ -71,7 +71,7 @@ public:
     // Records the database folder in Quiral.INI.
     void GravarPastaBanco(const QString &folder);
 
-    // Catalog tests. TabelaExiste shows the Part's error and answers false
+    // Catalog tests. TabelaExiste shows the system's error box and answers false
     // when the catalog cannot be read.
     bool TabelaExiste(const QString &table);
     bool ColunaExiste(const QString &table, const QString &column);

@@ -10,8 +10,6 @@
 
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
-#include <memory>
 
 namespace bench {
 

@@ -24,15 +24,13 @@ bool semArgumentos(const QStringList &args) { return args.isEmpty(); }
 int atualizar(app::DmPrincipal &dm)
 {
     app::Schema schema(dm);
-    const int v = schema.LerVersaoBanco();
-    if (v > app::kVersaoEsquema) {
-        err() << "O BANCO DE DADOS ESTÁ NA VERSÃO " << versao(v) << ", MAIS NOVA QUE A DESTE PROGRAMA ("
-              << versao(app::kVersaoEsquema) << ")." << Qt::endl;
+    if (const QString recusa = app::RecusaDeVersao(schema.LerVersaoBanco(), true); !recusa.isEmpty()) {
+        err() << recusa << Qt::endl;
         return Refused;
     }
     if (!schema.ReestruturarBanco() || !schema.AtualizarBancoDeDados())
         return Failure;
-    out() << "schema " << versao(schema.LerVersaoBanco()) << Qt::endl;
+    out() << "schema " << app::TextoVersao(schema.LerVersaoBanco()) << Qt::endl;
     return Done;
 }
 
@@ -75,7 +73,7 @@ int status(Contexto &ctx, const QStringList &)
         return f.value_or(false) ? QStringLiteral("S") : QStringLiteral("N");
     };
     out() << "competencia: " << session.CompetenciaMovimento << "\n"
-          << "schema: " << versao(session.VersaoBanco) << "\n"
+          << "schema: " << app::TextoVersao(session.VersaoBanco) << "\n"
           << "kit: " << session.VersaoKit << "\n"
           << "AD: " << flag(session.instrumentos.ad) << "\n"
           << "PSI: " << flag(session.instrumentos.psi) << Qt::endl;

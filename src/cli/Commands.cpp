@@ -27,8 +27,6 @@ int codigoSaida(const base::Resultado &r)
     return Failure;
 }
 
-QString versao(int v) { return QStringLiteral("%1").arg(v, 4, 10, QLatin1Char('0')); }
-
 CliProgress::CliProgress() : m_tty(isatty(2)) {}
 
 CliProgress::~CliProgress()

@@ -28,9 +28,6 @@ QTextStream &err();
 // The one mapping of an outcome to the exit code: done 0, refused 1, failed 3.
 int codigoSaida(const base::Resultado &r);
 
-// "0108" for 108.
-QString versao(int v);
-
 // What a command works with. The session is loaded and the operator logged
 // in before a command that needs it runs.
 struct Contexto {

@@ -24,10 +24,7 @@ int relatar(const reference::ResultadoImportacao &r)
 
 // A processing month that is there but cannot be read would make the imports
 // skip their month checks.
-bool mesLegivel(const QString &mes)
-{
-    return mes.size() == 6 && domain::SomenteDigitos(mes) && mes.mid(4, 2).toInt() >= 1 && mes.mid(4, 2).toInt() <= 12;
-}
+bool mesLegivel(const QString &mes) { return !domain::SomarMesesCompetencia(mes, 0).isEmpty(); }
 
 int mesIlegivel(const QString &mes)
 {

@@ -69,18 +69,11 @@ int conectar(app::DmPrincipal &dm)
 // to a newer program, an older one is upgraded first.
 int versaoUtilizavel(app::DmPrincipal &dm)
 {
-    const int v = app::LerVersaoBanco(dm.connection());
-    if (v > app::kVersaoEsquema) {
-        err() << "O BANCO DE DADOS ESTÁ NA VERSÃO " << versao(v) << ", MAIS NOVA QUE A DESTE PROGRAMA ("
-              << versao(app::kVersaoEsquema) << ").\nATUALIZE O PROGRAMA ANTES DE USAR ESTE BANCO." << Qt::endl;
-        return Refused;
-    }
-    if (v < app::kVersaoEsquema) {
-        err() << "O BANCO DE DADOS ESTÁ NA VERSÃO " << versao(v) << ", MAIS ANTIGA QUE A DESTE PROGRAMA ("
-              << versao(app::kVersaoEsquema) << "): atualize-o com upgrade." << Qt::endl;
-        return Refused;
-    }
-    return Done;
+    const QString recusa = app::RecusaDeVersao(app::LerVersaoBanco(dm.connection()), false);
+    if (recusa.isEmpty())
+        return Done;
+    err() << recusa << Qt::endl;
+    return Refused;
 }
 
 // Logs the operator in, with the password from the environment, and checks

@@ -84,11 +84,12 @@ DmPrincipal::DmPrincipal(QString home, base::Notifier &notifier) : m_home(std::m
 QString DmPrincipal::quiralIni() const { return m_home + QStringLiteral("/Quiral.INI"); }
 QString DmPrincipal::qoxIni() const { return m_home + QStringLiteral("/QOX.INI"); }
 
-void DmPrincipal::DefinirCaminhoBanco(const QString &folder)
+void DmPrincipal::DefinirCaminhoBanco(const QString &folder, const QString &arquivo)
 {
     m_connection.detach();
     DatabaseSettings s = settings();
     s.folder = NormalizarPasta(folder);
+    s.arquivo = arquivo;
     m_params = s.params();
 }
 
@@ -116,12 +117,8 @@ bool DmPrincipal::DesconectarBanco()
 
 void DmPrincipal::CriarArquivoBanco(const QString &folder, const QString &arquivo)
 {
-    m_connection.detach();
-    DatabaseSettings s = settings();
-    s.folder = NormalizarPasta(folder);
-    s.arquivo = arquivo;
-    m_params = s.params();
-    QDir().mkpath(s.folder);
+    DefinirCaminhoBanco(folder, arquivo);
+    QDir().mkpath(NormalizarPasta(folder));
     m_connection.create(m_params);
 }
 

@@ -55,9 +55,9 @@ public:
     QString qoxIni() const;
     DatabaseSettings settings() const { return DatabaseSettings::read(m_home); }
 
-    // Points the connection at folder + "Quiral.GDB" (through the configured
+    // Points the connection at folder + `arquivo` (through the configured
     // server, if any); closes the current connection.
-    void DefinirCaminhoBanco(const QString &folder);
+    void DefinirCaminhoBanco(const QString &folder, const QString &arquivo = kArquivoBanco);
     // Opens the connection (dropping a dead one first); false on any error,
     // whose engine text stays in lastError().
     bool ConectarBanco();

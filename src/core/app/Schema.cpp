@@ -211,6 +211,21 @@ bool Schema::ReestruturarBanco()
     }
 }
 
+QString TextoVersao(int versao) { return QStringLiteral("%1").arg(versao, 4, 10, QLatin1Char('0')); }
+
+QString RecusaDeVersao(int versao, bool antigaServe)
+{
+    if (versao > kVersaoEsquema)
+        return QStringLiteral("O BANCO DE DADOS ESTÁ NA VERSÃO %1, MAIS NOVA QUE A DESTE PROGRAMA (%2).\n"
+                              "ATUALIZE O PROGRAMA ANTES DE USAR ESTE BANCO.")
+            .arg(TextoVersao(versao), TextoVersao(kVersaoEsquema));
+    if (versao < kVersaoEsquema && !antigaServe)
+        return QStringLiteral("O BANCO DE DADOS ESTÁ NA VERSÃO %1, MAIS ANTIGA QUE A DESTE PROGRAMA (%2): "
+                              "atualize-o com upgrade.")
+            .arg(TextoVersao(versao), TextoVersao(kVersaoEsquema));
+    return {};
+}
+
 int Schema::LerVersaoBanco() { return app::LerVersaoBanco(m_dm.connection()); }
 
 void Schema::CriarTabelaCadautor()

@@ -12,6 +12,13 @@ class DmPrincipal;
 // The newest schema version this program knows.
 constexpr int kVersaoEsquema = 108;
 
+// A schema version as stored and shown: "0108".
+QString TextoVersao(int versao);
+// Why this program cannot work on a database of that schema version: one
+// newer than the program, and one older unless `antigaServe` (the upgrade
+// itself). Empty when it can.
+QString RecusaDeVersao(int versao, bool antigaServe);
+
 // Creates and upgrades the database. Every upgrade action tests the catalog
 // for its own object first, so an upgrade cut short finishes at the next start.
 class Schema {

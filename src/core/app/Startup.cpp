@@ -7,12 +7,6 @@
 #include <QFileInfo>
 
 namespace app {
-namespace {
-
-QString versaoTexto(int v) { return QStringLiteral("%1").arg(v, 4, 10, QLatin1Char('0')); }
-
-}  // namespace
-
 void CriarBanco(DmPrincipal &dm, const QString &folder, const std::optional<QString> &competenciaInicial,
                 base::Progress *progress)
 {
@@ -95,10 +89,9 @@ StartupResult IniciarBanco(DmPrincipal &dm, Session &session, const StartupHooks
         base::MsgErro(n, result.message);
         return result;
     }
-    if (session.VersaoBanco > kVersaoEsquema) {
-        result.message = QStringLiteral("O BANCO DE DADOS ESTÁ NA VERSÃO %1, MAIS NOVA QUE A DESTE PROGRAMA (%2).\n"
-                                        "ATUALIZE O PROGRAMA ANTES DE USAR ESTE BANCO.")
-                             .arg(versaoTexto(session.VersaoBanco), versaoTexto(kVersaoEsquema));
+    // An older one is upgraded below.
+    if (const QString recusa = RecusaDeVersao(session.VersaoBanco, true); !recusa.isEmpty()) {
+        result.message = recusa;
         base::MostrarErro(n, result.message);
         dm.DesconectarBanco();
         return result;

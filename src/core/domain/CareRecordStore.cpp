@@ -279,14 +279,6 @@ QString cortar(const QString &t, int largura) { return t.size() > largura ? t.le
 
 }  // namespace
 
-QString SemBrancosFinais(const QString &t)
-{
-    qsizetype n = t.size();
-    while (n > 0 && t[n - 1] == u' ')
-        --n;
-    return t.left(n);
-}
-
 QList<RegistroAcao> LerAcoesDoRegistro(db::Connection &c, const ChaveAtendimento &chave)
 {
     if (chave.instrumento.isEmpty())

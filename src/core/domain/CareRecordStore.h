@@ -119,9 +119,6 @@ QList<RegistroAcao> LerAcoesDoRegistro(db::Connection &c, const ChaveAtendimento
 
 // --- Month reader -------------------------------------------------------------
 
-// A stored value as CHAR and VARCHAR compare: without its trailing blanks.
-QString SemBrancosFinais(const QString &t);
-
 // A record's stored row as the month reader met it.
 struct LinhaMes {
     QString chaveInterna;   // the row's db key: keeps apart records that share every key column

@@ -362,6 +362,14 @@ bool SomenteDigitos(const QString &texto) { return !texto.isEmpty() && allDigits
 
 bool TextoVazio(const QString &texto) { return AparaTexto(texto).isEmpty(); }
 
+QString SemBrancosFinais(const QString &texto)
+{
+    qsizetype n = texto.size();
+    while (n > 0 && texto[n - 1] == u' ')
+        --n;
+    return texto.left(n);
+}
+
 QString AparaTexto(const QString &texto)
 {
     qsizetype b = 0, e = texto.size();

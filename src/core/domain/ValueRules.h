@@ -85,6 +85,8 @@ QString FormatarInteiroZeros(qint64 valor, int n);
 bool SomenteDigitos(const QString &texto);
 bool TextoVazio(const QString &texto);
 QString AparaTexto(const QString &texto);
+// The text as CHAR and VARCHAR values compare and store it: without its trailing blanks.
+QString SemBrancosFinais(const QString &texto);
 QString SubstituirPrimeira(const QString &texto, const QString &antigo, const QString &novo);
 QString RetirarPontuacao(const QString &texto);
 QString RemoverAcentos(const QString &texto);

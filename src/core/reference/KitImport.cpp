@@ -209,14 +209,10 @@ void conferirValor(const db::Value &valor, const QString &lido, const Largura &l
         for (QChar ch : lido)
             if (ch.unicode() < 0x20 || ch.unicode() == 0x7f)
                 recusar(QStringLiteral("caractere de controle na chave"));
-    if (const QString *t = std::get_if<QString>(&valor); t && largura.caracteres > 0) {
-        // Trailing blanks are the DBF's padding: the column drops them.
-        qsizetype n = t->size();
-        while (n > largura.caracteres && t->at(n - 1) == u' ')
-            --n;
-        if (n > largura.caracteres)
-            recusar(QStringLiteral("valor com mais de %1 caracteres").arg(largura.caracteres));
-    }
+    // Trailing blanks are the DBF's padding: the column drops them.
+    if (const QString *t = std::get_if<QString>(&valor); t && largura.caracteres > 0 && t->size() > largura.caracteres
+                                                         && domain::SemBrancosFinais(*t).size() > largura.caracteres)
+        recusar(QStringLiteral("valor com mais de %1 caracteres").arg(largura.caracteres));
     double numero = 0;
     if (const qint64 *i = std::get_if<qint64>(&valor))
         numero = double(*i);

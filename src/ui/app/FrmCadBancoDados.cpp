@@ -38,13 +38,7 @@ TFrmCadBancoDados::~TFrmCadBancoDados() = default;
 
 void TFrmCadBancoDados::selecionarPasta(const QString &folder)
 {
-    QString pasta = QDir::cleanPath(QDir::fromNativeSeparators(folder));
-    const QModelIndex index = m_pastas->index(pasta);
-    if (index.isValid()) {
-        ui->DirectoryListBox1->setCurrentIndex(index);
-        ui->DirectoryListBox1->scrollTo(index);
-    }
-    m_pasta = pasta;
+    m_pasta = SelecionarPastaNaArvore(ui->DirectoryListBox1, m_pastas, folder);
     listarArquivos();
 }
 

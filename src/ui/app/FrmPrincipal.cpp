@@ -260,9 +260,10 @@ bool TFrmPrincipal::iniciar()
             if (!competencia)
                 return false;
             app::GravarCompetenciaInicial(m_dm.connection(), *competencia);
+            app::CarregarSessao(m_dm.connection(), m_session);
         }
 
-        Muda_Label_CMP();
+        pintarPainel();
 
         const std::optional<QString> usuario = pedirLogin();
         if (!usuario)
@@ -332,6 +333,11 @@ void TFrmPrincipal::aplicarDireitos()
 void TFrmPrincipal::Muda_Label_CMP()
 {
     app::CarregarSessao(m_dm.connection(), m_session);
+    pintarPainel();
+}
+
+void TFrmPrincipal::pintarPainel()
+{
     const app::PainelStatus p = m_session.painel();
     ui->AnoMes_Label->setText(p.anoMes);
     ui->Condic_Label->setText(p.condicao);
@@ -383,27 +389,19 @@ void TFrmPrincipal::DefinirInstrumento(const QString &instrumento)
 
 void TFrmPrincipal::CarregarConfiguracao()
 {
-    try {
-        app::CarregarSessao(m_dm.connection(), m_session);
-        const app::Instrumentos &inst = m_session.instrumentos;
-        if (inst.ad) {
-            if (!*inst.ad) {
-                setAbaVisivel(ui->TabAD, false);
-                m_acoes.value(QStringLiteral("ServiodeAtenoDomiciliar21"))->setVisible(false);
-            }
-        }
-        if (inst.psi) {
-            if (!*inst.psi) {
-                setAbaVisivel(ui->TabPSI, false);
-                m_acoes.value(QStringLiteral("AtendimentoPsicossocial1"))->setVisible(false);
-            }
-        }
-        // A new installation has no instrument on yet: the operator chooses now.
-        if (!inst.algumLigado)
-            abrirConfiguracoes();
-    } catch (const db::DbError &) {
-        // The tabs keep their state; the operator can still reconfigure from the menu.
+    // The switches as the session read them at start-up.
+    const app::Instrumentos &inst = m_session.instrumentos;
+    if (inst.ad && !*inst.ad) {
+        setAbaVisivel(ui->TabAD, false);
+        m_acoes.value(QStringLiteral("ServiodeAtenoDomiciliar21"))->setVisible(false);
     }
+    if (inst.psi && !*inst.psi) {
+        setAbaVisivel(ui->TabPSI, false);
+        m_acoes.value(QStringLiteral("AtendimentoPsicossocial1"))->setVisible(false);
+    }
+    // A new installation has no instrument on yet: the operator chooses now.
+    if (!inst.algumLigado)
+        abrirConfiguracoes();
 }
 
 void TFrmPrincipal::AplicarConfiguracao(bool ad, bool psi)

@@ -43,13 +43,14 @@ public:
     // The logged-in operator's rights, as read at login.
     const QList<app::Direito> &direitos() const;
 
-    // Re-reads the control row into the status panel and the caption.
+    // Reads the session again, then paints the status panel and the caption.
     void Muda_Label_CMP();
     // Starts or stops the reminder that the imported kit is not the processing month's.
     void TratarMensagemKIXUF();
     // Check marks of the imports already done for the processing month.
     void AtualizarMenuImports();
-    // Applies S_CONFIG: hides the tab and menu item of each switched-off instrument.
+    // Applies the session's S_CONFIG switches: hides the tab and menu item of
+    // each switched-off instrument.
     void CarregarConfiguracao();
     // Sets the current instrument and shows its tab by its S_CONFIG switch.
     void DefinirInstrumento(const QString &instrumento);
@@ -64,6 +65,8 @@ protected:
 
 private:
     void criarMenu();
+    // The status panel, the caption and the kit reminder, from the session.
+    void pintarPainel();
     void ligarAcoes();
     void aplicarDireitos();
     std::optional<QString> pedirCompetenciaInicial();

@@ -22,3 +22,14 @@ QFileSystemModel *PrepararArvorePastas(QTreeView *arvore, const std::function<vo
                      [arvore] { arvore->scrollTo(arvore->currentIndex()); });
     return pastas;
 }
+
+QString SelecionarPastaNaArvore(QTreeView *arvore, QFileSystemModel *pastas, const QString &pasta)
+{
+    const QString limpa = QDir::cleanPath(QDir::fromNativeSeparators(pasta));
+    const QModelIndex index = pastas->index(limpa);
+    if (index.isValid()) {
+        arvore->setCurrentIndex(index);
+        arvore->scrollTo(index);
+    }
+    return limpa;
+}

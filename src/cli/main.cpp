@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QThread>
 
 namespace {
 
@@ -78,14 +79,20 @@ int versaoUtilizavel(app::DmPrincipal &dm)
 
 // Logs the operator in, with the password from the environment, and checks
 // that the rights reach the menu item the command stands for.
+// After failures in a row the password is checked only once the operator's
+// wait is over, as in the login window, and across runs.
 int entrar(app::DmPrincipal &dm, app::Session &session, const QString &usuario, const QString &item)
 {
-    const app::ResultadoLogin r =
-        app::VerificarLogin(dm.connection(), usuario, qEnvironmentVariable("QUIRAL_PASSWORD"));
+    const QString senha = qEnvironmentVariable("QUIRAL_PASSWORD");
+    if (const int espera = app::EsperaDeLogin(dm.connection(), usuario); espera > 0)
+        QThread::msleep(ulong(espera));
+    const app::ResultadoLogin r = app::VerificarLogin(dm.connection(), usuario, senha);
     if (r != app::ResultadoLogin::Ok) {
         err() << app::TextoLogin(r) << Qt::endl;
         return Refused;
     }
+    if (app::UsaSenhaInicialDoMestre(usuario, senha))
+        err() << app::AvisoSenhaInicial() << Qt::endl;
     app::DefinirOperador(dm.connection(), session, usuario);
     if (!item.isEmpty() && !session.podeUsar(item)) {
         err() << "O operador " << session.OperadorAtual << " não tem acesso a esta operação (menu " << item << ")."

@@ -2,10 +2,12 @@
 #include "support/DbfWriter.h"
 
 #include "core/app/DataModule.h"
+#include "core/app/Operators.h"
 #include "core/base/IniFile.h"
 #include "core/base/Notifier.h"
 #include "core/db/Connection.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -13,9 +15,12 @@
 
 namespace {
 
+// `err` without the master operator's first-password warning, which most
+// runs here draw; `aviso` says whether it came.
 struct Run {
     int code = -1;
     QString out, err;
+    bool aviso = false;
 };
 
 Run cli(const QStringList &args, const QString &password = QStringLiteral("Q"))
@@ -26,7 +31,12 @@ Run cli(const QStringList &args, const QString &password = QStringLiteral("Q"))
     p.setProcessEnvironment(env);
     p.start(qEnvironmentVariable("QUIRAL_CLI"), args);
     p.waitForFinished(60000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    Run r{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    const QString aviso = app::AvisoSenhaInicial() + u'\n';
+    r.aviso = r.err.startsWith(aviso);
+    if (r.aviso)
+        r.err.remove(0, aviso.size());
+    return r;
 }
 
 // Runs SQL on the home's database and commits, as another program would.
@@ -41,6 +51,17 @@ void executarSql(const QString &home, const QStringList &sql)
         dm.connection().execute(s);
     dm.connection().commit();
     dm.DesconectarBanco();
+}
+
+int contar(const QString &home, const QString &sql)
+{
+    base::RecordingNotifier notifier;
+    app::DmPrincipal dm(home, notifier);
+    dm.DefinirCaminhoBanco(dm.settings().folder);
+    if (!dm.ConectarBanco())
+        qFatal("cannot open the test database: %s", qPrintable(dm.lastError()));
+    const db::Value v = dm.connection().scalar(sql);
+    return std::holds_alternative<qint64>(v) ? int(std::get<qint64>(v)) : -1;
 }
 
 }  // namespace
@@ -92,12 +113,12 @@ void TstCli::initStatusUpgrade()
     QTemporaryDir dir;
     Run r = cli({"--home", dir.path(), "init", "--month", "202403"});
     QCOMPARE(r.code, 0);
-    QCOMPARE(r.out, QStringLiteral("schema 0108\n"));
+    QCOMPARE(r.out, QStringLiteral("schema 0109\n"));
     QVERIFY(QFileInfo::exists(dir.path() + "/Quiral.GDB"));
 
     r = cli({"--home", dir.path(), "--user", "quiral", "status"});
     QCOMPARE(r.code, 0);
-    QCOMPARE(r.out, QStringLiteral("competencia: 202403\nschema: 0108\nkit: ***\nAD: N\nPSI: N\n"));
+    QCOMPARE(r.out, QStringLiteral("competencia: 202403\nschema: 0109\nkit: ***\nAD: N\nPSI: N\n"));
 
     // A second init only reports the database; an upgrade of a current one changes nothing quietly.
     r = cli({"--home", dir.path(), "init", "--month", "202501"});
@@ -185,6 +206,18 @@ void TstCli::loginAndRights()
     QCOMPARE(r.code, 1);
     QCOMPARE(r.err, QStringLiteral("Senha Inválida\n"));
     QVERIFY(r.out.isEmpty());
+    // Failures in a row are kept across runs: the next check waits for them
+    // (from the last one, here set ahead so the whole wait shows), and a
+    // success clears them. The first password draws a warning.
+    QCOMPARE(cli({"--home", dir.path(), "--user", "QUIRAL", "status"}, "").code, 1);
+    executarSql(dir.path(), {"UPDATE SYSUAF_FALHAS SET DT_ULTIMA = DATEADD(1 SECOND TO CURRENT_TIMESTAMP)"});
+    QElapsedTimer relogio;
+    relogio.start();
+    r = cli({"--home", dir.path(), "--user", "QUIRAL", "status"});
+    QCOMPARE(r.code, 0);
+    QVERIFY(relogio.elapsed() >= app::AtrasoAposFalhas(2));
+    QVERIFY(r.aviso);
+    QCOMPARE(contar(dir.path(), "SELECT COUNT(*) FROM SYSUAF_FALHAS"), 0);
     r = cli({"--home", dir.path(), "--user", "NINGUEM", "status"});
     QCOMPARE(r.code, 1);
     QCOMPARE(r.err, QStringLiteral("Usuário não cadastrado\n"));

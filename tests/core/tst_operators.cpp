@@ -40,6 +40,7 @@ private slots:
     void login();
     void emptyPasswordNeverLogsIn();
     void loginDelayGrows();
+    void failuresInARowAndOlderHashes();
     void reachableMenuItems_data();
     void reachableMenuItems();
     void rightsGridAndMarks();
@@ -112,6 +113,47 @@ void TstOperators::loginDelayGrows()
         last = d;
     }
     QCOMPARE(last, 4000);
+}
+
+void TstOperators::failuresInARowAndOlderHashes()
+{
+    TestHome home;
+    db::Connection &c = home.db();
+    const auto falhas = [&] { return count(c, "SELECT COALESCE(SUM(NU_FALHAS), 0) FROM SYSUAF_FALHAS"); };
+    QVERIFY(app::MestreComSenhaInicial(c));
+    QVERIFY(app::UsaSenhaInicialDoMestre(" quiral ", " q"));
+    QVERIFY(!app::UsaSenhaInicialDoMestre("MARIA", "Q"));
+
+    // One slip costs nothing; from the second failure in a row the next check waits.
+    QCOMPARE(app::VerificarLogin(c, "QUIRAL", "X"), app::ResultadoLogin::SenhaInvalida);
+    QCOMPARE(app::EsperaDeLogin(c, "QUIRAL"), 0);
+    QCOMPARE(app::VerificarLogin(c, "quiral", ""), app::ResultadoLogin::SenhaInvalida);
+    const int espera = app::EsperaDeLogin(c, "QUIRAL");
+    QVERIFY2(espera > 0 && espera <= app::AtrasoAposFalhas(2), qPrintable(QString::number(espera)));
+    QCOMPARE(app::EsperaDeLogin(c, "OUTRO"), 0);
+    // The wait runs from the last failure.
+    c.execute("UPDATE SYSUAF_FALHAS SET DT_ULTIMA = DATEADD(-10 SECOND TO CURRENT_TIMESTAMP)");
+    c.commit();
+    QCOMPARE(app::EsperaDeLogin(c, "QUIRAL"), 0);
+    QCOMPARE(falhas(), 2);
+    QCOMPARE(app::VerificarLogin(c, "QUIRAL", "Q"), app::ResultadoLogin::Ok);
+    QCOMPARE(falhas(), 0);
+
+    // A hash of fewer iterations (standard PBKDF2-HMAC-SHA256 of "SEGREDO")
+    // still logs in and is rewritten at the current count; a wrong password
+    // rewrites nothing.
+    const QString antigo = "PBKDF2-SHA256$1000$MDEyMzQ1Njc4OWFiY2RlZg==$OQkVzaduzOd01mfFXDPWgOmgM+TOw7gN9pNN9PoIxKU=";
+    c.execute("INSERT INTO SYSUAF (USERNAME, SENHA) VALUES ('MARIA', :s)", {{"s", antigo}});
+    c.commit();
+    const auto senhaDeMaria = [&] { return text(c, "SELECT SENHA FROM SYSUAF WHERE USERNAME = 'MARIA'"); };
+    QCOMPARE(app::VerificarLogin(c, "MARIA", "segredo!"), app::ResultadoLogin::SenhaInvalida);
+    QCOMPARE(senhaDeMaria(), antigo);
+    QCOMPARE(app::VerificarLogin(c, "MARIA", "segredo"), app::ResultadoLogin::Ok);
+    QVERIFY2(senhaDeMaria().startsWith("PBKDF2-SHA256$600000$"), qPrintable(senhaDeMaria()));
+    QCOMPARE(app::VerificarLogin(c, "MARIA", "SEGREDO"), app::ResultadoLogin::Ok);
+
+    QVERIFY(app::AlterarSenhaOperador(c, "QUIRAL", "NOVA").concluido());
+    QVERIFY(!app::MestreComSenhaInicial(c));
 }
 
 void TstOperators::reachableMenuItems_data()

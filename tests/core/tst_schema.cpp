@@ -170,7 +170,7 @@ void TstSchema::newDatabaseHasTheCurrentShape()
     // A deliberate change is written over the file with QUIRAL_REGENERATE_GOLDEN=1.
     const QString diferenca = CompararComDourado(home.schemaShape().join(u'\n').toUtf8() + '\n', "schema-current.txt");
     QVERIFY2(diferenca.isEmpty(), qPrintable(diferenca));
-    QCOMPARE(text(home.db(), "SELECT CTR_TAB FROM S_CTR"), QStringLiteral("0108"));
+    QCOMPARE(text(home.db(), "SELECT CTR_TAB FROM S_CTR"), app::TextoVersao(app::kVersaoEsquema));
 }
 
 void TstSchema::seedsOfANewDatabase()
@@ -193,7 +193,7 @@ void TstSchema::seedsOfANewDatabase()
              (QStringList{"OK. BANCO DE DADOS ATUALIZADO COM SUCESSO - 0102", "BANCO DE DADOS ATUALIZADO COM SUCESSO!",
                           "BANCO DE DADOS ATUALIZADO COM SUCESSO!", "BANCO DE DADOS ATUALIZADO COM SUCESSO!",
                           "BANCO DE DADOS ATUALIZADO COM SUCESSO!", "BANCO DE DADOS ATUALIZADO COM SUCESSO!",
-                          "BANCO DE DADOS ATUALIZADO COM SUCESSO!"}));
+                          "BANCO DE DADOS ATUALIZADO COM SUCESSO!", "BANCO DE DADOS ATUALIZADO COM SUCESSO!"}));
 }
 
 void TstSchema::legacyDatabaseUpgradesToTheSameShape()
@@ -213,7 +213,7 @@ void TstSchema::legacyDatabaseUpgradesToTheSameShape()
     // Item codes were copied without the blank padding of the old CHAR column.
     QCOMPARE(text(c, "SELECT '[' || CDN_IT || ']' FROM S_CDN WHERE CDN_TB = '28'"), QStringLiteral("[01]"));
     QCOMPARE(count(c, "SELECT COUNT(*) FROM S_CONFIG"), 4);
-    QCOMPARE(text(c, "SELECT CTR_TAB FROM S_CTR"), QStringLiteral("0108"));
+    QCOMPARE(text(c, "SELECT CTR_TAB FROM S_CTR"), app::TextoVersao(app::kVersaoEsquema));
     // Stored error rows learnt their instrument from the description's end.
     QCOMPARE(text(c, "SELECT TP_INSTRUMENTO || '|' || NU_ATENDIMENTO || '|' FROM S_ERROS_QOX_AD"),
              QStringLiteral("PSI|1|"));
@@ -279,7 +279,7 @@ void TstSchema::interruptedCdnWideningResumes()
     const QStringList shape = home.schemaShape().filter(QRegularExpression("S_CDN[.0( ]"));
     COMPARE_SHAPE(shape, expectedShape().filter(QRegularExpression("S_CDN[.0( ]")));
     QCOMPARE(text(home.db(), "SELECT '[' || CDN_IT || ']' FROM S_CDN WHERE CDN_TB = '28'"), QStringLiteral("[01]"));
-    QCOMPARE(text(home.db(), "SELECT CTR_TAB FROM S_CTR"), QStringLiteral("0108"));
+    QCOMPARE(text(home.db(), "SELECT CTR_TAB FROM S_CTR"), app::TextoVersao(app::kVersaoEsquema));
 }
 
 void TstSchema::interruptedCpfStepFinishes()
@@ -305,7 +305,7 @@ void TstSchema::versionStepsUpdateEveryControlRow()
     c.execute("UPDATE S_CTR SET CTR_TAB = '0103'");
     c.commit();
     QVERIFY(upgrade(home));
-    QCOMPARE(count(c, "SELECT COUNT(*) FROM S_CTR WHERE CTR_TAB = '0108'"), 2);
+    QCOMPARE(count(c, "SELECT COUNT(*) FROM S_CTR WHERE CTR_TAB = '0109'"), 2);
 }
 
 void TstSchema::newerDatabaseIsRefusedUntouched()

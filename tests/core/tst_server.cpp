@@ -27,7 +27,7 @@ void TstServer::createsAndUpgradesThroughTheServer()
 {
     TestHome home(TestHome::Database::Current, "202405", TestHome::Mode::Server);
     QVERIFY(home.dm->params().database.startsWith(testServerHost() + ":"));
-    QCOMPARE(app::LerControle(home.db()).tab, QStringLiteral("0108"));
+    QCOMPARE(app::LerControle(home.db()).tab, app::TextoVersao(app::kVersaoEsquema));
 
     // A start through the server finds everything current.
     home.dm->DesconectarBanco();

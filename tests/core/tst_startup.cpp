@@ -2,6 +2,7 @@
 #include "core/app/Control.h"
 #include "core/app/Operators.h"
 #include "core/app/Rights.h"
+#include "core/app/Schema.h"
 #include "core/app/Startup.h"
 #include "core/base/IniFile.h"
 #include "core/db/Statement.h"
@@ -52,7 +53,7 @@ void TstStartup::newInstallationCreatesDatabaseAndIni()
     // A database made now has no manager data: its window is offered.
     QVERIFY(managerShown);
     QCOMPARE(app::LerControle(home.db()).mvm, QStringLiteral("202403"));
-    QCOMPARE(app::LerControle(home.db()).tab, QStringLiteral("0108"));
+    QCOMPARE(app::LerControle(home.db()).tab, app::TextoVersao(app::kVersaoEsquema));
 }
 
 void TstStartup::interruptedCreationLeavesNoDatabase()
@@ -223,7 +224,7 @@ void TstStartup::statusPanelAndKitReminder()
     QVERIFY(home.session.kitDesatualizado());
     QCOMPARE(p.anoMes, QStringLiteral("FEV/2024"));
     QCOMPARE(p.titulo, QStringLiteral("Quiral - Sistema Quiral-SECRETARIA X"));
-    QCOMPARE(p.estado, QStringLiteral("0108"));
+    QCOMPARE(p.estado, app::TextoVersao(app::kVersaoEsquema));
     QCOMPARE(p.condicao, QStringLiteral("M"));
     QCOMPARE(p.ibge, QStringLiteral("355030"));
     QCOMPARE(p.sigla, QStringLiteral("***"));

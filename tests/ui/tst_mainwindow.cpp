@@ -175,6 +175,8 @@ void TstMainWindow::inicioComOperadorMestre()
 
     QCOMPARE(home.session.OperadorAtual, QStringLiteral("QUIRAL"));
     QCOMPARE(filho<QLabel>(&w, "LM_USERNAME")->text(), QStringLiteral("QUIRAL"));
+    // The first password is still in use: the status line says so.
+    QCOMPARE(filho<QLabel>(&w, "LblAvisoSenha")->text(), app::AvisoSenhaInicial());
     for (const app::ItemMenu &item : app::ItensMenuPrincipal()) {
         if (item.tag != 0)
             continue;
@@ -296,6 +298,7 @@ void TstMainWindow::direitosNoMenuENaBarra()
     entrar(usuario, senha);
     QVERIFY(w.iniciar());
     QCOMPARE(home.session.OperadorAtual, usuario);
+    QCOMPARE(w.findChild<QLabel *>("LblAvisoSenha") != nullptr, usuario == app::kUsuarioMestre);
     QCOMPARE(w.direitos().size(), lerDireitos(direitos).size());
 
     for (const QString &nome : alcancaveis)

@@ -3,18 +3,18 @@
 #include "core/base/Win1252.h"
 #include "core/db/Statement.h"
 
-#include <QCryptographicHash>
-#include <QMessageAuthenticationCode>
-#include <QPasswordDigestor>
 #include <QRandomGenerator>
 #include <QSet>
 #include <functional>
+#include <openssl/evp.h>
 
 namespace app {
 namespace {
 
 constexpr int kA = 3, kB = 125, kC = 2;
-constexpr int kIteracoes = 100000;
+// Current guidance for PBKDF2-HMAC-SHA256. Hashes stored with fewer
+// iterations still verify and are rewritten at the next successful login.
+constexpr int kIteracoes = 600000;
 const QString kPrefixoHash = QStringLiteral("PBKDF2-SHA256$");
 
 int offsetAt(qsizetype position)
@@ -37,8 +37,26 @@ QString normalizarSenha(const QString &senha) { return senha.trimmed().toUpper()
 
 QByteArray derivar(const QString &senha, const QByteArray &salt, int iteracoes)
 {
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, normalizarSenha(senha).toUtf8(), salt,
-                                              iteracoes, 32);
+    const QByteArray texto = normalizarSenha(senha).toUtf8();
+    QByteArray chave(32, Qt::Uninitialized);
+    if (PKCS5_PBKDF2_HMAC(texto.constData(), int(texto.size()),
+                          reinterpret_cast<const unsigned char *>(salt.constData()), int(salt.size()), iteracoes,
+                          EVP_sha256(), int(chave.size()), reinterpret_cast<unsigned char *>(chave.data()))
+        != 1)
+        throw db::DbError(QStringLiteral("Não foi possível calcular o resumo da senha."));
+    return chave;
+}
+
+// Iterations of a stored hash; 0 for a scrambled password or a malformed hash.
+int iteracoesDoHash(const QString &armazenada)
+{
+    const QString a = armazenada.trimmed();
+    if (!a.startsWith(kPrefixoHash))
+        return 0;
+    const QStringList parts = a.mid(kPrefixoHash.size()).split(u'$');
+    bool ok = false;
+    const int n = parts.size() == 3 ? parts[0].toInt(&ok) : 0;
+    return ok && n >= 1 && n <= 10000000 ? n : 0;
 }
 
 // Operators whose rights reach the operators window.
@@ -108,13 +126,10 @@ bool ConferirSenha(const QString &armazenada, const QString &senha)
     const QString a = armazenada.trimmed();
     if (!SenhaEmHash(a))
         return DecifrarSenha(a) == normalizarSenha(senha);  // a database not yet upgraded
+    const int iteracoes = iteracoesDoHash(a);
+    if (iteracoes == 0)
+        return false;
     const QStringList parts = a.mid(kPrefixoHash.size()).split(u'$');
-    if (parts.size() != 3)
-        return false;
-    bool ok = false;
-    const int iteracoes = parts[0].toInt(&ok);
-    if (!ok || iteracoes < 1 || iteracoes > 10000000)
-        return false;
     const QByteArray salt = QByteArray::fromBase64(parts[1].toLatin1());
     const QByteArray esperado = QByteArray::fromBase64(parts[2].toLatin1());
     const QByteArray obtido = derivar(senha, salt, iteracoes);
@@ -129,16 +144,121 @@ bool ConferirSenha(const QString &armazenada, const QString &senha)
 
 QString NormalizarUsuario(const QString &usuario) { return usuario.trimmed().toUpper(); }
 
+namespace {
+
+// Failures in a row are kept per operator in SYSUAF_FALHAS, so a wait holds
+// across runs of the command line as well as within the login window. A
+// database older than the table (the upgrade logs in first) keeps none.
+bool temFalhasGuardadas(db::Connection &c)
+{
+    const db::Value v =
+        c.scalar(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'SYSUAF_FALHAS'"));
+    return std::holds_alternative<qint64>(v) && std::get<qint64>(v) > 0;
+}
+
+void registrarFalha(db::Connection &c, const QString &usuario)
+{
+    if (!temFalhasGuardadas(c))
+        return;
+    db::Work work(c);
+    db::Statement up(c, QStringLiteral("UPDATE SYSUAF_FALHAS SET NU_FALHAS = NU_FALHAS + 1, "
+                                       "DT_ULTIMA = CURRENT_TIMESTAMP WHERE USERNAME = :vUSERNAME"));
+    up.bind(QStringLiteral("vUSERNAME"), usuario).execute();
+    if (up.affectedRows() == 0)
+        c.execute(QStringLiteral("INSERT INTO SYSUAF_FALHAS (USERNAME, NU_FALHAS, DT_ULTIMA) "
+                                 "VALUES (:vUSERNAME, 1, CURRENT_TIMESTAMP)"),
+                  {{QStringLiteral("vUSERNAME"), usuario}});
+    work.commit();
+}
+
+// A successful login clears the count and brings an older password hash to
+// the current iterations.
+void registrarSucesso(db::Connection &c, const QString &usuario, const QString &armazenada, const QString &senha)
+{
+    const bool rehash = iteracoesDoHash(armazenada) != kIteracoes;
+    const bool falhas = temFalhasGuardadas(c);
+    if (!rehash && !falhas)
+        return;
+    db::Work work(c);
+    if (falhas)
+        c.execute(QStringLiteral("DELETE FROM SYSUAF_FALHAS WHERE USERNAME = :vUSERNAME"),
+                  {{QStringLiteral("vUSERNAME"), usuario}});
+    if (rehash)
+        c.execute(QStringLiteral("UPDATE SYSUAF SET SENHA = :vSENHA WHERE USERNAME = :vUSERNAME"),
+                  {{QStringLiteral("vSENHA"), GerarHashSenha(senha)}, {QStringLiteral("vUSERNAME"), usuario}});
+    work.commit();
+}
+
+}  // namespace
+
 ResultadoLogin VerificarLogin(db::Connection &c, const QString &usuario, const QString &senha)
 {
+    const QString u = NormalizarUsuario(usuario);
     db::Statement s(c, QStringLiteral("SELECT * FROM Sysuaf\nWHERE Username =:Username"));
-    s.bind(QStringLiteral("Username"), NormalizarUsuario(usuario)).execute();
+    s.bind(QStringLiteral("Username"), u).execute();
     if (!s.next())
         return ResultadoLogin::UsuarioNaoCadastrado;
+    const QString armazenada = s.text("SENHA");
+    s.close();
     // An empty password never logs in, whatever a legacy row stores.
-    if (normalizarSenha(senha).isEmpty())
+    if (normalizarSenha(senha).isEmpty() || !ConferirSenha(armazenada, senha)) {
+        registrarFalha(c, u);
         return ResultadoLogin::SenhaInvalida;
-    return ConferirSenha(s.text("SENHA"), senha) ? ResultadoLogin::Ok : ResultadoLogin::SenhaInvalida;
+    }
+    registrarSucesso(c, u, armazenada, senha);
+    return ResultadoLogin::Ok;
+}
+
+int EsperaDeLogin(db::Connection &c, const QString &usuario)
+{
+    if (!temFalhasGuardadas(c))
+        return 0;
+    db::Statement s(c, QStringLiteral("SELECT NU_FALHAS, DATEDIFF(MILLISECOND FROM DT_ULTIMA TO CURRENT_TIMESTAMP) "
+                                      "FROM SYSUAF_FALHAS WHERE USERNAME = :vUSERNAME"));
+    s.bind(QStringLiteral("vUSERNAME"), NormalizarUsuario(usuario)).execute();
+    if (!s.next())
+        return 0;
+    const qint64 falhas = s.integer(0), decorrido = s.integer(1);
+    const qint64 atraso = AtrasoAposFalhas(int(qMin<qint64>(falhas, 1000)));
+    return int(qBound<qint64>(0, atraso - qMax<qint64>(decorrido, 0), atraso));
+}
+
+bool UsaSenhaInicialDoMestre(const QString &usuario, const QString &senha)
+{
+    if (NormalizarUsuario(usuario) != kUsuarioMestre)
+        return false;
+    const QString typed = normalizarSenha(senha);
+    if (typed == kSenhaMestrePadrao)
+        return true;
+    try {
+        return typed == SenhaMestreInicial();
+    } catch (const db::DbError &) {
+        return false;
+    }
+}
+
+bool MestreComSenhaInicial(db::Connection &c)
+{
+    db::Statement s(c, QStringLiteral("SELECT SENHA FROM SYSUAF WHERE USERNAME = :vUSERNAME"));
+    s.bind(QStringLiteral("vUSERNAME"), kUsuarioMestre).execute();
+    if (!s.next())
+        return false;
+    const QString armazenada = s.text(0);
+    s.close();
+    if (ConferirSenha(armazenada, kSenhaMestrePadrao))
+        return true;
+    try {
+        const QString inicial = SenhaMestreInicial();
+        return inicial != kSenhaMestrePadrao && ConferirSenha(armazenada, inicial);
+    } catch (const db::DbError &) {
+        return false;
+    }
+}
+
+QString AvisoSenhaInicial()
+{
+    return QStringLiteral("Atenção: o operador %1 ainda usa a senha inicial. Troque-a em Operação > Alterar Senha.")
+        .arg(kUsuarioMestre);
 }
 
 QString TextoLogin(ResultadoLogin r)

@@ -25,8 +25,8 @@ QString SenhaMestreInicial();
 QString CifrarSenha(const QString &plain);
 QString DecifrarSenha(const QString &scrambled);
 
-// Stored passwords: PBKDF2-HMAC-SHA256 with a random salt, as
-// "PBKDF2-SHA256$iterations$salt$hash" (salt and hash in base 64).
+// Stored passwords: PBKDF2-HMAC-SHA256 (600,000 iterations) with a random
+// salt, as "PBKDF2-SHA256$iterations$salt$hash" (salt and hash in base 64).
 QString GerarHashSenha(const QString &senha);
 bool SenhaEmHash(const QString &armazenada);
 bool ConferirSenha(const QString &armazenada, const QString &senha);
@@ -35,11 +35,23 @@ bool ConferirSenha(const QString &armazenada, const QString &senha);
 QString NormalizarUsuario(const QString &usuario);
 
 enum class ResultadoLogin { Ok, UsuarioNaoCadastrado, SenhaInvalida };
+// A wrong password counts one more failure in a row for the operator; a
+// success clears the count and rewrites a hash of older iterations.
 ResultadoLogin VerificarLogin(db::Connection &c, const QString &usuario, const QString &senha);
 // "Usuário não cadastrado", "Senha Inválida", or empty for Ok.
 QString TextoLogin(ResultadoLogin r);
 // Milliseconds the login window stays shut after this many failures in a row.
 int AtrasoAposFalhas(int falhas);
+// Milliseconds still to wait before this operator's password may be checked:
+// the delay of the failures in a row kept in the database, less the time since
+// the last one. 0 for an operator without failures.
+int EsperaDeLogin(db::Connection &c, const QString &usuario);
+// True when the master operator logged in with its first password, and the
+// warning to show while it does.
+bool UsaSenhaInicialDoMestre(const QString &usuario, const QString &senha);
+QString AvisoSenhaInicial();
+// Whether the master operator's stored password is still its first one.
+bool MestreComSenhaInicial(db::Connection &c);
 
 // --- Operators window -------------------------------------------------------
 

@@ -482,6 +482,19 @@ void Schema::AtualizarVersao0108()
     announce(QStringLiteral("0108"), false);
 }
 
+void Schema::AtualizarVersao0109()
+{
+    db::Connection &c = m_dm.connection();
+    c.startTransaction();
+    if (!m_dm.TabelaExiste(QStringLiteral("SYSUAF_FALHAS"))) {
+        c.execute(QStringLiteral("CREATE TABLE SYSUAF_FALHAS (USERNAME CHAR(15) NOT NULL, NU_FALHAS INTEGER NOT NULL, "
+                                 "DT_ULTIMA TIMESTAMP NOT NULL, CONSTRAINT SYSUAF_FALHAS01 PRIMARY KEY (USERNAME))"));
+        c.commit();
+    }
+    gravarVersao(QStringLiteral("0109"));
+    announce(QStringLiteral("0109"), false);
+}
+
 bool Schema::AtualizarBancoDeDados()
 {
     db::Connection &c = m_dm.connection();
@@ -503,6 +516,8 @@ bool Schema::AtualizarBancoDeDados()
             AtualizarVersao0107();
         if (versao <= 107)
             AtualizarVersao0108();
+        if (versao <= 108)
+            AtualizarVersao0109();
         return true;
     } catch (const db::DbError &e) {
         try {

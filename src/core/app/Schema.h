@@ -10,9 +10,9 @@ namespace app {
 class DmPrincipal;
 
 // The newest schema version this program knows.
-constexpr int kVersaoEsquema = 108;
+constexpr int kVersaoEsquema = 109;
 
-// A schema version as stored and shown: "0108".
+// A schema version as stored and shown: "0109".
 QString TextoVersao(int versao);
 // Why this program cannot work on a database of that schema version: one
 // newer than the program, and one older unless `antigaServe` (the upgrade
@@ -54,6 +54,9 @@ public:
     // so the rows of one record can be found without touching another's;
     // teams are found by INE and by establishment through indexes.
     void AtualizarVersao0108();
+    // Failed logins in a row are kept per operator, so the wait after them
+    // holds across runs.
+    void AtualizarVersao0109();
 
 private:
     void addColumn(const QString &table, const QString &column, const QString &type);

@@ -22,6 +22,7 @@
 #include "core/app/Control.h"
 #include "core/app/DataModule.h"
 #include "core/app/Manager.h"
+#include "core/app/Operators.h"
 #include "core/app/Rights.h"
 #include "core/app/Session.h"
 #include "core/app/Startup.h"
@@ -302,6 +303,7 @@ std::optional<QString> TFrmPrincipal::pedirLogin()
     TFrmSenha janela(m_dm, this);
     if (janela.exec() != QDialog::Accepted)
         return std::nullopt;
+    mostrarAvisoSenhaInicial(janela.senhaInicial());
     return janela.usuario();
 }
 
@@ -455,6 +457,30 @@ void TFrmPrincipal::abrirNovaSenha()
 {
     TFrmNovaSenha janela(m_dm, m_session, this);
     janela.exec();
+    // The warning stays only while the first password still opens the master operator.
+    if (!m_avisoSenha)
+        return;
+    try {
+        mostrarAvisoSenhaInicial(app::MestreComSenhaInicial(m_dm.connection()));
+    } catch (const db::DbError &e) {
+        base::MsgErro(m_dm.notifier(), e.text());
+    }
+}
+
+void TFrmPrincipal::mostrarAvisoSenhaInicial(bool mostrar)
+{
+    if (!mostrar) {
+        delete m_avisoSenha;
+        m_avisoSenha = nullptr;
+        return;
+    }
+    if (m_avisoSenha)
+        return;
+    // A permanent part of the status line: hints over the menus do not hide it.
+    m_avisoSenha = new QLabel(app::AvisoSenhaInicial(), ui->StatusBar1);
+    m_avisoSenha->setObjectName(QStringLiteral("LblAvisoSenha"));
+    m_avisoSenha->setStyleSheet(QStringLiteral("color: #a00000; font-weight: bold;"));
+    ui->StatusBar1->addPermanentWidget(m_avisoSenha, 1);
 }
 
 void TFrmPrincipal::abrirNovaCompetencia()

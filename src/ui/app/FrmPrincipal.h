@@ -5,6 +5,7 @@
 #include "core/app/Rights.h"
 
 #include <QHash>
+#include <QLabel>
 #include <QMainWindow>
 #include <memory>
 #include <optional>
@@ -71,6 +72,8 @@ private:
     void aplicarDireitos();
     std::optional<QString> pedirCompetenciaInicial();
     std::optional<QString> pedirLogin();
+    // The status-line warning while the master operator keeps its first password.
+    void mostrarAvisoSenhaInicial(bool mostrar);
     void setAbaVisivel(QWidget *tab, bool visible);
     void Timer1Timer();
 
@@ -97,4 +100,5 @@ private:
     std::unique_ptr<ProgressoJanela> m_progress;  // start-up work, in the big label
     QHash<QString, QAction *> m_acoes;
     bool m_iniciado = false;
+    QLabel *m_avisoSenha = nullptr;
 };

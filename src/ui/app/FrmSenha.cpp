@@ -58,6 +58,7 @@ void TFrmSenha::verificar()
     if (r == app::ResultadoLogin::Ok) {
         m_falhas = 0;
         m_usuario = app::NormalizarUsuario(ui->USERNAME->text());
+        m_senhaInicial = app::UsaSenhaInicialDoMestre(m_usuario, ui->PASSWORD->text());
         ui->MS1->clear();
         accept();
         return;

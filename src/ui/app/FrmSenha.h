@@ -25,6 +25,8 @@ public:
 
     // The operator who logged in (trimmed, upper case); valid after OK.
     const QString &usuario() const { return m_usuario; }
+    // The master operator logged in with its first password.
+    bool senhaInicial() const { return m_senhaInicial; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -37,4 +39,5 @@ private:
     std::unique_ptr<Ui::TFrmSenha> ui;
     QString m_usuario;
     int m_falhas = 0;
+    bool m_senhaInicial = false;
 };

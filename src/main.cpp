@@ -3,11 +3,15 @@
 
 #include "core/app/DataModule.h"
 #include "core/app/Session.h"
+#include "core/base/Interrupcao.h"
+#include "core/db/Connection.h"
 #include "core/db/Error.h"
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QSocketNotifier>
 #include <exception>
+#include <unistd.h>
 
 namespace {
 
@@ -39,6 +43,8 @@ public:
 
 int main(int argc, char *argv[])
 {
+    base::InstalarTratadorDeSinais();
+    db::RecusarParadaDoMotorPorSinal();
     QuiralApplication a(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quiral"));
 
@@ -50,6 +56,20 @@ int main(int argc, char *argv[])
         // The window starts the database work itself once it has appeared,
         // and quits the application when start-up fails.
         TFrmPrincipal principal(dm, session);
+
+        // SIGTERM (a shutdown, a logout) or SIGINT: work under way stops
+        // through its progress and rolls back, every window and event loop
+        // ends, and the program closes as "Sair" does, its database
+        // connection closed on the way out.
+        QSocketNotifier sinais(base::DescritorDeSinais(), QSocketNotifier::Read);
+        QObject::connect(&sinais, &QSocketNotifier::activated, &a, [&sinais] {
+            char byte;
+            while (read(base::DescritorDeSinais(), &byte, 1) > 0) {
+            }
+            sinais.setEnabled(false);
+            QCoreApplication::exit(0);
+        });
+
         principal.showMaximized();
         return a.exec();
     } catch (const db::DbError &e) {

@@ -61,7 +61,8 @@ int init(Contexto &ctx, const QStringList &args)
               << dm.lastError() << Qt::endl;
         return Failure;
     }
-    app::CriarBanco(dm, s.folder, competencia.competencia);
+    CliProgress progresso;
+    app::CriarBanco(dm, s.folder, competencia.competencia, &progresso);
     dm.GravarPastaBanco(s.folder);
     return atualizar(dm);
 }

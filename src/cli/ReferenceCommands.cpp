@@ -60,14 +60,17 @@ int importKit(Contexto &ctx, const QStringList &args)
 
 int importCep(Contexto &ctx, const QStringList &args)
 {
-    return relatar(reference::ImportarCep(ctx.dm.connection(), args[0]));
+    CliProgress progress;
+    return relatar(reference::ImportarCep(ctx.dm.connection(), args[0], &progress));
 }
 
 int importTeams(Contexto &ctx, const QStringList &args)
 {
     if (!mesLegivel(ctx.session.CompetenciaMovimento))
         return mesIlegivel(ctx.session.CompetenciaMovimento);
-    return relatar(reference::ImportarEquipes(ctx.dm.connection(), args[0], ctx.session.CompetenciaMovimento));
+    CliProgress progress;
+    return relatar(
+        reference::ImportarEquipes(ctx.dm.connection(), args[0], ctx.session.CompetenciaMovimento, &progress));
 }
 
 // ZIP [--municipio CODE]...
@@ -88,8 +91,9 @@ int importTeamMembers(Contexto &ctx, const QStringList &args)
     QStringList municipios;
     for (int i = 2; i < args.size(); i += 2)
         municipios << args[i].trimmed();
-    return relatar(
-        reference::ImportarProfissionais(ctx.dm.connection(), args[0], ctx.session.CompetenciaMovimento, municipios));
+    CliProgress progress;
+    return relatar(reference::ImportarProfissionais(ctx.dm.connection(), args[0], ctx.session.CompetenciaMovimento,
+                                                    municipios, &progress));
 }
 
 }  // namespace

@@ -6,11 +6,15 @@
 #include "core/app/Operators.h"
 #include "core/app/Schema.h"
 #include "core/app/Session.h"
+#include "core/base/Interrupcao.h"
+#include "core/db/Connection.h"
 #include "core/db/Error.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QThread>
+#include <csignal>
 
 namespace {
 
@@ -84,8 +88,13 @@ int versaoUtilizavel(app::DmPrincipal &dm)
 int entrar(app::DmPrincipal &dm, app::Session &session, const QString &usuario, const QString &item)
 {
     const QString senha = qEnvironmentVariable("QUIRAL_PASSWORD");
-    if (const int espera = app::EsperaDeLogin(dm.connection(), usuario); espera > 0)
-        QThread::msleep(ulong(espera));
+    QElapsedTimer relogio;
+    relogio.start();
+    const int espera = app::EsperaDeLogin(dm.connection(), usuario);
+    while (relogio.elapsed() < espera && !base::SinalRecebido())
+        QThread::msleep(20);
+    if (base::SinalRecebido())
+        return Refused;
     const app::ResultadoLogin r = app::VerificarLogin(dm.connection(), usuario, senha);
     if (r != app::ResultadoLogin::Ok) {
         err() << app::TextoLogin(r) << Qt::endl;
@@ -102,10 +111,42 @@ int entrar(app::DmPrincipal &dm, app::Session &session, const QString &usuario, 
     return Done;
 }
 
+// A signal stops the running work through its progress (all or nothing); the
+// command then ends in order with the signal's status.
+int encerrarPorSinal(int rc)
+{
+    const int sinal = base::SinalRecebido();
+    if (sinal == 0)
+        return rc;
+    err() << "Encerrado por sinal (" << (sinal == SIGINT ? "SIGINT" : "SIGTERM") << ")." << Qt::endl;
+    return base::CodigoSaidaDoSinal(sinal);
+}
+
+int executar(const Comando &comando, Contexto &ctx, const QString &user, const QStringList &args)
+{
+    app::DmPrincipal &dm = ctx.dm;
+    if (comando.login) {
+        if (const int rc = conectar(dm); rc != Done)
+            return rc;
+        if (comando.sessao)
+            if (const int rc = versaoUtilizavel(dm); rc != Done)
+                return rc;
+        if (const int rc = entrar(dm, ctx.session, user, comando.itemMenu); rc != Done)
+            return rc;
+        if (comando.sessao)
+            app::CarregarSessao(dm.connection(), ctx.session);
+        if (base::SinalRecebido())
+            return Refused;
+    }
+    return comando.executar(ctx, args);
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
+    base::InstalarTratadorDeSinais();
+    db::RecusarParadaDoMotorPorSinal();
     QCoreApplication qapp(argc, argv);
     QStringList args = qapp.arguments().mid(1);
 
@@ -136,24 +177,17 @@ int main(int argc, char **argv)
     app::DmPrincipal dm(app::homeFolder(), notifier);
     app::Session session;
     Contexto ctx{dm, session, notifier};
+    int rc = Failure;
     try {
-        if (comando->login) {
-            if (const int rc = conectar(dm); rc != Done)
-                return rc;
-            if (comando->sessao)
-                if (const int rc = versaoUtilizavel(dm); rc != Done)
-                    return rc;
-            if (const int rc = entrar(dm, session, user, comando->itemMenu); rc != Done)
-                return rc;
-            if (comando->sessao)
-                app::CarregarSessao(dm.connection(), session);
-        }
-        return comando->executar(ctx, args);
+        rc = executar(*comando, ctx, user, args);
+    } catch (const base::Interrompido &) {
+        err() << base::Interrompido::texto() << Qt::endl;
+        rc = Refused;
     } catch (const db::DbError &e) {
         err() << e.text() << Qt::endl;
-        return Failure;
     } catch (const std::exception &e) {
         err() << e.what() << Qt::endl;
-        return Failure;
     }
+    dm.DesconectarBanco();
+    return encerrarPorSinal(rc);
 }

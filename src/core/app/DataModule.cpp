@@ -44,6 +44,7 @@ db::ConnectionParams DatabaseSettings::params() const
     // The embedded engine opens the file itself and asks for no password.
     if (!server.isEmpty())
         p.password = password;
+    p.embutido = server.isEmpty();
     return p;
 }
 

@@ -31,6 +31,11 @@ void CriarBanco(DmPrincipal &dm, const QString &folder, const std::optional<QStr
     if (!local)
         return;
     dm.DesconectarBanco();
+    // Asked to stop while it was being made: nothing is left behind.
+    if (progress && progress->stopRequested()) {
+        QFile::remove(pasta + kArquivoBancoEmCriacao);
+        throw base::Interrompido();
+    }
     if (!QFile::rename(pasta + kArquivoBancoEmCriacao, pasta + kArquivoBanco)) {
         QFile::remove(pasta + kArquivoBancoEmCriacao);
         throw db::DbError(QStringLiteral("Não foi possível criar o arquivo %1.").arg(pasta + kArquivoBanco));
@@ -65,6 +70,8 @@ StartupResult IniciarBanco(DmPrincipal &dm, Session &session, const StartupHooks
         }
         try {
             CriarBanco(dm, settings.folder, hooks.askInitialMonth ? hooks.askInitialMonth() : std::nullopt, progress);
+        } catch (const base::Interrompido &) {
+            return result;  // the program is ending: nothing was made
         } catch (const db::DbError &e) {
             result.message =
                 QStringLiteral("Erro ao criar o Arquivo ") + settings.folder + QStringLiteral("\n") + e.text();

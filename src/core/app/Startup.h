@@ -32,7 +32,8 @@ struct StartupResult {
 };
 
 // Creates folder + "Quiral.GDB" with the whole creation script and leaves the
-// connection on it; a half-made file is removed. Throws db::DbError.
+// connection on it; a half-made file is removed. Throws db::DbError, and
+// base::Interrompido when the progress asked it to stop (nothing is left).
 void CriarBanco(DmPrincipal &dm, const QString &folder, const std::optional<QString> &competenciaInicial,
                 base::Progress *progress = nullptr);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/Interrupcao.h"
+
 #include <QElapsedTimer>
 #include <QList>
 #include <QString>
@@ -30,7 +32,8 @@ public:
     virtual Answer show(const Message &message) = 0;
 };
 
-// Long work reports through this; stopRequested() lets the operator cancel.
+// Long work reports through this; stopRequested() lets the operator cancel,
+// and is true for any progress once the program was asked to end by a signal.
 class Progress {
 public:
     virtual ~Progress() = default;
@@ -38,11 +41,13 @@ public:
     virtual void setPosition(qint64 position) { Q_UNUSED(position); }
     // A line of text about the current step; empty hides it.
     virtual void setText(const QString &text) { Q_UNUSED(text); }
-    virtual bool stopRequested() { return false; }
+    virtual bool stopRequested() { return SinalRecebido() != 0; }
 };
 
 // Passes progress on at most every 100 ms, so reporting never costs a long
-// load its speed; the text is built only when it is passed on.
+// load its speed; the text is built only when it is passed on. At those
+// moments a stop that was asked for throws Interrompido, for the work to roll
+// back; a forced report (a start or an end) never throws.
 class ProgressoLimitado {
 public:
     explicit ProgressoLimitado(Progress *p) : m_p(p) { m_relogio.start(); }
@@ -55,6 +60,8 @@ public:
     {
         if (!m_p || (!forcar && m_relogio.elapsed() < 100))
             return;
+        if (!forcar && m_p->stopRequested())
+            throw Interrompido();
         m_relogio.restart();
         m_p->setPosition(posicao);
         if (texto)

@@ -24,8 +24,6 @@ QString diaMesAno(const QString &ymd)
     return d.isEmpty() ? ymd.trimmed() : d;
 }
 
-struct Cancelada {};
-
 }  // namespace
 
 // The rows that can make rule 0131 fail: other processing months' rows marked
@@ -106,7 +104,7 @@ ResumoConsistencia ClsConsistencia::ConsistirProducao()
         progresso.total(mes.total());
         while (mes.proximo()) {
             if (m_progresso && m_progresso->stopRequested())
-                throw Cancelada{};
+                throw base::Interrompido();
             progresso.avancar(out.registros);
             FlagRegistro = true;
             RegistroAtendimento r = mes.registro();
@@ -120,7 +118,7 @@ ResumoConsistencia ClsConsistencia::ConsistirProducao()
         work.commit();
         out.linhasErro = m_linhasErro;
         out.concluir();
-    } catch (const Cancelada &) {
+    } catch (const base::Interrompido &) {
         work.rollback();
         out = {};
         out.falhar(QStringLiteral("Consistência interrompida pelo operador. Nada foi alterado."),

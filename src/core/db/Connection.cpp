@@ -40,6 +40,19 @@ ScopedStatus::~ScopedStatus() { m_status->dispose(); }
 
 using detail::ScopedStatus;
 
+namespace {
+
+int recusarParadaPorSinal(const int motivo, const int, void *) { return motivo == fb_shutrsn_signal ? 1 : 0; }
+
+}  // namespace
+
+void RecusarParadaDoMotorPorSinal()
+{
+    Connection::master();  // the client library sets its handlers up as it loads
+    ISC_STATUS_ARRAY status = {};
+    fb_shutdown_callback(status, recusarParadaPorSinal, fb_shut_confirmation, nullptr);
+}
+
 IMaster *Connection::master()
 {
     static IMaster *m = fb_get_master_interface();
@@ -70,6 +83,8 @@ QByteArray Connection::dpb(const ConnectionParams &params, bool creating) const
         // 32 MiB of page cache instead of the engine's 8: a month of care
         // records and their actions stays in memory through a checking run.
         b->insertInt(&st, isc_dpb_num_buffers, 16384);
+        if (params.embutido)
+            b->insertString(&st, isc_dpb_config, "Providers = Engine12");
         if (creating) {
             b->insertInt(&st, isc_dpb_page_size, 4096);
             b->insertString(&st, isc_dpb_set_db_charset, "WIN1252");

@@ -20,12 +20,22 @@ namespace db {
 class Statement;
 class ReusoDeComandos;
 
+// The client library's own handlers for SIGINT and SIGTERM shut the engine
+// down from under the program (which then crashes at exit); this turns that
+// down, so the program's own handling stops the work and ends it in order.
+// Called once at start.
+void RecusarParadaDoMotorPorSinal();
+
 struct ConnectionParams {
     // "host:path" for a server, a plain path for the embedded engine.
     QString database;
     QString user = QStringLiteral("SYSDBA");
     // Sent only when not empty; the embedded engine needs none.
     QString password;
+    // The database file is opened by the engine in this process only: when it
+    // is missing or cannot be opened that is the answer at once, never handed
+    // on to a server that may run on this machine.
+    bool embutido = false;
 };
 
 // The program's one connection and its one main transaction. The transaction

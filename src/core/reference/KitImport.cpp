@@ -417,6 +417,9 @@ ResultadoImportacaoKit ImportarKit(db::Connection &c, const QString &pasta, cons
             QStringLiteral("Erro ao importar o arquivo %1, registro %2:\n").arg(arquivoAtual).arg(registroAtual)
             + e.text();
         return resultado;
+    } catch (const base::Interrompido &) {
+        resultado.mensagem = base::Interrompido::texto();
+        return resultado;
     }
     relator.avancar(
         total, [] { return QString(); }, true);

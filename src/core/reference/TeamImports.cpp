@@ -59,6 +59,10 @@ executar(db::Connection &c, const QString &tabela, const QString &arquivoZip, co
         r.situacao = base::Situacao::Falhou;
         r.mensagem = falha + QStringLiteral("\nLinha %1: ").arg(r.linhas) + e.text();
         return r;
+    } catch (const base::Interrompido &) {
+        r.situacao = base::Situacao::Recusado;
+        r.mensagem = base::Interrompido::texto();
+        return r;
     }
     relator.avancar(zip.tamanho(), {}, true);
     r.situacao = base::Situacao::Concluido;

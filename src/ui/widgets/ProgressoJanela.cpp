@@ -46,7 +46,7 @@ void ProgressoJanela::setText(const QString &text)
     QCoreApplication::processEvents();
 }
 
-bool ProgressoJanela::stopRequested() { return m_parar && m_parar(); }
+bool ProgressoJanela::stopRequested() { return base::Progress::stopRequested() || (m_parar && m_parar()); }
 
 void ProgressoJanela::zerar()
 {

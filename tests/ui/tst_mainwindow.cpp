@@ -100,6 +100,8 @@ private slots:
     void pastaDoBancoOk();
     void pastaDoBancoNovo();
     void pastaDoBancoCancelar();
+    void pastaDoBancoSemMudancaNaoEncerra();
+    void todoItemDoMenuFazAlgo();
 };
 
 void TstMainWindow::menuInicial_data()
@@ -156,11 +158,13 @@ void TstMainWindow::menuCompletoPorNome()
         QCOMPARE(a->isSeparator(), item.separador());
         QCOMPARE(a->isVisible(), item.visivel);
     }
-    // Hints reach the status bar and the tool tip.
-    QAction *backup = w.menuAction(QStringLiteral("OPEBKP"));
-    QCOMPARE(backup->statusTip(),
-             QStringLiteral("Backup e Restore da Base de Dados. Pode ser feito a qualquer momento"));
-    QCOMPARE(backup->toolTip(), backup->statusTip());
+    // Hints reach the status bar and the tool tip; an item whose window is
+    // not part of the program yet says so instead.
+    QAction *senha = w.menuAction(QStringLiteral("OPESEN"));
+    QCOMPARE(senha->statusTip(),
+             QStringLiteral("O usuário tem a possibilidade de alterar sua senha de acesso ao sistema"));
+    QCOMPARE(senha->toolTip(), senha->statusTip());
+    QCOMPARE(w.menuAction(QStringLiteral("OPEBKP"))->statusTip(), app::kDicaIndisponivel);
     // The configuration item sits where the note of its window says it is.
     QCOMPARE(w.menuAction(QStringLiteral("Configuraes1"))->parent()->objectName(), QStringLiteral("OPE"));
 }
@@ -181,7 +185,7 @@ void TstMainWindow::inicioComOperadorMestre()
         if (item.tag != 0)
             continue;
         QAction *a = w.menuAction(item.nome);
-        QVERIFY2(a->isEnabled() && a->isVisible(), qPrintable(item.nome));
+        QVERIFY2(a->isEnabled() == item.disponivel && a->isVisible(), qPrintable(item.nome));
     }
     for (const char *escondido : {"OPEPER", "ImportarProfissionaisEquipesBrasilQUEX1", "ImportarCRMBrasilQUEX1"})
         QVERIFY2(!w.menuAction(QString::fromLatin1(escondido))->isVisible(), escondido);
@@ -254,10 +258,11 @@ void TstMainWindow::direitosNoMenuENaBarra_data()
     QTest::addColumn<QList<int>>("botoesLigados");
 
     QTest::newRow("TUDO") << "TUDO,,"
-                          << QStringList{"APA", "ServiodeAtenoDomiciliar21", "EXPXUF", "IMPAUT", "OPEUSU", "OPESEN",
-                                         "OPECMP", "OPECON", "OPEGES", "Espelho1"}
-                          << QStringList{"OPEPER", "ImportarCRMBrasilQUEX1"}
-                          << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+                          << QStringList{"APA", "EXPXUF", "OPEUSU", "OPESEN", "OPECMP", "OPECON", "OPEGES"}
+                          // not yet part of the program: disabled whatever the rights
+                          << QStringList{"OPEPER", "ImportarCRMBrasilQUEX1", "ServiodeAtenoDomiciliar21", "IMPAUT",
+                                         "Espelho1"}
+                          << QList<int>{2, 4, 5, 7, 9, 10};
     QTest::newRow("only the password change") << "OPE,SEN,"
                                               << QStringList{"OPE", "OPESEN", "Sair"}
                                               << QStringList{"OPEUSU", "OPECMP", "REL", "Espelho1", "APA", "EXPXUF",
@@ -491,9 +496,22 @@ void TstMainWindow::pastaDoBancoNovo()
     QCOMPARE(filho<QListWidget>(&janela, "FileListBox1")->count(), 1);
     QVERIFY(!novo->isEnabled());
     QVERIFY(filho<QPushButton>(&janela, "OK_BitBtn")->isEnabled());
-    // The new database is complete and the INI still names the old folder.
-    QCOMPARE(app::Schema(*home.dm).LerVersaoBanco(), app::kVersaoEsquema);
+    // The program keeps its database and the INI still names its folder.
+    QCOMPARE(app::NormalizarPasta(home.dm->settings().folder), app::NormalizarPasta(antes));
+    QVERIFY(home.db().isConnected());
     QCOMPARE(iniBanco(home), antes);
+    QVERIFY(!janela.pastaMudou());
+
+    // OK on the new one switches to it, and says the program ends for it.
+    home.notifier.messages.clear();
+    QTest::mouseClick(filho<QPushButton>(&janela, "OK_BitBtn"), Qt::LeftButton);
+    QVERIFY(janela.pastaMudou());
+    QCOMPARE(home.notifier.messages.size(), 1);
+    QVERIFY2(home.notifier.messages.first().text.startsWith(QStringLiteral("Conexão correta!\n"))
+                 && home.notifier.messages.first().text.contains(QStringLiteral("será encerrado")),
+             qPrintable(home.notifier.messages.first().text));
+    QCOMPARE(app::NormalizarPasta(iniBanco(home)), app::NormalizarPasta(vazia.path()));
+    QCOMPARE(app::Schema(*home.dm).LerVersaoBanco(), app::kVersaoEsquema);
 }
 
 void TstMainWindow::pastaDoBancoCancelar()
@@ -503,6 +521,87 @@ void TstMainWindow::pastaDoBancoCancelar()
     QTest::mouseClick(filho<QPushButton>(&janela, "Cancela_BitBtn"), Qt::LeftButton);
     QCOMPARE(janela.result(), TFrmCadBancoDados::EncerrarPrograma);
     QCOMPARE(home.notifier.texts(), QStringList{QStringLiteral("O Sistema será encerrado!")});
+}
+
+// Fechar, and OK on the folder in use, only close the window: the program
+// goes on with its database.
+void TstMainWindow::pastaDoBancoSemMudancaNaoEncerra()
+{
+    TestHome home;
+    app::GravarConfiguracao(home.db(), true, true);
+    TFrmPrincipal w(*home.dm, home.session);
+    w.show();
+    entrar(app::kUsuarioMestre, app::kSenhaMestrePadrao);
+    QVERIFY(w.iniciar());
+    for (const char *botao : {"BtnFechar", "OK_BitBtn"}) {
+        home.notifier.messages.clear();
+        quandoJanela<TFrmCadBancoDados>(
+            [botao](TFrmCadBancoDados *j) { QTest::mouseClick(filho<QPushButton>(j, botao), Qt::LeftButton); });
+        w.menuAction(QStringLiteral("OPEBCO"))->trigger();
+        QVERIFY2(w.isVisible(), botao);
+        QVERIFY(home.db().isConnected());
+        QCOMPARE(home.notifier.texts(), QString::fromLatin1(botao) == QLatin1String("OK_BitBtn")
+                                            ? QStringList{QStringLiteral("Conexão correta!")}
+                                            : QStringList{});
+    }
+}
+
+// Every item of the menu either does something (a window, a message) or is
+// disabled with a hint that it is not yet available; the same for the toolbar.
+void TstMainWindow::todoItemDoMenuFazAlgo()
+{
+    TestHome home;
+    app::GravarConfiguracao(home.db(), true, true);
+    TFrmPrincipal w(*home.dm, home.session);
+    w.show();
+    entrar(app::kUsuarioMestre, app::kSenhaMestrePadrao);
+    QVERIFY(w.iniciar());
+    for (const app::ItemMenu &item : app::ItensMenuPrincipal()) {
+        if (item.submenu || item.separador() || item.nome == QLatin1String("Sair"))
+            continue;
+        QAction *a = w.menuAction(item.nome);
+        if (!item.disponivel) {
+            QVERIFY2(!a->isEnabled(), qPrintable(item.nome));
+            QCOMPARE(a->statusTip(), app::kDicaIndisponivel);
+            continue;
+        }
+        if (!a->isEnabled() || !a->isVisible())
+            continue;  // hidden by the Part (profile, CRM), or by rights
+        home.notifier.messages.clear();
+        QString aberta;
+        // Whatever window the item opens is seen and closed.
+        QTimer vigia;
+        vigia.setInterval(20);
+        QObject::connect(&vigia, &QTimer::timeout, [&] {
+            if (QWidget *m = QApplication::activeModalWidget()) {
+                aberta = QString::fromLatin1(m->metaObject()->className());
+                if (auto *dialogo = qobject_cast<QDialog *>(m))
+                    dialogo->done(QDialog::Rejected);
+                else
+                    m->close();
+            }
+        });
+        vigia.start();
+        a->trigger();
+        vigia.stop();
+        QVERIFY2(!aberta.isEmpty() || !home.notifier.messages.isEmpty(), qPrintable(item.nome));
+        QVERIFY2(w.isVisible(), qPrintable(item.nome));
+    }
+    // The toolbar: unavailable buttons are disabled, the others act.
+    for (const char *nome : {"SpeedButton1", "SpeedButton6", "SpeedButton3", "SpeedButton8"})
+        QVERIFY2(!filho<QToolButton>(&w, nome)->isEnabled(), nome);
+    for (const char *nome : {"SpeedButton2", "SpeedButton7"}) {
+        home.notifier.messages.clear();
+        QTest::mouseClick(filho<QToolButton>(&w, nome), Qt::LeftButton);
+        QCOMPARE(home.notifier.texts(),
+                 QStringList{QStringLiteral("INFORME OS DADOS DO GESTOR NO MENU: OPERAÇÃO - GESTOR")});
+        QCOMPARE(home.notifier.messages.first().caption, QStringLiteral("AVISO"));
+    }
+    for (const char *nome : {"SpeedButton4", "SpeedButton9"}) {
+        home.notifier.messages.clear();
+        QTest::mouseClick(filho<QToolButton>(&w, nome), Qt::LeftButton);
+        QVERIFY2(home.notifier.texts().join(u' ').contains(QStringLiteral("Consistência concluída")), nome);
+    }
 }
 
 QTEST_MAIN(TstMainWindow)

@@ -127,15 +127,37 @@ void TstOperatorWindows::login()
     QVERIFY(janela.isVisible());
     QCOMPARE(filho<QLabel>(&janela, "MS1")->text(), mensagem);
     QCOMPARE(janela.focusWidget()->objectName(), foco);
+    // Nothing typed before the failure is sent again.
+    QVERIFY(campoSenha->text().isEmpty());
 
-    // Failing again shuts both fields for a moment, without blocking the window.
-    QVERIFY(app::AtrasoAposFalhas(2) > 0);
-    QTest::keyClick(janela.focusWidget(), Qt::Key_Return);
-    QVERIFY(!nome->isEnabled() && !campoSenha->isEnabled());
-    QTRY_VERIFY(nome->isEnabled() && campoSenha->isEnabled());
-    QCOMPARE(janela.focusWidget()->objectName(), foco);
-    QVERIFY(janela.isVisible());
-    QVERIFY(janela.usuario().isEmpty());
+    QLabel *espera = filho<QLabel>(&janela, "LblEspera");
+    if (foco == QLatin1String("USERNAME")) {
+        // The corrected name with Enter moves on and submits nothing by itself.
+        QTest::keyClicks(nome, QStringLiteral("QUIRAL"));
+        QCOMPARE(nome->text(), QStringLiteral("QUIRAL"));
+        QTest::keyClick(nome, Qt::Key_Return);
+        QCOMPARE(janela.focusWidget(), campoSenha);
+        QCOMPARE(filho<QLabel>(&janela, "MS1")->text(), mensagem);
+    } else {
+        // Failing again shuts both fields for a moment, with a line that says
+        // so and counts down, without blocking the window.
+        QVERIFY(app::AtrasoAposFalhas(2) > 0);
+        QTest::keyClicks(campoSenha, QStringLiteral("X"));
+        QTest::keyClick(campoSenha, Qt::Key_Return);
+        QVERIFY(!nome->isEnabled() && !campoSenha->isEnabled());
+        QVERIFY(espera->isVisible());
+        QVERIFY2(espera->text().startsWith(QStringLiteral("Aguarde ")), qPrintable(espera->text()));
+        QTRY_VERIFY(nome->isEnabled() && campoSenha->isEnabled());
+        QVERIFY(!espera->isVisible());
+        QCOMPARE(janela.focusWidget(), campoSenha);
+        QVERIFY(janela.usuario().isEmpty());
+    }
+    // The right password typed after the failure logs in.
+    QTest::keyClicks(campoSenha, QStringLiteral("Q"));
+    QCOMPARE(campoSenha->text(), QStringLiteral("Q"));
+    QTest::keyClick(campoSenha, Qt::Key_Return);
+    QCOMPARE(janela.result(), int(QDialog::Accepted));
+    QCOMPARE(janela.usuario(), app::kUsuarioMestre);
 }
 
 void TstOperatorWindows::adicionarEMarcarDireitos()

@@ -31,29 +31,36 @@ ItemMenu item(const char *pai, const char *nome, const QString &titulo, bool hab
 
 ItemMenu separador(const char *pai, const char *nome) { return item(pai, nome, QStringLiteral("-")); }
 
+ItemMenu indisponivel(ItemMenu i)
+{
+    i.disponivel = false;
+    return i;
+}
+
 QVector<ItemMenu> montar()
 {
     const bool E = true, V = true;
     return {
         submenu("APA", QStringLiteral("Registro das Ações"), !E, !V),
-        item("APA", "ServiodeAtenoDomiciliar21", QStringLiteral("Atenção Domiciliar")),
-        item("APA", "AtendimentoPsicossocial1", QStringLiteral("Atendimento Psicossocial")),
+        indisponivel(item("APA", "ServiodeAtenoDomiciliar21", QStringLiteral("Atenção Domiciliar"))),
+        indisponivel(item("APA", "AtendimentoPsicossocial1", QStringLiteral("Atendimento Psicossocial"))),
 
         submenu("REL", QStringLiteral("Relatórios"), !E, V),
-        item("REL", "Espelho1", QStringLiteral("Espelho de Atendimento")),
-        item("REL", "RelaodeAtendimentos1", QStringLiteral("Relação de Atendimentos")),
-        item("REL", "RelatriodeErrosdaConsistncia1", QStringLiteral("Relatório de Erros de Consistência")),
+        indisponivel(item("REL", "Espelho1", QStringLiteral("Espelho de Atendimento"))),
+        indisponivel(item("REL", "RelaodeAtendimentos1", QStringLiteral("Relação de Atendimentos"))),
+        indisponivel(
+            item("REL", "RelatriodeErrosdaConsistncia1", QStringLiteral("Relatório de Erros de Consistência"))),
 
         submenu("EXP", QStringLiteral("Exportação"), !E, !V),
         item("EXP", "EXPXUF", QStringLiteral("Exportação para o XUF / Quiral")),
-        item("EXP", "Gestor1", QStringLiteral("Exportação Prévia de Produção Preliminar"), !E),
+        indisponivel(item("EXP", "Gestor1", QStringLiteral("Exportação Prévia de Produção Preliminar"), !E)),
 
         submenu("IMP", QStringLiteral("Importação"), !E, !V),
-        item("IMP", "IMPAUT", QStringLiteral("Importação do Arquivo Quiral"), !E, !V),
+        indisponivel(item("IMP", "IMPAUT", QStringLiteral("Importação do Arquivo Quiral"), !E, !V)),
 
         submenu("OPE", QStringLiteral("Operação"), E, !V),
-        item("OPE", "OPEBKP", QStringLiteral("Backup/Restauração da base"), !E, !V, 0,
-             QStringLiteral("Backup e Restore da Base de Dados. Pode ser feito a qualquer momento")),
+        indisponivel(item("OPE", "OPEBKP", QStringLiteral("Backup/Restauração da base"), !E, !V, 0,
+                          QStringLiteral("Backup e Restore da Base de Dados. Pode ser feito a qualquer momento"))),
         separador("OPE", "N1"),
         item("OPE", "OPEXUF", QStringLiteral("Importar Tabelas Nacionais do KIT XUF"), E, V, 502,
              QStringLiteral("Importa as tabelas do XUF que estão no Kit mensal do sistema XUFJYV")),
@@ -67,8 +74,8 @@ QVector<ItemMenu> montar()
         item("OPE", "OPEUSU", QStringLiteral("Cadastro de Operador(es)"), !E, V, 0,
              QStringLiteral("O usuário cadastra os operadores do sistema, cada um com seu nível de acesso")),
         item("OPE", "OPEGES", QStringLiteral("Cadastro do Gestor"), !E),
-        item("OPE", "CNSdeProfissionais1", QStringLiteral("Cadastro CNS de Profissionais Local")),
-        item("OPE", "CadastrodePaciente1", QStringLiteral("Cadastro de Paciente"), !E),
+        indisponivel(item("OPE", "CNSdeProfissionais1", QStringLiteral("Cadastro CNS de Profissionais Local"))),
+        indisponivel(item("OPE", "CadastrodePaciente1", QStringLiteral("Cadastro de Paciente"), !E)),
         separador("OPE", "N3"),
         item("OPE", "OPECMP", QStringLiteral("Nova Competência"), !E, !V, 0,
              QStringLiteral("\"VIRA\" a competência de trabalho. Esta opção copia a VUQ para a competência seguinte")),
@@ -93,7 +100,7 @@ QVector<ItemMenu> montar()
         item("HLPCONTAB", "CID1", QStringLiteral("CID")),
         item("HLPCONTAB", "Etnia1", QStringLiteral("Etnia")),
         item("HLPCONTAB", "CaraterdeAtendimento1", QStringLiteral("Carater de Atendimento")),
-        item("HLPCONTAB", "Paciente1", QStringLiteral("Paciente")),
+        indisponivel(item("HLPCONTAB", "Paciente1", QStringLiteral("Paciente"))),
         item("HLPCONTAB", "EquipesQUEX1", QStringLiteral("Equipes QUEX")),
 
         item("", "Sair", QStringLiteral("&Sair")),

@@ -16,9 +16,16 @@ struct ItemMenu {
     bool visivel = true;
     QString pai;  // submenu holding the item; empty on the menu bar
     bool submenu = false;
+    // False while the item's window is not part of the program yet: the item
+    // stays disabled, whatever the rights, and shows kDicaIndisponivel
+    // instead of its hint.
+    bool disponivel = true;
 
     bool separador() const { return titulo == QLatin1String("-"); }
 };
+
+// The hint of an item whose window is not part of the program yet.
+inline const QString kDicaIndisponivel = QStringLiteral("Ainda não disponível nesta versão do Quiral.");
 
 // The main menu in display order; a submenu precedes its items.
 const QVector<ItemMenu> &ItensMenuPrincipal();

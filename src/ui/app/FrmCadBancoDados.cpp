@@ -31,6 +31,8 @@ TFrmCadBancoDados::TFrmCadBancoDados(app::DmPrincipal &dm, QWidget *parent)
     connect(ui->Ajuda_BitBtn, &QPushButton::clicked, this, &TFrmCadBancoDados::Ajuda_BitBtnClick);
     connect(ui->BtnFechar, &QPushButton::clicked, this, &QDialog::reject);
 
+    m_pastaInicial = app::NormalizarPasta(m_dm.settings().folder);
+    m_conectadoInicial = m_dm.connection().isConnected();
     selecionarPasta(m_dm.settings().folder);
 }
 
@@ -57,22 +59,43 @@ void TFrmCadBancoDados::listarArquivos()
 void TFrmCadBancoDados::OK_BitBtnClick()
 {
     const QString pasta = m_pasta;
+    // The folder in use: its connection stays as it is.
+    if (m_conectadoInicial && app::NormalizarPasta(pasta) == m_pastaInicial) {
+        base::Informar(m_dm.notifier(), QStringLiteral("Conexão correta!"));
+        accept();
+        return;
+    }
     m_dm.DefinirCaminhoBanco(pasta);
     if (m_dm.ConectarBanco()) {
         // Remember the folder only once it is known to hold a working database.
         try {
             m_dm.GravarPastaBanco(pasta);
-            base::Informar(m_dm.notifier(), QStringLiteral("Conexão correta!"));
+            m_pastaMudou = m_conectadoInicial;
+            base::Informar(m_dm.notifier(),
+                           m_pastaMudou ? QStringLiteral("Conexão correta!\n\nO Quiral será encerrado agora; ao ser "
+                                                         "aberto de novo, trabalhará com o banco de dados desta pasta.")
+                                        : QStringLiteral("Conexão correta!"));
         } catch (const std::exception &e) {
             base::MostrarErro(m_dm.notifier(), QString::fromLocal8Bit(e.what()));
+            restaurarConexao();
         }
     } else {
         base::MostrarErro(m_dm.notifier(),
                           QStringLiteral("ERRO ao conectar com o arquivo, tenha certeza de informar a pasta correta! "
                                          "veja se o Firebird esta sendo executado!")
                               + QLatin1Char('\n') + m_dm.lastError());
+        restaurarConexao();
     }
     accept();
+}
+
+void TFrmCadBancoDados::restaurarConexao()
+{
+    if (!m_conectadoInicial)
+        return;
+    m_dm.DefinirCaminhoBanco(m_pastaInicial);
+    if (!m_dm.ConectarBanco())
+        base::MostrarErro(m_dm.notifier(), m_dm.lastError());
 }
 
 void TFrmCadBancoDados::Novo_BitBtnClick()
@@ -99,6 +122,9 @@ void TFrmCadBancoDados::Novo_BitBtnClick()
         base::MostrarErro(m_dm.notifier(), QStringLiteral("Erro ao criar o Arquivo ") + arquivo + QLatin1Char('\n')
                                                + QString::fromLocal8Bit(e.what()));
     }
+    // The new database is made, not chosen: the program keeps working on
+    // the one it had until OK picks another.
+    restaurarConexao();
     listarArquivos();
     ui->OK_BitBtn->setEnabled(true);
 }

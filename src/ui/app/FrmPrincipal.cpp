@@ -28,6 +28,7 @@
 #include "core/app/Startup.h"
 #include "core/consistency/Engine.h"
 #include "core/db/Error.h"
+#include "core/domain/ReferenceChecks.h"
 
 #include <QAction>
 #include <QApplication>
@@ -103,8 +104,12 @@ void TFrmPrincipal::criarMenu()
             acao->setToolTip(item.dica);
         }
         acao->setProperty("tag", item.tag);
-        acao->setEnabled(item.habilitado);
+        acao->setEnabled(item.habilitado && item.disponivel);
         acao->setVisible(item.visivel);
+        if (!item.disponivel) {
+            acao->setStatusTip(app::kDicaIndisponivel);
+            acao->setToolTip(app::kDicaIndisponivel);
+        }
         m_acoes.insert(item.nome, acao);
     }
 }
@@ -139,6 +144,22 @@ void TFrmPrincipal::consistirProducao()
     // A database failure was already shown by the run.
 }
 
+void TFrmPrincipal::abrirExportacao()
+{
+    try {
+        if (domain::VerificarUfGestor(m_dm.connection()).isEmpty()) {
+            base::MostrarMensagem(m_dm.notifier(),
+                                  QStringLiteral("INFORME OS DADOS DO GESTOR NO MENU: OPERAÇÃO - GESTOR"),
+                                  QStringLiteral("AVISO"), 3);
+            return;
+        }
+    } catch (const db::DbError &e) {
+        base::MsgErro(m_dm.notifier(), e.text());
+        return;
+    }
+    base::Informar(m_dm.notifier(), QStringLiteral("A exportação ainda não está disponível nesta versão do Quiral."));
+}
+
 void TFrmPrincipal::ligarAcoes()
 {
     auto ligar = [this](const char *nome, auto &&slot) {
@@ -156,6 +177,7 @@ void TFrmPrincipal::ligarAcoes()
     ligar("OPEGES", [this] { abrirGestor(); });
     ligar("OPEXUF", [this] { abrirImportarKit(); });
     ligar("OPECON", [this] { consistirProducao(); });
+    ligar("EXPXUF", [this] { abrirExportacao(); });
     ligar("ImportarTabeladeCEP1", [this] {
         TFrmImportaCEP janela(m_dm, this);
         abrirImportacao(janela);
@@ -185,6 +207,10 @@ void TFrmPrincipal::ligarAcoes()
     // operator's rights reach its menu item (see aplicarDireitos).
     connect(ui->SpeedButton1, &QToolButton::clicked, this, [this] { DefinirInstrumento(QStringLiteral("AD")); });
     connect(ui->SpeedButton6, &QToolButton::clicked, this, [this] { DefinirInstrumento(QStringLiteral("PSI")); });
+    for (QToolButton *botao : {ui->SpeedButton2, ui->SpeedButton7})
+        connect(botao, &QToolButton::clicked, this, [this] { abrirExportacao(); });
+    for (QToolButton *botao : {ui->SpeedButton4, ui->SpeedButton9})
+        connect(botao, &QToolButton::clicked, this, [this] { consistirProducao(); });
     connect(ui->SpeedButton5, &QToolButton::clicked, this, &QWidget::close);
     connect(ui->SpeedButton10, &QToolButton::clicked, this, &QWidget::close);
 }
@@ -309,8 +335,13 @@ std::optional<QString> TFrmPrincipal::pedirLogin()
 
 void TFrmPrincipal::aplicarDireitos()
 {
-    // Rights only switch menu items on.
+    // Rights only switch menu items on, and only those whose window exists.
     for (auto it = m_acoes.cbegin(); it != m_acoes.cend(); ++it) {
+        const app::ItemMenu *item = app::ItemMenuPorNome(it.key());
+        if (item && !item->disponivel) {
+            it.value()->setVisible(true);
+            continue;
+        }
         if (app::DireitoLibera(m_session.Direitos, it.key(), it.value()->property("tag").toInt())) {
             it.value()->setEnabled(true);
             it.value()->setVisible(true);
@@ -326,8 +357,13 @@ void TFrmPrincipal::aplicarDireitos()
         {ui->SpeedButton4, "OPECON"}, {ui->SpeedButton9, "OPECON"},
         // clang-format on
     };
-    for (const auto &[botao, acao] : botoes)
-        botao->setEnabled(m_session.podeUsar(QString::fromLatin1(acao)));
+    for (const auto &[botao, acao] : botoes) {
+        const app::ItemMenu *item = app::ItemMenuPorNome(QString::fromLatin1(acao));
+        const bool disponivel = item && item->disponivel;
+        botao->setEnabled(disponivel && m_session.podeUsar(QString::fromLatin1(acao)));
+        if (!disponivel)
+            botao->setToolTip(app::kDicaIndisponivel);
+    }
     ui->SpeedButton5->setEnabled(true);
     ui->SpeedButton10->setEnabled(true);
 }
@@ -441,9 +477,10 @@ void TFrmPrincipal::abrirBancoDados()
 {
     TFrmCadBancoDados janela(m_dm, this);
     const int resultado = janela.exec();
-    // A working connection to the chosen folder ends the program, so the
-    // next start runs its whole sequence on that database.
-    if (resultado == TFrmCadBancoDados::EncerrarPrograma || m_dm.ConectarBanco())
+    // A working connection to another folder ends the program (the window
+    // said so), so the next start runs its whole sequence on that database;
+    // the folder in use leaves the program as it was.
+    if (resultado == TFrmCadBancoDados::EncerrarPrograma || janela.pastaMudou())
         close();
 }
 

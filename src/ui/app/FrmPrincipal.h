@@ -88,6 +88,9 @@ private:
     void abrirImportarKit();
     // Checks the processing month with a progress box and tells the outcome.
     void consistirProducao();
+    // The export: refused without the manager's data (its window is not yet
+    // part of the program).
+    void abrirExportacao();
     // Shows one of the postal-code and team imports, then refreshes the import marks.
     void abrirImportacao(QDialog &janela);
     // The consultation window of one "Consultas" item.

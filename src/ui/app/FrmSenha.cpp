@@ -8,7 +8,6 @@
 #include "core/db/Error.h"
 
 #include <QKeyEvent>
-#include <QTimer>
 
 TFrmSenha::TFrmSenha(app::DmPrincipal &dm, QWidget *parent)
     : QDialog(parent), m_dm(dm), ui(std::make_unique<Ui::TFrmSenha>())
@@ -17,6 +16,8 @@ TFrmSenha::TFrmSenha(app::DmPrincipal &dm, QWidget *parent)
     ui->Version->setText(QStringLiteral("VERSÃO: ") + app::kVersaoPrograma);
     PrepararCampoMaiusculo(ui->USERNAME, 15);
     PrepararCampoMaiusculo(ui->PASSWORD, 6, true);
+    m_contagem.setInterval(100);
+    connect(&m_contagem, &QTimer::timeout, this, &TFrmSenha::contarEspera);
 }
 
 TFrmSenha::~TFrmSenha() = default;
@@ -65,19 +66,56 @@ void TFrmSenha::verificar()
     }
 
     ui->MS1->setText(app::TextoLogin(r));
-    QLineEdit *campo = r == app::ResultadoLogin::UsuarioNaoCadastrado ? ui->USERNAME : ui->PASSWORD;
-    // Each failure in a row shuts the fields a little longer; the window keeps
-    // painting meanwhile, so the delay runs on a timer, not a sleep.
-    const int atraso = app::AtrasoAposFalhas(++m_falhas);
+    // Nothing typed before a failure is sent again: the password goes, and the
+    // field to mend takes the focus (the name, all selected, when it is unknown).
+    ui->PASSWORD->clear();
+    QLineEdit *campo = ui->PASSWORD;
+    if (r == app::ResultadoLogin::UsuarioNaoCadastrado) {
+        campo = ui->USERNAME;
+        ui->USERNAME->selectAll();
+    }
+    // Each failure in a row shuts the fields a little longer, and the wait
+    // kept for the operator (from any program) counts too.
+    int atraso = app::AtrasoAposFalhas(++m_falhas);
+    try {
+        atraso = qMax(atraso, app::EsperaDeLogin(m_dm.connection(), ui->USERNAME->text()));
+    } catch (const db::DbError &) {
+    }
     if (atraso <= 0) {
         campo->setFocus();
         return;
     }
+    esperar(atraso, campo);
+}
+
+void TFrmSenha::esperar(int ms, QLineEdit *campo)
+{
+    // The window keeps painting meanwhile, so the wait runs on a timer.
     ui->USERNAME->setEnabled(false);
     ui->PASSWORD->setEnabled(false);
-    QTimer::singleShot(atraso, this, [this, campo] {
-        ui->USERNAME->setEnabled(true);
-        ui->PASSWORD->setEnabled(true);
-        campo->setFocus();
-    });
+    m_espera = ms;
+    m_campoAposEspera = campo;
+    m_relogio.start();
+    ui->LblEspera->setVisible(true);
+    contarEspera();
+    m_contagem.start();
+}
+
+void TFrmSenha::contarEspera()
+{
+    const qint64 resta = m_espera - m_relogio.elapsed();
+    if (resta > 0) {
+        const qint64 segundos = (resta + 999) / 1000;
+        ui->LblEspera->setText(QStringLiteral("Aguarde %1 segundo%2 para tentar de novo.")
+                                   .arg(segundos)
+                                   .arg(segundos > 1 ? QStringLiteral("s") : QString()));
+        return;
+    }
+    m_contagem.stop();
+    ui->LblEspera->clear();
+    ui->LblEspera->setVisible(false);
+    ui->USERNAME->setEnabled(true);
+    ui->PASSWORD->setEnabled(true);
+    if (m_campoAposEspera)
+        m_campoAposEspera->setFocus();
 }

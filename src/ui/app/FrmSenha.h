@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <memory>
 
 class QLineEdit;
@@ -34,10 +36,18 @@ protected:
 
 private:
     void verificar();
+    // Shuts both fields for `ms` milliseconds with a line counting down, then
+    // gives the focus to `campo`.
+    void esperar(int ms, QLineEdit *campo);
+    void contarEspera();
 
     app::DmPrincipal &m_dm;
     std::unique_ptr<Ui::TFrmSenha> ui;
     QString m_usuario;
     int m_falhas = 0;
+    QTimer m_contagem;
+    QElapsedTimer m_relogio;
+    int m_espera = 0;
+    QLineEdit *m_campoAposEspera = nullptr;
     bool m_senhaInicial = false;
 };

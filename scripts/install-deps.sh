@@ -7,6 +7,7 @@ SUDO=""
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends \
   build-essential cmake pkg-config \
+  qt6-translations-l10n \
   qt6-base-dev qt6-base-dev-tools libgl-dev \
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils \
   libzip-dev libxlsxwriter-dev libshp-dev libssl-dev \

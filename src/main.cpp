@@ -1,5 +1,7 @@
 #include "ui/app/FrmPrincipal.h"
 #include "ui/widgets/DesktopNotifier.h"
+#include "ui/widgets/Idioma.h"
+#include "ui/widgets/Teclado.h"
 
 #include "core/app/DataModule.h"
 #include "core/app/Session.h"
@@ -47,6 +49,8 @@ int main(int argc, char *argv[])
     db::RecusarParadaDoMotorPorSinal();
     QuiralApplication a(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quiral"));
+    CarregarIdioma(a);
+    InstalarTeclado(a);
 
     try {
         DesktopNotifier notifier;

@@ -21,9 +21,10 @@ bool mesValido(const QString &m)
 
 bool semArgumentos(const QStringList &args) { return args.isEmpty(); }
 
-int atualizar(app::DmPrincipal &dm)
+int atualizar(app::DmPrincipal &dm, bool novo = false)
 {
     app::Schema schema(dm);
+    schema.definirBancoNovo(novo);
     if (const QString recusa = app::RecusaDeVersao(schema.LerVersaoBanco(), true); !recusa.isEmpty()) {
         err() << recusa << Qt::endl;
         return Refused;
@@ -64,7 +65,7 @@ int init(Contexto &ctx, const QStringList &args)
     CliProgress progresso;
     app::CriarBanco(dm, s.folder, competencia.competencia, &progresso);
     dm.GravarPastaBanco(s.folder);
-    return atualizar(dm);
+    return atualizar(dm, true);
 }
 
 int status(Contexto &ctx, const QStringList &)

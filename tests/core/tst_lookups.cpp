@@ -42,6 +42,11 @@ void fixtures(db::Connection &c)
             "'000000000000000', '99999999999', '20240101', '0099', 'OUTRO PACIENTE')",
         })
         c.execute(QString::fromLatin1(sql));
+    // Accented names, and a procedure with its value.
+    c.execute(QStringLiteral("INSERT INTO S_CID (CD_COD, CD_DESCR, CMP_INI, CMP_FIM) "
+                             "VALUES ('A001', 'CÓLERA CLÁSSICA', '200001', '999999')"));
+    c.execute(QStringLiteral("INSERT INTO CADMUN (CODUF, CODMUNIC, NOME) VALUES ('42', '1660', 'SÃO JOSÉ')"));
+    c.execute(QStringLiteral("UPDATE S_PA SET PA_TOTAL = 31328.08 WHERE PA_ID = '030101001'"));
     // Records that leave the instrument to the table's default.
     GravadorAtendimentos atendimentos(c);
     for (const auto &[numero, cns, cpf, nome] : {std::tuple{"1", "000000000000000", "12345678909", "BIA"},
@@ -87,8 +92,12 @@ void TstLookups::codeAndDescription_data()
     QTest::addColumn<QString>("texto");
     QTest::addColumn<QStringList>("esperado");
     const int cod = int(TipoPesquisa::Codigo), desc = int(TipoPesquisa::Descricao);
-    QTest::newRow("CID, all") << 0 << desc << "" << QStringList{"A000", "A010", "B000"};
-    QTest::newRow("CID by code") << 0 << cod << "A" << QStringList{"A000", "A010"};
+    QTest::newRow("CID, all") << 0 << desc << "" << QStringList{"A000", "A001", "A010", "B000"};
+    QTest::newRow("CID by code") << 0 << cod << "A" << QStringList{"A000", "A001", "A010"};
+    QTest::newRow("accents ignored") << 0 << desc << "COLERA" << QStringList{"A000", "A001"};
+    QTest::newRow("accented, lower case") << 0 << desc << "cólera" << QStringList{"A000", "A001"};
+    QTest::newRow("accented word inside") << 0 << desc << "classica" << QStringList{"A001"};
+    QTest::newRow("SAO finds SÃO") << 4 << desc << "SAO" << QStringList{"355030", "421660"};
     QTest::newRow("CID by description") << 0 << desc << "tifo" << QStringList{"A010"};
     QTest::newRow("percent is literal") << 0 << desc << "100%" << QStringList{"B000"};
     QTest::newRow("percent alone finds only a percent") << 0 << desc << "%" << QStringList{"B000"};
@@ -127,7 +136,13 @@ void TstLookups::fallbacks()
     auto cid = AbrirLocalizar(c, 19, TipoPesquisa::Descricao, "", x);
     QCOMPARE(cid->definicao().modo, 0);
     QCOMPARE(cid->definicao().titulo, QStringLiteral("Localizar CID."));
-    QCOMPARE(cid->proximas(10).size(), 3);
+    QCOMPARE(cid->proximas(10).size(), 4);
+
+    // The procedure consultation shows the value the Brazilian way.
+    ContextoConsulta dezembro;
+    dezembro.competenciaMovimento = "202312";
+    auto valor = AbrirConsulta(c, 3, TipoPesquisa::Codigo, "030101001", dezembro);
+    QCOMPARE(valor->proximas(1).value(0).extras.value(0), QStringLiteral("31.328,08"));
 
     // Origins follow the processing month and the instrument.
     x.competenciaMovimento = "201312";

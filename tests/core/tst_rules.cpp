@@ -34,6 +34,8 @@ private slots:
     void formats();
     void money_data();
     void money();
+    void moneyShown_data();
+    void moneyShown();
     void controlNumber_data();
     void controlNumber();
     void padding();
@@ -378,6 +380,29 @@ void TstRules::money()
     QFETCH(QString, text);
     QFETCH(double, value);
     QCOMPARE(ConverterValorMonetario(text), value);
+}
+
+void TstRules::moneyShown_data()
+{
+    // Hand-aligned cases.
+    // clang-format off
+    QTest::addColumn<QString>("decimal");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("thousands") << "31328.08" << "31.328,08";
+    QTest::newRow("millions") << "1234567.5" << "1.234.567,50";
+    QTest::newRow("whole") << "7" << "7,00";
+    QTest::newRow("negative") << "-1000.10" << "-1.000,10";
+    QTest::newRow("rounded up") << "999.995" << "1.000,00";
+    QTest::newRow("zero") << "-0.00" << "0,00";
+    QTest::newRow("not a number") << "abc" << "abc";
+    // clang-format on
+}
+
+void TstRules::moneyShown()
+{
+    QFETCH(QString, decimal);
+    QFETCH(QString, shown);
+    QCOMPARE(FormatarValorMonetario(decimal), shown);
 }
 
 void TstRules::controlNumber_data()

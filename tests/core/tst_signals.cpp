@@ -158,9 +158,9 @@ void TstSignals::earlySignalsEndInOrder()
         const QString home = m_dir.path() + QStringLiteral("/cedo%1").arg(i);
         QProcess p;
         p.setProcessEnvironment(ambiente(criar ? home : m_home));
-        p.start(qEnvironmentVariable("QUIRAL_CLI"),
-                criar ? QStringList{"--home", home, "init", "--month", "202403"}
-                      : QStringList{"--home", m_home, "--user", "QUIRAL", "status"});
+        p.start(qEnvironmentVariable("QUIRAL_CLI"), criar
+                                                        ? QStringList{"--home", home, "init", "--month", "202403"}
+                                                        : QStringList{"--home", m_home, "--user", "QUIRAL", "status"});
         QVERIFY(esperar(p, capturaSinais));
         QTest::qWait(i * 20);
         ::kill(pid_t(p.processId()), sinal);

@@ -54,6 +54,10 @@ void TstStartup::newInstallationCreatesDatabaseAndIni()
     QVERIFY(managerShown);
     QCOMPARE(app::LerControle(home.db()).mvm, QStringLiteral("202403"));
     QCOMPARE(app::LerControle(home.db()).tab, app::TextoVersao(app::kVersaoEsquema));
+    // The first start says what the initial month needs and the four first
+    // steps' success; the later steps complete the new database silently.
+    QCOMPARE(home.notifier.texts().filter(QStringLiteral("ATUALIZADO COM SUCESSO")).size(), 4);
+    QCOMPARE(home.notifier.messages.size(), 5);
 }
 
 void TstStartup::interruptedCreationLeavesNoDatabase()

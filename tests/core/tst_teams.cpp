@@ -168,7 +168,22 @@ void TstTeams::archiveEntries()
     }
     // Nothing was written beside the archive.
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot).size(), 1);
-    QVERIFY_THROWS_EXCEPTION(ZipError, leitor.abrir(dir.path() + "/nao-existe.zip", kEntradaCep));
+    // The common failures in our words, after our sentence.
+    const auto mensagem = [&](const QString &arquivo) {
+        try {
+            leitor.abrir(arquivo, kEntradaCep);
+        } catch (const ZipError &e) {
+            return e.message();
+        }
+        return QString();
+    };
+    QVERIFY(mensagem(dir.path() + "/nao-existe.zip").endsWith("o arquivo não foi encontrado."));
+    QFile texto(dir.path() + "/texto.zip");
+    QVERIFY(texto.open(QIODevice::WriteOnly) && texto.write("isto não é um zip") > 0);
+    texto.close();
+    const QString naoZip = mensagem(texto.fileName());
+    QVERIFY2(naoZip.startsWith("ERRO AO TENTAR EXTRAIR O ARQUIVO!") && naoZip.endsWith("não é um arquivo ZIP."),
+             qPrintable(naoZip));
 }
 
 void TstTeams::lineEnds()

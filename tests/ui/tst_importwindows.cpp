@@ -66,6 +66,7 @@ class TstImportWindows : public QObject {
 private slots:
     void teclasDaJanela();
     void cepConfirmacaoEImportacao();
+    void sairDuranteAImportacao();
     void cepArquivoSemEntrada();
     void equipeForaDaValidade();
     void listaDeMunicipios();
@@ -73,7 +74,8 @@ private slots:
     void menuAbreAsImportacoes();
 };
 
-// Enter in the path moves on without importing; Escape leaves.
+// Enter in the path starts the import (here: no path, so it only says so);
+// Escape leaves.
 void TstImportWindows::teclasDaJanela()
 {
     TestHome home;
@@ -88,8 +90,7 @@ void TstImportWindows::teclasDaJanela()
     auto *campo = filho<QLineEdit>(&janela, "edtArq");
     campo->setFocus();
     QTest::keyClick(campo, Qt::Key_Return);
-    QCOMPARE(QApplication::focusWidget(), filho<QPushButton>(&janela, "btnPesqArq"));
-    QVERIFY(home.notifier.messages.isEmpty());
+    QCOMPARE(home.notifier.texts(), QStringList{QStringLiteral("ARQUIVO A SER IMPORTADO NÃO FOI INFORMADO!")});
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QVERIFY(!janela.isVisible());
@@ -138,6 +139,34 @@ void TstImportWindows::cepConfirmacaoEImportacao()
     QCOMPARE(ceps(home), (QStringList{"01001000|SP|355030", "20040002|RJ|330455"}));
     QVERIFY(filho<QPushButton>(&janela, "BtnSelecionar")->isEnabled());
     QCOMPARE(filho<QProgressBar>(&janela, "Gauge1")->value(), 0);
+    QVERIFY(filho<QLabel>(&janela, "Label3")->isHidden());
+}
+
+// "Sair" during an import asks; Yes stops it and nothing is kept.
+void TstImportWindows::sairDuranteAImportacao()
+{
+    TestHome home;
+    home.db().execute(QStringLiteral("INSERT INTO S_CEP (CO_CEP, CO_IBGE, SG_UF) VALUES ('99999999', '999999', 'XX')"));
+    home.db().commit();
+    QTemporaryDir pasta;
+    QByteArray linhas;
+    for (int i = 0; i < 200000; ++i)
+        linhas += QByteArray::number(10000000 + i) + " SP 355030\r\n";
+    const QString zip = pasta.filePath(QStringLiteral("grande.zip"));
+    CriarZip(zip, {{QStringLiteral("CEP.txt"), linhas}});
+
+    TFrmImportaCEP janela(*home.dm);
+    janela.show();
+    home.notifier.script = {base::Answer::Yes, base::Answer::Yes};  // import, then stop it
+    QPushButton *sair = filho<QPushButton>(&janela, "BtnFechar");
+    QTimer::singleShot(0, sair, [sair] { sair->click(); });
+    importar(&janela, zip);
+    QCOMPARE(home.notifier.messages.value(1).text,
+             QStringLiteral("Deseja interromper a importação? Nada será gravado."));
+    QVERIFY2(home.notifier.messages.value(2).text.contains(QStringLiteral("nada foi gravado")),
+             qPrintable(home.notifier.texts().join(u'|')));
+    QCOMPARE(ceps(home), QStringList{QStringLiteral("99999999|XX|999999")});
+    QVERIFY(janela.isVisible());  // stopping the import is not leaving the window
     QVERIFY(filho<QLabel>(&janela, "Label3")->isHidden());
 }
 

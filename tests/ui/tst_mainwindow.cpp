@@ -7,6 +7,7 @@
 #include "ui/app/FrmConfiguracoes.h"
 #include "ui/app/FrmPrincipal.h"
 #include "ui/app/FrmSenha.h"
+#include "ui/widgets/Idioma.h"
 
 #include "core/app/Configuration.h"
 #include "core/app/Control.h"
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -102,6 +104,8 @@ private slots:
     void pastaDoBancoCancelar();
     void pastaDoBancoSemMudancaNaoEncerra();
     void todoItemDoMenuFazAlgo();
+    // Last: the translation stays loaded for the rest of the process.
+    void idiomaPortugues();
 };
 
 void TstMainWindow::menuInicial_data()
@@ -194,7 +198,9 @@ void TstMainWindow::inicioComOperadorMestre()
 
     QCOMPARE(home.session.CompetenciaMovimento, QStringLiteral("202401"));
     QCOMPARE(filho<QLabel>(&w, "AnoMes_Label")->text(), QStringLiteral("JAN/2024"));
-    QCOMPARE(w.windowTitle(), QStringLiteral("Quiral - Sistema Quiral-") + app::LerControle(home.db()).nome);
+    // No manager data yet: the caption ends at the program's name.
+    QVERIFY(app::LerControle(home.db()).nome.trimmed().isEmpty());
+    QCOMPARE(w.windowTitle(), QStringLiteral("Quiral - Sistema Quiral"));
     QCOMPARE(filho<QLabel>(&w, "Versao_Label")->text(), QStringLiteral("Versão 02.35"));
     // No kit loaded: nothing is marked as imported for the month.
     QAction *kit = w.menuAction(QStringLiteral("OPEXUF"));
@@ -602,6 +608,17 @@ void TstMainWindow::todoItemDoMenuFazAlgo()
         QTest::mouseClick(filho<QToolButton>(&w, nome), Qt::LeftButton);
         QVERIFY2(home.notifier.texts().join(u' ').contains(QStringLiteral("Consistência concluída")), nome);
     }
+}
+
+// Qt's own texts (standard buttons) and numbers speak Brazilian Portuguese.
+void TstMainWindow::idiomaPortugues()
+{
+    QVERIFY(CarregarIdioma(*qApp));
+    QMessageBox caixa;
+    caixa.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    QCOMPARE(caixa.button(QMessageBox::Yes)->text(), QStringLiteral("&Sim"));
+    QCOMPARE(caixa.button(QMessageBox::Cancel)->text(), QStringLiteral("Cancelar"));
+    QCOMPARE(QLocale().toString(31328.08, 'f', 2), QStringLiteral("31.328,08"));
 }
 
 QTEST_MAIN(TstMainWindow)

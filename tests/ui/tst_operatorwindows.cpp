@@ -1,5 +1,6 @@
 #include "JanelasTeste.h"
 #include "support/TestHome.h"
+#include "ui/widgets/Teclado.h"
 
 #include "ui/app/FrmAlterarSenha.h"
 #include "ui/app/FrmCadUsuario.h"
@@ -71,6 +72,8 @@ class TstOperatorWindows : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
+    void enterNoBotaoFocado();
     void login_data();
     void login();
     void adicionarEMarcarDireitos();
@@ -229,7 +232,7 @@ void TstOperatorWindows::eliminarEUltimoGestor()
 
     combo->setCurrentIndex(combo->findText(QStringLiteral("JOAO")));
     QTest::mouseClick(eliminar, Qt::LeftButton);
-    QCOMPARE(home.notifier.texts(), QStringList{QStringLiteral("Confirma Exclusão do Usuário?")});
+    QCOMPARE(home.notifier.texts(), QStringList{QStringLiteral("Confirma Exclusão do Usuário JOAO?")});
     QCOMPARE(app::ListarOperadores(home.db()), QStringList{app::kUsuarioMestre});
     QCOMPARE(combo->count(), 1);
     QCOMPARE(combo->currentText(), app::kUsuarioMestre);
@@ -301,6 +304,34 @@ void TstOperatorWindows::trocarPropriaSenha()
     QVERIFY(!janela.isVisible());
     QCOMPARE(janela.result(), int(QDialog::Accepted));
     QCOMPARE(app::VerificarLogin(home.db(), app::kUsuarioMestre, QStringLiteral("ABC")), app::ResultadoLogin::Ok);
+}
+
+void TstOperatorWindows::initTestCase() { InstalarTeclado(*qApp); }
+
+// Enter on a focused button presses it, and the button is drawn as the default.
+void TstOperatorWindows::enterNoBotaoFocado()
+{
+    TFrmAlterarSenha rekey;
+    rekey.show();
+    rekey.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&rekey));
+    QTest::keyClicks(filho<QLineEdit>(&rekey, "EdtNovaSenha"), QStringLiteral("NOVA"));
+    QPushButton *gravar = filho<QPushButton>(&rekey, "BtnGravar");
+    gravar->setFocus();
+    QVERIFY(gravar->isDefault());
+    QTest::keyClick(gravar, Qt::Key_Return);
+    QTRY_COMPARE(rekey.result(), int(QDialog::Accepted));
+    QCOMPARE(rekey.novaSenha(), QStringLiteral("NOVA"));
+
+    TFrmCadUsuario cadastro;
+    cadastro.show();
+    cadastro.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&cadastro));
+    QPushButton *sair = filho<QPushButton>(&cadastro, "BtnSair");
+    sair->setFocus();
+    QTest::keyClick(sair, Qt::Key_Enter);
+    QTRY_VERIFY(!cadastro.isVisible());
+    QCOMPARE(cadastro.result(), int(QDialog::Rejected));
 }
 
 QTEST_MAIN(TstOperatorWindows)

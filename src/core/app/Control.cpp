@@ -57,7 +57,9 @@ PainelStatus MontarPainelStatus(const Controle &ctr, const QString &versaoKit)
     p.anoMes = FormatarCompetenciaAbreviada(ctr.mvm);
     p.condicao = ctr.tipo;
     p.estado = ctr.tab;
-    p.titulo = QStringLiteral("Quiral - Sistema Quiral-") + ctr.nome;
+    // Without the manager's name the caption ends at the program's.
+    p.titulo = ctr.nome.trimmed().isEmpty() ? QStringLiteral("Quiral - Sistema Quiral")
+                                            : QStringLiteral("Quiral - Sistema Quiral-") + ctr.nome;
     p.sigla = versaoKit;
     return p;
 }

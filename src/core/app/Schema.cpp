@@ -253,6 +253,12 @@ void Schema::gravarVersao(const QString &versao)
     c.commit();
 }
 
+void Schema::anunciarProprio(const QString &versao)
+{
+    if (!m_bancoNovo)
+        announce(versao, false);
+}
+
 void Schema::announce(const QString &versao, bool dialog)
 {
     if (dialog)
@@ -408,7 +414,7 @@ void Schema::AtualizarVersao0106()
         up.bind({{QStringLiteral("vSENHA"), GerarHashSenha(p.senha)}, {QStringLiteral("vUSERNAME"), p.usuario}})
             .execute();
     gravarVersao(QStringLiteral("0106"));
-    announce(QStringLiteral("0106"), false);
+    anunciarProprio(QStringLiteral("0106"));
 }
 
 void Schema::AtualizarVersao0107()
@@ -443,7 +449,7 @@ void Schema::AtualizarVersao0107()
         c.commit();
     }
     gravarVersao(QStringLiteral("0107"));
-    announce(QStringLiteral("0107"), false);
+    anunciarProprio(QStringLiteral("0107"));
 }
 
 void Schema::AtualizarVersao0108()
@@ -479,7 +485,7 @@ void Schema::AtualizarVersao0108()
     db::AtualizarEstatisticas(
         c, {QStringLiteral("S_EQESF"), QStringLiteral("S_QOX_AD"), QStringLiteral("S_QOX_AD_ACOES")});
     gravarVersao(QStringLiteral("0108"));
-    announce(QStringLiteral("0108"), false);
+    anunciarProprio(QStringLiteral("0108"));
 }
 
 void Schema::AtualizarVersao0109()
@@ -492,7 +498,7 @@ void Schema::AtualizarVersao0109()
         c.commit();
     }
     gravarVersao(QStringLiteral("0109"));
-    announce(QStringLiteral("0109"), false);
+    anunciarProprio(QStringLiteral("0109"));
 }
 
 bool Schema::AtualizarBancoDeDados()

@@ -40,6 +40,10 @@ public:
     // Highest CTR_TAB as a number; 0 when S_CTR has none.
     int LerVersaoBanco();
 
+    // A database created in this run: the steps after 0105 (this program's
+    // own) complete it without a word; the earlier ones still speak.
+    void definirBancoNovo(bool novo) { m_bancoNovo = novo; }
+
     void CriarTabelaCadautor();
     void AtualizarVersao0102();
     void AtualizarVersao0103();
@@ -63,9 +67,11 @@ private:
     void createIndex(const QString &index, const QString &definition);
     void gravarVersao(const QString &versao);
     void announce(const QString &versao, bool dialog);
+    void anunciarProprio(const QString &versao);
 
     DmPrincipal &m_dm;
     base::Progress *m_progress;
+    bool m_bancoNovo = false;
 };
 
 }  // namespace app

@@ -103,6 +103,7 @@ StartupResult IniciarBanco(DmPrincipal &dm, Session &session, const StartupHooks
         dm.DesconectarBanco();
         return result;
     }
+    schema.definirBancoNovo(result.created);
     // Nothing is usable before the schema is whole: a failed upgrade of
     // either kind ends the start.
     if (!schema.ReestruturarBanco() || !schema.AtualizarBancoDeDados()) {

@@ -2,7 +2,9 @@
 
 #include "core/base/Win1252.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <stdexcept>
 
@@ -40,6 +42,27 @@ void IniFile::load()
         m_lines.removeLast();
 }
 
+namespace {
+
+// Our words for the common failures; the system's text follows any other.
+[[noreturn]] void falhaAoGravar(const QString &caminho, const QFileDevice &f)
+{
+    QString motivo;
+    switch (f.error()) {
+    case QFileDevice::PermissionsError: motivo = QStringLiteral("sem permissão de gravação na pasta."); break;
+    case QFileDevice::ResourceError: motivo = QStringLiteral("disco cheio ou sem recursos para gravar."); break;
+    case QFileDevice::OpenError:
+        motivo = QFileInfo(caminho).dir().exists()
+                     ? QStringLiteral("o arquivo não pôde ser aberto (%1).").arg(f.errorString())
+                     : QStringLiteral("a pasta não existe.");
+        break;
+    default: motivo = QStringLiteral("%1.").arg(f.errorString()); break;
+    }
+    throw std::runtime_error(QStringLiteral("Não foi possível gravar %1: %2").arg(caminho, motivo).toStdString());
+}
+
+}  // namespace
+
 void IniFile::save(bool ownerOnly) const
 {
     QByteArray out;
@@ -47,12 +70,12 @@ void IniFile::save(bool ownerOnly) const
         out += win1252::encode(l.text) + "\r\n";
     QSaveFile f(m_path);
     if (!f.open(QIODevice::WriteOnly))
-        throw std::runtime_error(("Não foi possível gravar " + m_path + ": " + f.errorString()).toStdString());
+        falhaAoGravar(m_path, f);
     if (ownerOnly)
         f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     f.write(out);
     if (!f.commit())
-        throw std::runtime_error(("Não foi possível gravar " + m_path + ": " + f.errorString()).toStdString());
+        falhaAoGravar(m_path, f);
     if (ownerOnly)
         QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }

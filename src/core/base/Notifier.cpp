@@ -34,7 +34,10 @@ Answer MostrarMensagem(Notifier &n, const QString &text, const QString &caption,
         break;
     case 1: m.icon = Icon::Warning; break;
     case 2: m.icon = Icon::Error; break;
-    case 3: m.icon = Icon::Information; break;
+    // A warning ("Aviso") always carries the warning icon.
+    case 3:
+        m.icon = caption.compare(QStringLiteral("AVISO"), Qt::CaseInsensitive) == 0 ? Icon::Warning : Icon::Information;
+        break;
     case 4:
         m.icon = Icon::Question;
         m.buttons = Buttons::YesNoCancel;

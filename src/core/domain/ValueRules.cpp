@@ -475,3 +475,41 @@ QString RemoverCaracteresEspeciais(const QString &texto)
 }
 
 }  // namespace domain
+
+namespace domain {
+
+QString FormatarValorMonetario(const QString &decimal)
+{
+    static const QRegularExpression forma(QStringLiteral("^(-?)(\\d+)(?:\\.(\\d*))?$"));
+    const QRegularExpressionMatch m = forma.match(decimal.trimmed());
+    if (!m.hasMatch())
+        return decimal;
+    QString inteiro = m.captured(2);
+    while (inteiro.size() > 1 && inteiro.startsWith(u'0'))
+        inteiro.remove(0, 1);
+    QString fracao = m.captured(3);
+    if (fracao.size() > 2) {
+        // Rounded half up on the digits, never through a binary double.
+        const bool sobe = fracao[2] >= u'5';
+        fracao.truncate(2);
+        if (sobe) {
+            QString tudo = inteiro + fracao;
+            int i = int(tudo.size()) - 1;
+            while (i >= 0 && tudo[i] == u'9')
+                tudo[i--] = u'0';
+            if (i < 0)
+                tudo.prepend(u'1');
+            else
+                tudo[i] = QChar(tudo[i].unicode() + 1);
+            inteiro = tudo.left(tudo.size() - 2);
+            fracao = tudo.right(2);
+        }
+    }
+    fracao = fracao.leftJustified(2, u'0');
+    for (qsizetype i = inteiro.size() - 3; i > 0; i -= 3)
+        inteiro.insert(i, u'.');
+    const bool zero = inteiro == QLatin1String("0") && fracao == QLatin1String("00");
+    return (zero ? QString() : m.captured(1)) + inteiro + u',' + fracao;
+}
+
+}  // namespace domain

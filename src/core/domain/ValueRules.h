@@ -67,6 +67,10 @@ QString ObterCodigoUf(const QString &uf);
 // "1.234,56" and "123456" both give 1234.56: digits, an optional sign and the
 // separators; anything else ("nan", "inf", "1e5", letters) gives 0.
 double ConverterValorMonetario(const QString &valor);
+// A decimal as the database gives it ("31328.08", "-5.5", "7") shown the
+// Brazilian way with two places: "31.328,08", "-5,50", "7,00". Anything else
+// is returned as it came.
+QString FormatarValorMonetario(const QString &decimal);
 // Sum of the Windows-1252 byte values, mod 1111, plus 1111: "1111".."2221".
 QString CalcularCampoControle(const QString &texto);
 

@@ -21,6 +21,7 @@ struct Modo {
     QString ordemPadrao, ordemCodigo, ordemDescricao, ordemTerceiro;
     bool distinto = false;
     bool semPesquisa = false;
+    QList<int> extrasMonetarios;  // extra columns holding money, shown "31.328,08"
 };
 
 Modo cdn(const QString &titulo, const QString &tabela, bool porDescricaoTambem = true)
@@ -303,6 +304,7 @@ Modo modoConsulta(db::Connection &c, int modo, const ContextoConsulta &x, QList<
         m.filtroCodigo = QStringLiteral("P.PA_ID");
         m.descricao = QStringLiteral("P.PA_DC");
         m.extras << QStringLiteral("P.PA_TOTAL") << QStringLiteral("M.CDN_DSCR");
+        m.extrasMonetarios << 0;
         m.origem = QStringLiteral("FROM S_PA P LEFT JOIN S_CDN M ON M.CDN_TB = '51' AND M.CDN_IT = P.PA_DOC");
         m.condicoes << QStringLiteral("P.PA_CMP = :vPA_CMP");
         m.params << db::Param(QStringLiteral("vPA_CMP"), x.competenciaMovimento.trimmed());
@@ -389,8 +391,10 @@ QList<LinhaConsulta> ConsultaAberta::proximas(int n)
         l.codigo = m_stmt->text(0);
         l.codigoExibido = m_stmt->text(1).trimmed();
         l.descricao = m_stmt->text(2).trimmed();
-        for (int i = 0; i < m_extras; ++i)
-            l.extras << m_stmt->text(3 + i).trimmed();
+        for (int i = 0; i < m_extras; ++i) {
+            const QString texto = m_stmt->text(3 + i).trimmed();
+            l.extras << (m_monetarios.contains(i) ? domain::FormatarValorMonetario(texto) : texto);
+        }
         for (int i = 0; i < m_valores.size(); ++i)
             l.valores.insert(m_valores[i], m_stmt->text(3 + m_extras + i));
         out.append(l);
@@ -400,8 +404,13 @@ QList<LinhaConsulta> ConsultaAberta::proximas(int n)
 
 namespace {
 
-void preparar(db::Connection &c, ConsultaAberta &q, DefinicaoConsulta &def, const Modo &m, TipoPesquisa tipo,
-              const QString &texto, std::unique_ptr<db::Statement> &stmt, int &extras, QStringList &valores)
+// Text searches ignore accents and case ("COLERA" finds "CÓLERA"): the
+// compared expression takes the Portuguese collation that ignores both. Code
+// searches compare the bare column, so its index still serves them.
+QString semAcentos(const QString &expressao) { return u'(' + expressao + QStringLiteral(") COLLATE WIN_PTBR"); }
+
+void preparar(db::Connection &c, DefinicaoConsulta &def, const Modo &m, TipoPesquisa tipo, const QString &texto,
+              std::unique_ptr<db::Statement> &stmt, int &extras, QList<int> &monetarios, QStringList &valores)
 {
     def.titulo = m.titulo;
     def.itensSelecao = m.itens;
@@ -412,6 +421,7 @@ void preparar(db::Connection &c, ConsultaAberta &q, DefinicaoConsulta &def, cons
                        QStringLiteral("UPPER(") + m.descricao + QStringLiteral(") AS NOME")};
     campos += m.extras;
     extras = int(m.extras.size());
+    monetarios = m.extrasMonetarios;
     valores.clear();
     for (const QString &v : m.valores) {
         valores << v.section(u'=', 0, 0);
@@ -430,14 +440,13 @@ void preparar(db::Connection &c, ConsultaAberta &q, DefinicaoConsulta &def, cons
             ordem = m.ordemCodigo.isEmpty() ? m.ordemPadrao : m.ordemCodigo;
             break;
         case TipoPesquisa::Descricao:
-            condicoes << QStringLiteral("UPPER(") + m.descricao + QStringLiteral(") CONTAINING :vTEXTO");
+            condicoes << semAcentos(m.descricao) + QStringLiteral(" CONTAINING :vTEXTO");
             ordem = m.ordemDescricao.isEmpty() ? QStringLiteral("3") : m.ordemDescricao;
             break;
         case TipoPesquisa::Terceiro:
             if (!m.filtroTerceiro.isEmpty()) {
-                condicoes << m.filtroTerceiro
-                                 + (m.terceiroPrefixo ? QStringLiteral(" STARTING WITH :vTEXTO")
-                                                      : QStringLiteral(" CONTAINING :vTEXTO"));
+                condicoes << (m.terceiroPrefixo ? m.filtroTerceiro + QStringLiteral(" STARTING WITH :vTEXTO")
+                                                : semAcentos(m.filtroTerceiro) + QStringLiteral(" CONTAINING :vTEXTO"));
                 ordem = m.ordemTerceiro.isEmpty() ? m.ordemPadrao : m.ordemTerceiro;
             }
             break;
@@ -451,7 +460,6 @@ void preparar(db::Connection &c, ConsultaAberta &q, DefinicaoConsulta &def, cons
         sql += QStringLiteral(" ORDER BY ") + ordem;
     stmt = std::make_unique<db::Statement>(c, sql);
     stmt->bind(params).execute();
-    Q_UNUSED(q);
 }
 
 }  // namespace
@@ -470,7 +478,7 @@ std::unique_ptr<ConsultaAberta> AbrirLocalizar(db::Connection &c, int modo, Tipo
         ajustado.ordemCodigo = porCpf ? QStringLiteral("5, 3") : QStringLiteral("4, 3");
     }
     q->m_def.modo = efetivo;
-    preparar(c, *q, q->m_def, ajustado, tipo, texto, q->m_stmt, q->m_extras, q->m_valores);
+    preparar(c, q->m_def, ajustado, tipo, texto, q->m_stmt, q->m_extras, q->m_monetarios, q->m_valores);
     return q;
 }
 
@@ -487,7 +495,7 @@ std::unique_ptr<ConsultaAberta> AbrirConsulta(db::Connection &c, int modo, TipoP
         q->m_fixas = fixas;
         return q;
     }
-    preparar(c, *q, q->m_def, m, tipo, texto, q->m_stmt, q->m_extras, q->m_valores);
+    preparar(c, q->m_def, m, tipo, texto, q->m_stmt, q->m_extras, q->m_monetarios, q->m_valores);
     return q;
 }
 

@@ -66,6 +66,7 @@ private:
     std::unique_ptr<db::Statement> m_stmt;
     QList<LinhaConsulta> m_fixas;  // mode 1 of the consultation window
     int m_extras = 0;
+    QList<int> m_monetarios;
     QStringList m_valores;
     bool m_fim = false;
 };

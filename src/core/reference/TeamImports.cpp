@@ -151,7 +151,11 @@ ResultadoImportacao ImportarCep(db::Connection &c, const QString &arquivoZip, ba
         c, QStringLiteral("S_CEP"), arquivoZip, kEntradaCep, progress, QStringLiteral("ARQUIVO IMPORTADO COM SUCESSO!"),
         QStringLiteral("NÃO FOI POSSÍVEL IMPORTAR O ARQUIVO!"),
         [&](LeitorEntradaZip &zip, base::ProgressoLimitado &relator, ResultadoImportacao &r) {
+            relator.avancar(
+                0, [] { return kTextoApagandoCep; }, true);
             c.execute(QStringLiteral("DELETE FROM S_CEP"));
+            relator.avancar(
+                0, [] { return QString(); }, true);
             db::Statement ins(c, QStringLiteral("INSERT INTO S_CEP (CO_CEP, CO_IBGE, SG_UF) VALUES (:P1,:P2,:P3)"));
             QByteArray linha;
             while (zip.proximaLinha(linha)) {

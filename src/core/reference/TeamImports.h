@@ -12,6 +12,8 @@
 namespace reference {
 
 inline const QString kEntradaCep = QStringLiteral("CEP.txt");
+// The progress text while the old postal codes are being deleted (and only then).
+inline const QString kTextoApagandoCep = QStringLiteral("Apagando registro para importação, aguarde ...");
 inline const QString kEntradaEquipes = QStringLiteral("EQUIPESESFBRASIL.txt");
 inline const QString kEntradaProfissionais = QStringLiteral("ProfissionaisEquipesBrasil.txt");
 

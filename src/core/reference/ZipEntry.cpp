@@ -1,5 +1,6 @@
 #include "core/reference/ZipEntry.h"
 
+#include <cerrno>
 #include <zip.h>
 
 namespace reference {
@@ -8,6 +9,34 @@ namespace {
 constexpr qint64 kBloco = 256 * 1024;
 
 QString extrair() { return QStringLiteral("ERRO AO TENTAR EXTRAIR O ARQUIVO!"); }
+
+// Our words for the failures a clerk meets; the library's own text follows
+// any other, after ours.
+QString motivoZip(int codigo, int sistema, const QString &daBiblioteca)
+{
+    switch (codigo) {
+    case ZIP_ER_NOENT: return QStringLiteral("o arquivo não foi encontrado.");
+    case ZIP_ER_NOZIP: return QStringLiteral("o arquivo não é um arquivo ZIP.");
+    case ZIP_ER_INCONS:
+    case ZIP_ER_CRC: return QStringLiteral("o arquivo ZIP está corrompido (%1).").arg(daBiblioteca);
+    case ZIP_ER_MEMORY: return QStringLiteral("memória insuficiente para ler o arquivo.");
+    case ZIP_ER_OPEN:
+    case ZIP_ER_READ:
+        if (sistema == EACCES || sistema == EPERM)
+            return QStringLiteral("sem permissão para ler o arquivo.");
+        if (sistema == ENOENT)
+            return QStringLiteral("o arquivo não foi encontrado.");
+        break;
+    default: break;
+    }
+    return QStringLiteral("não foi possível ler o arquivo (%1).").arg(daBiblioteca);
+}
+
+QString motivoZip(zip_error_t *erro)
+{
+    return motivoZip(zip_error_code_zip(erro), zip_error_code_system(erro),
+                     QString::fromLocal8Bit(zip_error_strerror(erro)));
+}
 
 }  // namespace
 
@@ -41,7 +70,10 @@ void LeitorEntradaZip::abrir(const QString &arquivo, const QString &entrada, qin
     if (!m_zip) {
         zip_error_t ze;
         zip_error_init_with_code(&ze, erro);
-        const QString motivo = QString::fromLocal8Bit(zip_error_strerror(&ze));
+        // The system's reason for an open that failed is in errno.
+        if (erro == ZIP_ER_OPEN || erro == ZIP_ER_READ)
+            ze.sys_err = errno;
+        const QString motivo = motivoZip(&ze);
         zip_error_fini(&ze);
         throw ZipError(extrair() + QStringLiteral("\n%1: %2").arg(arquivo, motivo));
     }
@@ -79,7 +111,7 @@ void LeitorEntradaZip::abrir(const QString &arquivo, const QString &entrada, qin
     }
     m_arquivo = zip_fopen_index(m_zip, zip_uint64_t(achado), 0);
     if (!m_arquivo) {
-        const QString motivo = QString::fromLocal8Bit(zip_strerror(m_zip));
+        const QString motivo = motivoZip(zip_get_error(m_zip));
         fechar();
         throw ZipError(extrair() + QStringLiteral("\n%1: %2").arg(arquivo, motivo));
     }
@@ -98,7 +130,7 @@ bool LeitorEntradaZip::encher()
     m_buffer.resize(antes + kBloco);
     const zip_int64_t n = zip_fread(m_arquivo, m_buffer.data() + antes, zip_uint64_t(kBloco));
     if (n < 0) {
-        const QString motivo = QString::fromLocal8Bit(zip_file_strerror(m_arquivo));
+        const QString motivo = motivoZip(zip_file_get_error(m_arquivo));
         m_buffer.resize(antes);
         throw ZipError(extrair() + QStringLiteral("\n%1: %2").arg(m_nome, motivo));
     }

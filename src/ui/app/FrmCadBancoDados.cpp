@@ -112,6 +112,7 @@ void TFrmCadBancoDados::Novo_BitBtnClick()
     try {
         app::CriarBanco(m_dm, pasta, std::nullopt);
         app::Schema schema(m_dm);
+        schema.definirBancoNovo(true);
         // The new database gets every upgrade now, so it is complete when chosen.
         schema.ReestruturarBanco();
         schema.AtualizarBancoDeDados();

@@ -168,6 +168,7 @@ void TFrmListaUsuarios::AlterarSenhaClick()
     if (usuario.isEmpty())
         return;
     TFrmAlterarSenha rekey(this);
+    rekey.setWindowTitle(QStringLiteral("Altera Senha - %1").arg(usuario));
     if (rekey.exec() != QDialog::Accepted)
         return;
     executar([&] { return app::AlterarSenhaOperador(m_dm.connection(), usuario, rekey.novaSenha()); });
@@ -178,7 +179,8 @@ void TFrmListaUsuarios::EliminarClick()
     const QString usuario = operadorSelecionado();
     if (usuario.isEmpty())
         return;
-    if (base::MsgPergunta(m_dm.notifier(), kConfirmacao, QStringLiteral("Confirma Exclusão do Usuário?"))
+    if (base::MsgPergunta(m_dm.notifier(), kConfirmacao,
+                          QStringLiteral("Confirma Exclusão do Usuário %1?").arg(usuario))
         != base::Answer::Yes)
         return;
     if (!executar([&] { return app::ExcluirOperador(m_dm.connection(), usuario); }))

@@ -1,4 +1,5 @@
 #include "ui/reference/FrmImportaEquipe.h"
+#include "ui/widgets/Teclado.h"
 #include "ui_FrmImportaEquipe.h"
 
 #include "core/app/DataModule.h"
@@ -10,6 +11,7 @@ TFrmImportaEquipe::TFrmImportaEquipe(app::DmPrincipal &dm, app::Session &session
     ui->setupUi(areaPesquisa());
     prepararImportacao();
     connect(ui->btnPesqArq, &QPushButton::clicked, this, [this] { escolherArquivoZip(ui->edtArq); });
+    EnterInicia(ui->edtArq, btnSelecionar());
 }
 
 TFrmImportaEquipe::~TFrmImportaEquipe() = default;
@@ -20,8 +22,8 @@ void TFrmImportaEquipe::BtnSelecionarClick()
     if (!confirmarImportacao(m_dm.notifier(), arquivo))
         return;
 
-    ProgressoJanela progresso(ui->Gauge1);
-    const reference::ResultadoImportacao r = executarImportacao([&] {
+    ProgressoJanela progresso(ui->Gauge1, nullptr, pedidoDeParada());
+    const reference::ResultadoImportacao r = executarImportacao(m_dm.notifier(), [&] {
         return reference::ImportarEquipes(m_dm.connection(), arquivo, m_session.CompetenciaMovimento, &progresso);
     });
     progresso.zerar();

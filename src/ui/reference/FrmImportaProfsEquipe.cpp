@@ -1,4 +1,5 @@
 #include "ui/reference/FrmImportaProfsEquipe.h"
+#include "ui/widgets/Teclado.h"
 #include "ui_FrmImportaProfsEquipe.h"
 
 #include "core/app/DataModule.h"
@@ -29,6 +30,7 @@ TFrmImportaProfsEquipe::TFrmImportaProfsEquipe(app::DmPrincipal &dm, app::Sessio
     ui->EdtIBGE->installEventFilter(this);
 
     connect(ui->btnPesqArq, &QPushButton::clicked, this, [this] { escolherArquivoZip(ui->edtArq); });
+    EnterInicia(ui->edtArq, btnSelecionar());
     connect(ui->BtnIncluir, &QPushButton::clicked, this, [this] { BtnIncluirClick(); });
     connect(ui->BtnCNSProf, &QPushButton::clicked, this, [this] { BtnCNSProfClick(); });
     connect(ui->BtnExcluir, &QPushButton::clicked, this, [this] { BtnExcluirClick(); });
@@ -191,8 +193,8 @@ void TFrmImportaProfsEquipe::BtnSelecionarClick()
     if (!confirmarImportacao(m_dm.notifier(), arquivo))
         return;
 
-    ProgressoJanela progresso(ui->Gauge1, ui->LblMsgImportando);
-    const reference::ResultadoImportacao r = executarImportacao([&] {
+    ProgressoJanela progresso(ui->Gauge1, ui->LblMsgImportando, pedidoDeParada());
+    const reference::ResultadoImportacao r = executarImportacao(m_dm.notifier(), [&] {
         return reference::ImportarProfissionais(m_dm.connection(), arquivo, m_session.CompetenciaMovimento,
                                                 todos ? QStringList() : lista, &progresso);
     });

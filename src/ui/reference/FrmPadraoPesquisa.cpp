@@ -70,10 +70,13 @@ void TFrmPadraoPesquisa::mostrarImportacao(base::Notifier &notifier, const refer
 }
 
 reference::ResultadoImportacao
-TFrmPadraoPesquisa::executarImportacao(const std::function<reference::ResultadoImportacao()> &importar)
+TFrmPadraoPesquisa::executarImportacao(base::Notifier &notifier,
+                                       const std::function<reference::ResultadoImportacao()> &importar)
 {
+    m_notificador = &notifier;
     ui->BtnSelecionar->setEnabled(false);
     m_importando = true;
+    m_pararImportacao = false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     reference::ResultadoImportacao r;
     try {
@@ -86,6 +89,7 @@ TFrmPadraoPesquisa::executarImportacao(const std::function<reference::ResultadoI
     }
     QApplication::restoreOverrideCursor();
     m_importando = false;
+    m_notificador = nullptr;
     // The import is all or nothing, so it may simply be tried again.
     ui->BtnSelecionar->setEnabled(true);
     return r;
@@ -97,8 +101,16 @@ void TFrmPadraoPesquisa::BtnFecharClick() { reject(); }
 
 void TFrmPadraoPesquisa::reject()
 {
-    if (!m_importando)
+    if (!m_importando) {
         QDialog::reject();
+        return;
+    }
+    if (m_pararImportacao || !m_notificador)
+        return;
+    // Asked once; the answer is read by the import at its next step.
+    m_pararImportacao = base::MsgPergunta(*m_notificador, QStringLiteral("AVISO"),
+                                          QStringLiteral("Deseja interromper a importação? Nada será gravado."))
+                        == base::Answer::Yes;
 }
 
 void TFrmPadraoPesquisa::keyPressEvent(QKeyEvent *event)

@@ -30,7 +30,8 @@ public:
     ~TFrmPadraoPesquisa() override;
 
 public slots:
-    // Nothing closes the window while an import is running.
+    // While an import is running the window stays: closing it asks whether
+    // to stop the import instead.
     void reject() override;
 
 protected:
@@ -53,14 +54,25 @@ protected:
                            const QString &tituloSucesso);
     // Runs one import with "Importar" off and the window held open; an
     // exception the import lets out becomes its result.
-    reference::ResultadoImportacao executarImportacao(const std::function<reference::ResultadoImportacao()> &importar);
+    // Questions during the import (stopping it) go to `notifier`.
+    reference::ResultadoImportacao executarImportacao(base::Notifier &notifier,
+                                                      const std::function<reference::ResultadoImportacao()> &importar);
+
+    // For the import's progress: true once the operator chose to stop it.
+    std::function<bool()> pedidoDeParada() const
+    {
+        return [this] { return m_pararImportacao; };
+    }
 
     virtual void BtnSelecionarClick();
+    // During an import: asks whether to stop it (nothing is kept).
     virtual void BtnFecharClick();
 
     void keyPressEvent(QKeyEvent *event) override;
 
     bool m_importando = false;
+    bool m_pararImportacao = false;
+    base::Notifier *m_notificador = nullptr;  // while an import runs
 
 private:
     std::unique_ptr<Ui::TFrmPadraoPesquisa> ui;

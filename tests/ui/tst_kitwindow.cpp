@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileSystemModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
@@ -264,6 +265,21 @@ void TstKitWindow::kitMaisNovoRecusado()
     const db::Value cdn = home.db().scalar(QStringLiteral("SELECT COUNT(*) FROM S_CDN WHERE CDN_TB = '55'"));
     QCOMPARE(std::get<qint64>(cdn), 0);
     QVERIFY(filho<QPushButton>(&janela, "btnSair")->isEnabled());
+
+    // After the refusal another folder can be chosen at once, also by typing it.
+    QTemporaryDir certo;
+    gravarKit(certo.path(), QStringLiteral("202401"));
+    auto *campo = filho<QLineEdit>(&janela, "EdtPasta");
+    QVERIFY(campo->isEnabled() && filho<QTreeView>(&janela, "DirectoryListBox1")->isEnabled());
+    campo->clear();
+    QTest::keyClicks(campo, certo.path());
+    QTest::keyClick(campo, Qt::Key_Return);
+    QCOMPARE(filho<QLabel>(&janela, "Label2")->text(), QDir::toNativeSeparators(QDir::cleanPath(certo.path())));
+    QPushButton *importa = filho<QPushButton>(&janela, "Importa_BitBtn");
+    QVERIFY(importa->isEnabled());
+    QTest::mouseClick(importa, Qt::LeftButton);
+    QVERIFY2(home.notifier.contains(QStringLiteral("Importação Concluida!")),
+             qPrintable(home.notifier.texts().join(u'|')));
 }
 
 QTEST_MAIN(TstKitWindow)

@@ -524,6 +524,8 @@ void TstMainWindow::pastaDoBancoCancelar()
 {
     TestHome home;
     TFrmCadBancoDados janela(*home.dm);
+    // A fixed window: nothing to minimise or maximise.
+    QVERIFY(!(janela.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
     QTest::mouseClick(filho<QPushButton>(&janela, "Cancela_BitBtn"), Qt::LeftButton);
     QCOMPARE(janela.result(), TFrmCadBancoDados::EncerrarPrograma);
     QCOMPARE(home.notifier.texts(), QStringList{QStringLiteral("O Sistema será encerrado!")});

@@ -143,6 +143,8 @@ void TstManagerWindows::novaCompetenciaUmaVezPorAbertura()
         atual = filho<QLabel>(janela, "LblCompetenciaAtual")->text();
         nova = filho<QLabel>(janela, "LblNovaCompetencia")->text();
         aviso = filho<QPlainTextEdit>(janela, "Memo1")->toPlainText();
+        // The warning wraps: read whole without scrolling sideways.
+        QCOMPARE(filho<QPlainTextEdit>(janela, "Memo1")->lineWrapMode(), QPlainTextEdit::WidgetWidth);
         auto *mudar = filho<QPushButton>(janela, "btnGravar");
         QTest::mouseClick(mudar, Qt::LeftButton);  // answered No
         habilitadoAposNao = mudar->isEnabled();

@@ -19,6 +19,8 @@ TFrmCadBancoDados::TFrmCadBancoDados(app::DmPrincipal &dm, QWidget *parent)
 {
     ui->setupUi(this);
     setFixedSize(521, 459);
+    // A fixed window: a title and a close button, nothing to minimise or maximise.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
     m_pastas = PrepararArvorePastas(ui->DirectoryListBox1, [this](const QString &pasta) {
         m_pasta = pasta;

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QLineEdit>
 #include <algorithm>
 #include <climits>
 #include <stdexcept>
@@ -81,6 +82,14 @@ TFrmImportarKitXUF::TFrmImportarKitXUF(app::DmPrincipal &dm, const app::Session 
         listarArquivos();
     });
 
+    // A path can be typed or pasted; Enter goes there.
+    connect(ui->EdtPasta, &QLineEdit::returnPressed, this, [this] {
+        const QString pasta = ui->EdtPasta->text().trimmed();
+        if (QFileInfo(pasta).isDir())
+            selecionarPasta(pasta);
+        else
+            base::MostrarErro(m_dm.notifier(), QStringLiteral("A pasta %1 não existe.").arg(pasta));
+    });
     connect(ui->Importa_BitBtn, &QPushButton::clicked, this, &TFrmImportarKitXUF::Importa_BitBtnClick);
     connect(ui->btnSair, &QPushButton::clicked, this, &TFrmImportarKitXUF::reject);
 }
@@ -122,6 +131,7 @@ void TFrmImportarKitXUF::selecionarPasta(const QString &folder)
 void TFrmImportarKitXUF::listarArquivos()
 {
     ui->Label2->setText(QDir::toNativeSeparators(m_pasta));
+    ui->EdtPasta->setText(QDir::toNativeSeparators(m_pasta));
     ui->FileListBox1->clear();
     for (const QString &arquivo : reference::ListarArquivosKit(m_pasta))
         ui->FileListBox1->addItem(QFileInfo(arquivo).fileName());
@@ -130,6 +140,7 @@ void TFrmImportarKitXUF::listarArquivos()
 
 void TFrmImportarKitXUF::habilitarPasta(bool habilitado)
 {
+    ui->EdtPasta->setEnabled(habilitado);
     ui->DirectoryListBox1->setEnabled(habilitado);
     ui->FileListBox1->setEnabled(habilitado);
     ui->Importa_BitBtn->setEnabled(habilitado && ui->FileListBox1->count() > 0);
@@ -154,7 +165,7 @@ void TFrmImportarKitXUF::Importa_BitBtnClick()
         cursor.restaurar();
         base::MostrarErro(m_dm.notifier(), QString::fromLocal8Bit(e.what()));
     }
-    // One load per showing: the folder controls stay off afterwards.
+    // One load per showing: after a load the folder controls stay off.
     habilitarPasta(false);
     ui->btnSair->setEnabled(false);
     m_importando = true;
@@ -175,6 +186,9 @@ void TFrmImportarKitXUF::Importa_BitBtnClick()
     if (r.concluido()) {
         progress.terminar();
         emit kitImportado(r.versaoKit);
+    } else {
+        // Nothing was loaded: another folder may be chosen at once.
+        habilitarPasta(true);
     }
     CaixasResultado caixas;
     caixas.sucesso = QStringLiteral("Importação Concluida!");

@@ -140,6 +140,12 @@ void TstKitWindow::pastaDoIniEListaDoKit()
     QVERIFY(mesmaPasta(janela.pastaSelecionada(), kit.path()));
     QVERIFY(mesmaPasta(filho<QLabel>(&janela, "Label2")->text(), kit.path()));
     QCOMPARE(janela.competencia(), QStringLiteral("202401"));
+    // The chosen folder is in sight in the tree once it has loaded.
+    {
+        auto *arvore = filho<QTreeView>(&janela, "DirectoryListBox1");
+        QTRY_VERIFY(arvore->currentIndex().isValid()
+                    && arvore->viewport()->rect().intersects(arvore->visualRect(arvore->currentIndex())));
+    }
     QStringList nomes;
     for (int i = 0; i < arquivos->count(); ++i)
         nomes << arquivos->item(i)->text().toUpper();

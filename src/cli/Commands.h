@@ -48,11 +48,15 @@ struct Comando {
     bool sessao = true;
     std::function<bool(const QStringList &args)> argumentosValidos;
     std::function<int(Contexto &, const QStringList &args)> executar;
+    // When set, the menu item whose right is needed depends on the arguments
+    // (it replaces itemMenu).
+    std::function<QString(const QStringList &args)> itemMenuDosArgumentos = {};
 };
 
 QList<Comando> ComandosApp();
 QList<Comando> ComandosReference();
 QList<Comando> ComandosConsistency();
+QList<Comando> ComandosCapture();
 
 // A progress line on a terminal; nothing when stderr is a file or a pipe.
 class CliProgress : public base::Progress {

@@ -36,7 +36,7 @@ public:
 
 const QList<Comando> &comandos()
 {
-    static const QList<Comando> todos = ComandosApp() + ComandosReference() + ComandosConsistency();
+    static const QList<Comando> todos = ComandosApp() + ComandosReference() + ComandosConsistency() + ComandosCapture();
     return todos;
 }
 
@@ -131,7 +131,8 @@ int executar(const Comando &comando, Contexto &ctx, const QString &user, const Q
         if (comando.sessao)
             if (const int rc = versaoUtilizavel(dm); rc != Done)
                 return rc;
-        if (const int rc = entrar(dm, ctx.session, user, comando.itemMenu); rc != Done)
+        const QString item = comando.itemMenuDosArgumentos ? comando.itemMenuDosArgumentos(args) : comando.itemMenu;
+        if (const int rc = entrar(dm, ctx.session, user, item); rc != Done)
             return rc;
         if (comando.sessao)
             app::CarregarSessao(dm.connection(), ctx.session);

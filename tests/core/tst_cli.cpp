@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -64,6 +65,11 @@ int contar(const QString &home, const QString &sql)
     return std::holds_alternative<qint64>(v) ? int(std::get<qint64>(v)) : -1;
 }
 
+int contarColunas(const QString &home)
+{
+    return contar(home, "SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'S_QOX_AD'");
+}
+
 }  // namespace
 
 class TstCli : public QObject {
@@ -81,6 +87,7 @@ private slots:
     void advanceMonthAndManager();
     void importKit();
     void importCepAndTeamMembers();
+    void showRecord();
 };
 
 void TstCli::usageErrors_data()
@@ -96,6 +103,12 @@ void TstCli::usageErrors_data()
     QTest::newRow("status without user") << QStringList{"status"};
     QTest::newRow("set-manager, unknown field") << QStringList{"--user", "QUIRAL", "set-manager", "COR=azul"};
     QTest::newRow("set-manager, nothing") << QStringList{"--user", "QUIRAL", "set-manager"};
+    const QStringList registro{"--user", "QUIRAL", "show-record", "--instrument"};
+    QTest::newRow("show-record, other instrument") << registro + QStringList{"XX", "1", "202401", "1234567", "52998224725", "20240105"};
+    QTest::newRow("show-record, month 13") << registro + QStringList{"AD", "1", "202413", "1234567", "52998224725", "20240105"};
+    QTest::newRow("show-record, no such day") << registro + QStringList{"AD", "1", "202401", "1234567", "52998224725", "20240230"};
+    QTest::newRow("show-record, letters") << registro + QStringList{"AD", "1A", "202401", "1234567", "52998224725", "20240105"};
+    QTest::newRow("show-record, short") << registro + QStringList{"AD", "1", "202401", "1234567", "52998224725"};
     // clang-format on
 }
 
@@ -339,4 +352,61 @@ void TstCli::importCepAndTeamMembers()
 }
 
 QTEST_GUILESS_MAIN(TstCli)
+// A stored record shown whole: its header in table order, its actions by date
+// and procedure, its errors by code; only its own instrument's rows.
+void TstCli::showRecord()
+{
+    QTemporaryDir dir;
+    QCOMPARE(cli({"--home", dir.path(), "init", "--month", "202401"}).code, 0);
+    {
+        base::RecordingNotifier notifier;
+        app::DmPrincipal dm(dir.path(), notifier);
+        dm.DefinirCaminhoBanco(dm.settings().folder);
+        QVERIFY(dm.ConectarBanco());
+        db::Connection &c = dm.connection();
+        const auto acao = [](const char *proc, const char *data) {
+            return Colunas{{"CO_ACAO", proc},    {"DT_REALIZACAO", data}, {"NO_QUANTIDADE", "1"},
+                           {"CO_CBO", "225125"}, {"FL_ERRO", "N"},        {"DS_SIS_ORIGEM", "Q"}};
+        };
+        GravarAtendimento(c, AtendimentoChave("1", "202401", "1234567", "000000000000000", "20240105")
+                                 .com("CO_CPF_PACIENTE", "52998224725")
+                                 .com("NM_PACIENTE", "ANA\tMARIA ")
+                                 .acao(acao("0301050074", "20240110"))
+                                 .acao(acao("0301050015", "20240110"))
+                                 .acao(acao("0101010010", "20240106")));
+        // The same key under the other instrument is another record.
+        GravarAtendimento(c, AtendimentoChave("1", "202401", "1234567", "000000000000000", "20240105", "PSI")
+                                 .com("CO_CPF_PACIENTE", "52998224725")
+                                 .acao(acao("0301080011", "20240107")));
+        for (const char *erro : {"0120", "0017"})
+            c.execute(
+                QStringLiteral("INSERT INTO S_ERROS_QOX_AD (DT_MOVIMENTO, NU_ATENDIMENTO, DT_COMPETENCIA, CO_QUEX, "
+                               "CO_CNS_PACIENTE, CO_CPF_PACIENTE, DT_INICIO, CO_ERRO, DS_DESCRICAO, TP_INSTRUMENTO) "
+                               "VALUES ('202401', '1', '202401', '1234567', '000000000000000', '52998224725', "
+                               "'20240105', :e, 'ERRO ' || :e, 'AD')"),
+                {{"e", QString::fromLatin1(erro)}});
+        c.commit();
+    }
+    const QStringList chave{"--home", dir.path(), "--user", "QUIRAL",  "show-record", "--instrument",
+                            "AD",     "1",        "202401", "1234567", "52998224725", "20240105"};
+    Run r = cli(chave);
+    QCOMPARE(r.code, 0);
+    const QStringList linhas = r.out.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(linhas.first(), QStringLiteral("field\tNU_ATENDIMENTO\t1"));
+    QVERIFY(linhas.contains(QStringLiteral("field\tNM_PACIENTE\tANA MARIA")));
+    QVERIFY(linhas.contains(QStringLiteral("field\tCO_CPF_PACIENTE\t52998224725")));
+    QCOMPARE(linhas.filter(QRegularExpression("^field\t")).size(), contarColunas(dir.path()));
+    const QStringList acoes = linhas.filter(QRegularExpression("^action\t"));
+    QCOMPARE(acoes.size(), 3);
+    QCOMPARE(acoes[0], QStringLiteral("action\t0101010010\t20240106\t1\t\t225125\t\t\t\t\t\t\t\tN"));
+    QVERIFY(acoes[1].startsWith("action\t0301050015\t20240110\t") && acoes[2].startsWith("action\t0301050074\t"));
+    QCOMPARE(linhas.filter(QRegularExpression("^error\t")),
+             (QStringList{"error\t202401\t0017\tERRO 0017", "error\t202401\t0120\tERRO 0120"}));
+
+    r = cli(QStringList(chave).replaceInStrings(QRegularExpression("^20240105$"), "20240106"));
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.err, QStringLiteral("ATENDIMENTO NÃO ENCONTRADO!\n"));
+    QVERIFY(r.out.isEmpty());
+}
+
 #include "tst_cli.moc"

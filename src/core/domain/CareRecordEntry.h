@@ -20,12 +20,19 @@ QList<QPair<QString, QString>> LerColunasCabecalho(db::Connection &c, const Chav
 
 // The record's actions by date and procedure, each as the columns below, in
 // this order.
-inline const QStringList kColunasAcaoExibidas = {
-    QStringLiteral("CO_ACAO"),         QStringLiteral("DT_REALIZACAO"),       QStringLiteral("NO_QUANTIDADE"),
-    QStringLiteral("CO_CNS_MEDICO"),   QStringLiteral("CO_CBO"),              QStringLiteral("CO_EQUIPE"),
-    QStringLiteral("CO_INE"),          QStringLiteral("CO_SERVICO"),          QStringLiteral("CO_CLASSIFICACAO"),
-    QStringLiteral("CO_CID_PRINCIPAL"), QStringLiteral("FL_LOCAL_REALIZACAO"), QStringLiteral("CO_AUTORIZACAO"),
-    QStringLiteral("FL_ERRO")};
+inline const QStringList kColunasAcaoExibidas = {QStringLiteral("CO_ACAO"),
+                                                 QStringLiteral("DT_REALIZACAO"),
+                                                 QStringLiteral("NO_QUANTIDADE"),
+                                                 QStringLiteral("CO_CNS_MEDICO"),
+                                                 QStringLiteral("CO_CBO"),
+                                                 QStringLiteral("CO_EQUIPE"),
+                                                 QStringLiteral("CO_INE"),
+                                                 QStringLiteral("CO_SERVICO"),
+                                                 QStringLiteral("CO_CLASSIFICACAO"),
+                                                 QStringLiteral("CO_CID_PRINCIPAL"),
+                                                 QStringLiteral("FL_LOCAL_REALIZACAO"),
+                                                 QStringLiteral("CO_AUTORIZACAO"),
+                                                 QStringLiteral("FL_ERRO")};
 QList<QStringList> LerAcoesExibidas(db::Connection &c, const ChaveAtendimento &chave);
 
 // The record's stored errors by code.

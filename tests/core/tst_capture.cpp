@@ -1,5 +1,9 @@
 // The entry rules the capture windows apply before they write.
 #include "core/capture/EntryRules.h"
+#include "core/db/Statement.h"
+#include "core/domain/CareRecordEntry.h"
+#include "support/CareRecords.h"
+#include "support/TestHome.h"
 
 #include <QTest>
 
@@ -33,6 +37,8 @@ private slots:
     void usuarioDroga();
     void janela_data();
     void janela();
+    void acoesPelaLinha();
+    void colunasDaEquipe();
 };
 
 void TstCapture::inclusao_data()
@@ -74,7 +80,8 @@ void TstCapture::inclusao()
     QFETCH(QString, quantidade);
     QFETCH(QStringList, unicos);
     QFETCH(int, esperado);
-    const AcaoDigitada nova{procedimento, data, quantidade, QStringLiteral("700000000000001"), QStringLiteral("225125")};
+    const AcaoDigitada nova{procedimento, data, quantidade, QStringLiteral("700000000000001"),
+                            QStringLiteral("225125")};
     QStringList perguntados;
     const auto maximo = [&](const QString &p) {
         perguntados << p;
@@ -97,10 +104,14 @@ void TstCapture::janela_data()
     QTest::addColumn<QString>("competencia");
     QTest::addColumn<QString>("movimento");
     QTest::addColumn<bool>("fora");
-    QTest::newRow("three months before") << "202310" << "202401" << false;
-    QTest::newRow("four months before") << "202309" << "202401" << true;
-    QTest::newRow("the same month") << "202401" << "202401" << false;
-    QTest::newRow("no processing month") << "202001" << "" << false;
+    QTest::newRow("three months before") << "202310"
+                                         << "202401" << false;
+    QTest::newRow("four months before") << "202309"
+                                        << "202401" << true;
+    QTest::newRow("the same month") << "202401"
+                                    << "202401" << false;
+    QTest::newRow("no processing month") << "202001"
+                                         << "" << false;
 }
 
 void TstCapture::janela()
@@ -109,6 +120,65 @@ void TstCapture::janela()
     QFETCH(QString, movimento);
     QFETCH(bool, fora);
     QCOMPARE(capture::ForaDaJanela(competencia, movimento), fora);
+}
+
+// Alteration and deletion touch exactly the row read with the grid, never an
+// identical twin; a row that has gone changes nothing.
+void TstCapture::acoesPelaLinha()
+{
+    TestHome home;
+    db::Connection &c = home.db();
+    const domain::ChaveAtendimento chave =
+        domain::ChaveAtendimento::de("7", "202401", "1234567", "000000000000000", "52998224725", "20240105", "AD");
+    GravarAtendimento(c, AtendimentoChave("7", "202401", "1234567", "000000000000000", "20240105")
+                             .com("CO_CPF_PACIENTE", "52998224725"));
+    AcaoGravada a = gravada("0301050074", "20240110", "1");
+    a.CO_EQUIPE = domain::ComporCodigoEquipe("0001", "00000002");
+    a.CO_CID_PRINCIPAL = QStringLiteral("A000");
+    a.FL_ERRO = QStringLiteral("N");
+    domain::IncluirAcao(c, chave, a);
+    domain::IncluirAcao(c, chave, a);  // an identical twin, as older programs could leave
+    c.commit();
+
+    QList<domain::LinhaAcao> linhas = domain::CarregarAcoes(c, chave);
+    QCOMPARE(linhas.size(), 2);
+    QVERIFY(linhas[0].linha != linhas[1].linha);
+    QCOMPARE(linhas[0].acao.CO_ACAO, QStringLiteral("0301050074"));
+    QCOMPARE(linhas[0].acao.CO_CID_PRINCIPAL, QStringLiteral("A000"));
+
+    AcaoGravada outra = a;
+    outra.NO_QUANTIDADE = QStringLiteral("3");
+    QVERIFY(domain::AlterarAcao(c, chave, linhas[1].linha, outra));
+    c.commit();
+    linhas = domain::CarregarAcoes(c, chave);
+    QCOMPARE(linhas.size(), 2);
+    QCOMPARE(linhas[0].acao.NO_QUANTIDADE.trimmed() + linhas[1].acao.NO_QUANTIDADE.trimmed(), QStringLiteral("13"));
+
+    const QString apagada = linhas[0].linha;
+    QVERIFY(domain::ExcluirAcao(c, chave, apagada));
+    c.commit();
+    QCOMPARE(domain::CarregarAcoes(c, chave).size(), 1);
+    // The row has gone: nothing to change or delete, and a handle that is
+    // no handle at all is refused before any SQL.
+    QVERIFY(!domain::ExcluirAcao(c, chave, apagada));
+    QVERIFY(!domain::AlterarAcao(c, chave, apagada, outra));
+    QVERIFY(!domain::ExcluirAcao(c, chave, QStringLiteral("x' OR 1=1")));
+    // Another instrument's key never reaches the row.
+    domain::ChaveAtendimento psi = chave;
+    psi.instrumento = QStringLiteral("PSI");
+    QVERIFY(domain::CarregarAcoes(c, psi).isEmpty());
+    QVERIFY(!domain::ExcluirAcao(c, psi, domain::CarregarAcoes(c, chave).value(0).linha));
+    QCOMPARE(domain::CarregarAcoes(c, chave).size(), 1);
+}
+
+void TstCapture::colunasDaEquipe()
+{
+    const domain::EquipeDaAcao antes = domain::ColunasEquipe("201507", "12", "345", "0000099999");
+    QCOMPARE(antes.CO_EQUIPE, domain::ComporCodigoEquipe("12", "345"));
+    QCOMPARE(antes.CO_INE, QString());
+    const domain::EquipeDaAcao depois = domain::ColunasEquipe("201508", "12", "345", "99999");
+    QCOMPARE(depois.CO_EQUIPE, QString());
+    QCOMPARE(depois.CO_INE, QStringLiteral("0000099999"));
 }
 
 QTEST_GUILESS_MAIN(TstCapture)

@@ -5,7 +5,10 @@
 namespace capture {
 namespace {
 
-QString preenchido(const QString &texto, int n) { return domain::CompletarAEsquerda(texto.trimmed(), n, QStringLiteral("0")); }
+QString preenchido(const QString &texto, int n)
+{
+    return domain::CompletarAEsquerda(texto.trimmed(), n, QStringLiteral("0"));
+}
 
 qint64 quantidade(const QString &texto)
 {

@@ -1,6 +1,9 @@
 #include "core/domain/CareRecordEntry.h"
 
 #include "core/db/Statement.h"
+#include "core/domain/ValueRules.h"
+
+#include <QRegularExpression>
 
 namespace domain {
 
@@ -48,6 +51,129 @@ QList<ErroGravado> LerErrosDoAtendimento(db::Connection &c, const ChaveAtendimen
     while (s.next())
         out.append({s.text(0).trimmed(), s.text(1).trimmed(), s.text(2).trimmed()});
     return out;
+}
+
+namespace {
+
+// A row's handle travels as text: its 8-byte key twice, in the engine's UUID
+// notation; the condition takes the key back from it.
+const QString kHandle = QStringLiteral(
+    "UUID_TO_CHAR(CAST(RDB$DB_KEY AS CHAR(8) CHARACTER SET OCTETS) || CAST(RDB$DB_KEY AS CHAR(8) CHARACTER SET OCTETS))");
+const QString kPelaLinha =
+    QStringLiteral("RDB$DB_KEY = CAST(LEFT(CHAR_TO_UUID(:vLINHA), 8) AS CHAR(8) CHARACTER SET OCTETS)");
+
+bool psi(const ChaveAtendimento &chave) { return chave.instrumento == QLatin1String("PSI"); }
+
+bool handleValido(const QString &linha)
+{
+    static const QRegularExpression forma(QStringLiteral("^[0-9A-Fa-f]{8}(-[0-9A-Fa-f]{4}){3}-[0-9A-Fa-f]{12}$"));
+    return forma.match(linha).hasMatch();
+}
+
+}  // namespace
+
+QList<LinhaAcao> CarregarAcoes(db::Connection &c, const ChaveAtendimento &chave)
+{
+    QList<db::Param> params;
+    db::Statement s(c, QStringLiteral("SELECT ") + kHandle
+                           + QStringLiteral(" AS LINHA, A.* FROM S_QOX_AD_ACOES A WHERE ")
+                           + CondicaoChave(chave, TabelaAtendimento::Acoes, params)
+                           + QStringLiteral(" ORDER BY DT_REALIZACAO, CO_ACAO, RDB$DB_KEY"));
+    s.bind(params).execute();
+    QList<LinhaAcao> out;
+    auto col = [&s](const char *nome) {
+        const int i = s.column(QString::fromLatin1(nome));
+        return i < 0 || s.isNull(i) ? QString() : s.text(i);
+    };
+    while (s.next())
+        out.append({s.text(0).trimmed(),
+                    {col("CO_EQUIPE"), col("CO_ACAO"), col("CO_CID_PRINCIPAL"), col("DT_REALIZACAO"),
+                     col("NO_QUANTIDADE"), col("CO_SERVICO"), col("CO_CLASSIFICACAO"), col("CO_CNS_MEDICO"),
+                     col("CO_CBO"), col("FL_ERRO"), col("DS_SIS_ORIGEM"), col("FL_LOCAL_REALIZACAO"),
+                     col("CO_AUTORIZACAO"), col("TP_INSTRUMENTO"), col("CO_INE")}});
+    return out;
+}
+
+EquipeDaAcao ColunasEquipe(const QString &competencia, const QString &area, const QString &sequencia,
+                           const QString &ine)
+{
+    if (competencia.trimmed() < QLatin1String("201508"))
+        return {ComporCodigoEquipe(area, sequencia), QString()};
+    return {QString(), CompletarAEsquerda(ine.trimmed(), 10, QStringLiteral("0"))};
+}
+
+void IncluirAcao(db::Connection &c, const ChaveAtendimento &chave, const AcaoGravada &a)
+{
+    const bool porCpf = chave.cpf != kCpfZerado;
+    c.execute(QStringLiteral("INSERT INTO S_QOX_AD_ACOES (NU_ATENDIMENTO, DT_COMPETENCIA, CO_QUEX_EXECUTANTE, "
+                             "CO_CNS_PACIENTE, CO_CPF_PACIENTE, DT_INICIO, TP_INSTRUMENTO, CO_EQUIPE, CO_INE, CO_ACAO, "
+                             "CO_CID_PRINCIPAL, DT_REALIZACAO, NO_QUANTIDADE, CO_SERVICO, CO_CLASSIFICACAO, "
+                             "CO_CNS_MEDICO, CO_CBO, FL_ERRO, FL_LOCAL_REALIZACAO, CO_AUTORIZACAO) VALUES "
+                             "(:vNU, :vCMP, :vQUEX, :vCNS, :vCPF, :vINICIO, :vINSTR, :vEQUIPE, :vINE, :vACAO, :vCID, "
+                             ":vDATA, :vQTD, :vSERV, :vCLASS, :vCNSMED, :vCBO, :vERRO, :vLOCAL, :vAUT)"),
+              {{QStringLiteral("vNU"), chave.numero},
+               {QStringLiteral("vCMP"), chave.competencia},
+               {QStringLiteral("vQUEX"), chave.estabelecimento},
+               {QStringLiteral("vCNS"), porCpf ? kCnsZerado : chave.cns},
+               {QStringLiteral("vCPF"), porCpf ? chave.cpf : kCpfZerado},
+               {QStringLiteral("vINICIO"), chave.inicio},
+               {QStringLiteral("vINSTR"), chave.instrumento},
+               {QStringLiteral("vEQUIPE"), a.CO_EQUIPE},
+               {QStringLiteral("vINE"), a.CO_INE},
+               {QStringLiteral("vACAO"), a.CO_ACAO},
+               {QStringLiteral("vCID"), psi(chave) ? QString() : a.CO_CID_PRINCIPAL},
+               {QStringLiteral("vDATA"), a.DT_REALIZACAO.trimmed()},
+               {QStringLiteral("vQTD"), a.NO_QUANTIDADE},
+               {QStringLiteral("vSERV"), a.CO_SERVICO},
+               {QStringLiteral("vCLASS"), a.CO_CLASSIFICACAO},
+               {QStringLiteral("vCNSMED"), a.CO_CNS_MEDICO},
+               {QStringLiteral("vCBO"), a.CO_CBO},
+               {QStringLiteral("vERRO"), a.FL_ERRO},
+               {QStringLiteral("vLOCAL"), a.FL_LOCAL_REALIZACAO},
+               {QStringLiteral("vAUT"), a.CO_AUTORIZACAO}});
+}
+
+bool AlterarAcao(db::Connection &c, const ChaveAtendimento &chave, const QString &linha, const AcaoGravada &a)
+{
+    if (!handleValido(linha))
+        return false;
+    QList<db::Param> params{{QStringLiteral("vLINHA"), linha},
+                            {QStringLiteral("vACAO"), a.CO_ACAO},
+                            {QStringLiteral("vDATA"), a.DT_REALIZACAO.trimmed()},
+                            {QStringLiteral("vQTD"), a.NO_QUANTIDADE},
+                            {QStringLiteral("vSERV"), a.CO_SERVICO},
+                            {QStringLiteral("vCLASS"), a.CO_CLASSIFICACAO},
+                            {QStringLiteral("vCNSMED"), a.CO_CNS_MEDICO},
+                            {QStringLiteral("vCBO"), a.CO_CBO},
+                            {QStringLiteral("vAUT"), a.CO_AUTORIZACAO},
+                            {QStringLiteral("vERRO"), a.FL_ERRO}};
+    QString campos = QStringLiteral("CO_ACAO = :vACAO, DT_REALIZACAO = :vDATA, NO_QUANTIDADE = :vQTD, "
+                                    "CO_SERVICO = :vSERV, CO_CLASSIFICACAO = :vCLASS, CO_CNS_MEDICO = :vCNSMED, "
+                                    "CO_CBO = :vCBO, CO_AUTORIZACAO = :vAUT, FL_ERRO = :vERRO");
+    if (psi(chave)) {
+        campos += QStringLiteral(", FL_LOCAL_REALIZACAO = :vLOCAL");
+        params.append({QStringLiteral("vLOCAL"), a.FL_LOCAL_REALIZACAO});
+    } else {
+        campos += QStringLiteral(", CO_EQUIPE = :vEQUIPE, CO_INE = :vINE, CO_CID_PRINCIPAL = :vCID");
+        params.append({QStringLiteral("vEQUIPE"), a.CO_EQUIPE});
+        params.append({QStringLiteral("vINE"), a.CO_INE});
+        params.append({QStringLiteral("vCID"), a.CO_CID_PRINCIPAL});
+    }
+    db::Statement s(c, QStringLiteral("UPDATE S_QOX_AD_ACOES SET ") + campos + QStringLiteral(" WHERE ") + kPelaLinha
+                           + QStringLiteral(" AND ") + CondicaoChave(chave, TabelaAtendimento::Acoes, params));
+    s.bind(params).execute();
+    return s.affectedRows() > 0;
+}
+
+bool ExcluirAcao(db::Connection &c, const ChaveAtendimento &chave, const QString &linha)
+{
+    if (!handleValido(linha))
+        return false;
+    QList<db::Param> params{{QStringLiteral("vLINHA"), linha}};
+    db::Statement s(c, QStringLiteral("DELETE FROM S_QOX_AD_ACOES WHERE ") + kPelaLinha + QStringLiteral(" AND ")
+                           + CondicaoChave(chave, TabelaAtendimento::Acoes, params));
+    s.bind(params).execute();
+    return s.affectedRows() > 0;
 }
 
 }  // namespace domain

@@ -2,6 +2,7 @@
 
 #include "core/db/Connection.h"
 #include "core/domain/CareRecordKey.h"
+#include "core/domain/CareRecordStore.h"
 
 #include <QList>
 #include <QPair>
@@ -40,5 +41,36 @@ struct ErroGravado {
     QString movimento, codigo, descricao;
 };
 QList<ErroGravado> LerErrosDoAtendimento(db::Connection &c, const ChaveAtendimento &chave);
+
+// --- Actions of the record being keyed ---------------------------------------
+// Each runs in the caller's transaction and neither commits nor rolls back.
+
+// A stored action with the handle of its row, so that a change touches exactly
+// that row and never an identical twin.
+struct LinhaAcao {
+    QString linha;  // the row's handle, as read with it
+    AcaoGravada acao;
+};
+// The record's actions by date and procedure (then storage order).
+QList<LinhaAcao> CarregarAcoes(db::Connection &c, const ChaveAtendimento &chave);
+
+// The team columns of an action: before 201508 CO_EQUIPE is the sequence (8)
+// and the area (4) and CO_INE empty; from 201508 CO_EQUIPE is empty and
+// CO_INE the INE padded to 10.
+struct EquipeDaAcao {
+    QString CO_EQUIPE, CO_INE;
+};
+EquipeDaAcao ColunasEquipe(const QString &competencia, const QString &area, const QString &sequencia,
+                           const QString &ine);
+
+// The values an insertion or alteration writes, in stored forms: CO_ACAO,
+// CO_CID_PRINCIPAL (empty for "PSI"), DT_REALIZACAO, NO_QUANTIDADE, CO_SERVICO,
+// CO_CLASSIFICACAO, CO_CNS_MEDICO, CO_CBO, FL_ERRO, FL_LOCAL_REALIZACAO,
+// CO_AUTORIZACAO, CO_EQUIPE and CO_INE. The key gives the rest.
+void IncluirAcao(db::Connection &c, const ChaveAtendimento &chave, const AcaoGravada &a);
+// False when the row is no longer there (nothing changed). "PSI" leaves the
+// team columns and the CID alone.
+bool AlterarAcao(db::Connection &c, const ChaveAtendimento &chave, const QString &linha, const AcaoGravada &a);
+bool ExcluirAcao(db::Connection &c, const ChaveAtendimento &chave, const QString &linha);
 
 }  // namespace domain

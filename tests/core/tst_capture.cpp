@@ -39,6 +39,7 @@ private slots:
     void janela();
     void acoesPelaLinha();
     void colunasDaEquipe();
+    void servicosEClassificacoes();
 };
 
 void TstCapture::inclusao_data()
@@ -179,6 +180,40 @@ void TstCapture::colunasDaEquipe()
     const domain::EquipeDaAcao depois = domain::ColunasEquipe("201508", "12", "345", "99999");
     QCOMPARE(depois.CO_EQUIPE, QString());
     QCOMPARE(depois.CO_INE, QStringLiteral("0000099999"));
+}
+
+// The month's services and classifications, or the month before's when the
+// month has none; a classification without a description is not offered.
+void TstCapture::servicosEClassificacoes()
+{
+    TestHome home;
+    db::Connection &c = home.db();
+    for (
+        const char *sql : {
+            "INSERT INTO S_CDN (CDN_TB, CDN_IT, CDN_DSCR) VALUES ('05', '115', 'Atenção domiciliar')",
+            "INSERT INTO S_CDN (CDN_TB, CDN_IT, CDN_DSCR) VALUES ('06', '115003', 'EMAD tipo I')",
+            "INSERT INTO S_CDN (CDN_TB, CDN_IT, CDN_DSCR) VALUES ('06', '115005', 'Outra')",
+            "INSERT INTO S_PASRV (PASRV_CMP, PASRV_PA, PASRV_SRV, PASRV_CSF) VALUES ('202312', '030105007', '115', '003')",
+            "INSERT INTO S_PASRV (PASRV_CMP, PASRV_PA, PASRV_SRV, PASRV_CSF) VALUES ('202312', '030105007', '115', '004')",
+            "INSERT INTO S_PASRV (PASRV_CMP, PASRV_PA, PASRV_SRV, PASRV_CSF) VALUES ('202312', '030108001', '115', '005')",
+        })
+        c.execute(QString::fromUtf8(sql));
+    c.commit();
+    const QList<domain::ItemCodigo> servicos = domain::ListarServicos(c, "115", "202401");
+    QCOMPARE(servicos.size(), 1);
+    QCOMPARE(servicos[0].codigo, QStringLiteral("115"));
+    QCOMPARE(servicos[0].nome, QStringLiteral("ATENÇÃO DOMICILIAR"));
+    QVERIFY(domain::ListarServicos(c, "115", "202403").isEmpty());  // two months on: nothing
+
+    const auto codigos = [](const QList<domain::ItemCodigo> &itens) {
+        QStringList out;
+        for (const domain::ItemCodigo &i : itens)
+            out << i.codigo + u'=' + i.nome;
+        return out;
+    };
+    QCOMPARE(codigos(domain::ListarClassificacoes(c, "AD", "115", "0301050074", "202401")),
+             QStringList{"003=EMAD TIPO I"});
+    QCOMPARE(codigos(domain::ListarClassificacoes(c, "PSI", "115", "0301080011", "202401")), QStringList{"005=OUTRA"});
 }
 
 QTEST_GUILESS_MAIN(TstCapture)

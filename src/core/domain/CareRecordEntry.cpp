@@ -1,6 +1,7 @@
 #include "core/domain/CareRecordEntry.h"
 
 #include "core/db/Statement.h"
+#include "core/domain/ReferenceChecks.h"
 #include "core/domain/ValueRules.h"
 
 #include <QRegularExpression>
@@ -174,6 +175,63 @@ bool ExcluirAcao(db::Connection &c, const ChaveAtendimento &chave, const QString
                            + CondicaoChave(chave, TabelaAtendimento::Acoes, params));
     s.bind(params).execute();
     return s.affectedRows() > 0;
+}
+
+namespace {
+
+// Runs `ler` for the month, then for the month before when it found nothing.
+template <typename Ler> auto comMesAnterior(const QString &competenciaMovimento, Ler ler)
+{
+    auto out = ler(competenciaMovimento.trimmed());
+    if (out.isEmpty())
+        out = ler(SomarMesesCompetencia(competenciaMovimento.trimmed(), -1));
+    return out;
+}
+
+QString tres(const QString &codigo) { return CompletarAEsquerda(codigo.trimmed(), 3, QStringLiteral("0")); }
+
+}  // namespace
+
+QList<ItemCodigo> ListarServicos(db::Connection &c, const QString &servico, const QString &competenciaMovimento)
+{
+    return comMesAnterior(competenciaMovimento, [&](const QString &mes) {
+        db::Statement s(c, QStringLiteral("SELECT DISTINCT CDN_IT, UPPER(CDN_DSCR) FROM S_CDN, S_PASRV "
+                                          "WHERE CDN_TB = '05' AND PASRV_CMP = :vPASRV_CMP AND CDN_IT = PASRV_SRV "
+                                          "AND CDN_IT = :vSERVICO ORDER BY 1"));
+        s.bind({{QStringLiteral("vPASRV_CMP"), mes}, {QStringLiteral("vSERVICO"), servico.trimmed()}}).execute();
+        QList<ItemCodigo> out;
+        while (s.next())
+            out.append({tres(s.text(0)), s.text(1).trimmed()});
+        return out;
+    });
+}
+
+QList<ItemCodigo> ListarClassificacoes(db::Connection &c, const QString &instrumento, const QString &servico,
+                                       const QString &procedimento, const QString &competenciaMovimento)
+{
+    const bool psi = instrumento == QLatin1String("PSI");
+    const QStringList codigos = comMesAnterior(competenciaMovimento, [&](const QString &mes) {
+        db::Statement s(c, psi ? QStringLiteral("SELECT DISTINCT PASRV_CSF FROM S_PASRV WHERE PASRV_SRV = :vPASRV_SRV "
+                                                "AND PASRV_CMP = :vPASRV_CMP AND PASRV_PA = :vPASRV_PA ORDER BY 1")
+                               : QStringLiteral("SELECT DISTINCT PASRV_CSF FROM S_PASRV WHERE (PASRV_CSF = '003' OR "
+                                                "PASRV_CSF = '004') AND PASRV_SRV = :vPASRV_SRV AND PASRV_CMP = "
+                                                ":vPASRV_CMP ORDER BY 1"));
+        QList<db::Param> params{{QStringLiteral("vPASRV_SRV"), tres(servico)}, {QStringLiteral("vPASRV_CMP"), mes}};
+        if (psi)
+            params.append({QStringLiteral("vPASRV_PA"), procedimento.trimmed().left(9)});
+        s.bind(params).execute();
+        QStringList out;
+        while (s.next())
+            out << tres(s.text(0));
+        return out;
+    });
+    QList<ItemCodigo> out;
+    for (const QString &codigo : codigos) {
+        const QString nome = ObterDescricaoClassificacao(c, tres(servico), codigo);
+        if (!nome.isEmpty())
+            out.append({codigo, nome});
+    }
+    return out;
 }
 
 }  // namespace domain

@@ -73,4 +73,19 @@ void IncluirAcao(db::Connection &c, const ChaveAtendimento &chave, const AcaoGra
 bool AlterarAcao(db::Connection &c, const ChaveAtendimento &chave, const QString &linha, const AcaoGravada &a);
 bool ExcluirAcao(db::Connection &c, const ChaveAtendimento &chave, const QString &linha);
 
+// --- Services and classifications of an action --------------------------------
+
+struct ItemCodigo {
+    QString codigo, nome;
+};
+// The services of the processing month whose code is `servico` (the
+// instrument's), by code; a month without them gives the month before's.
+QList<ItemCodigo> ListarServicos(db::Connection &c, const QString &servico, const QString &competenciaMovimento);
+// The classifications of a service with their descriptions, by code: for
+// "AD" the classifications 003 and 004 of the service, for "PSI" those of the
+// service and the procedure; the month before's when the month has none. A
+// classification without a description is left out.
+QList<ItemCodigo> ListarClassificacoes(db::Connection &c, const QString &instrumento, const QString &servico,
+                                       const QString &procedimento, const QString &competenciaMovimento);
+
 }  // namespace domain

@@ -40,6 +40,7 @@ private slots:
     void acoesPelaLinha();
     void colunasDaEquipe();
     void servicosEClassificacoes();
+    void cabecalhoGravado();
 };
 
 void TstCapture::inclusao_data()
@@ -214,6 +215,60 @@ void TstCapture::servicosEClassificacoes()
     QCOMPARE(codigos(domain::ListarClassificacoes(c, "AD", "115", "0301050074", "202401")),
              QStringList{"003=EMAD TIPO I"});
     QCOMPARE(codigos(domain::ListarClassificacoes(c, "PSI", "115", "0301080011", "202401")), QStringList{"005=OUTRA"});
+}
+
+// The header in its stored forms; an update keeps an old record's processing
+// month and the record's key, and says when there was nothing to update.
+void TstCapture::cabecalhoGravado()
+{
+    TestHome home;
+    db::Connection &c = home.db();
+    domain::RegistroAtendimento r;
+    r.NU_ATENDIMENTO = QStringLiteral("12");
+    r.DT_COMPETENCIA = QStringLiteral("202401");
+    r.CO_QUEX_EXECUTANTE = QStringLiteral("1234567");
+    r.CO_CNS_PACIENTE = domain::kCnsZerado;
+    r.CO_CPF_PACIENTE = QStringLiteral("52998224725");
+    r.DT_INICIO = QStringLiteral("20240105");
+    r.TP_INSTRUMENTO = QStringLiteral("AD");
+    r.NM_PACIENTE = QStringLiteral("  ANA MARIA ");
+    r.CO_NACIONALIDADE = QStringLiteral("10");
+    r.CO_CEP = QStringLiteral("01001-000");
+    r.CO_MUNICIPIO = QStringLiteral("3550308 SAO PAULO");
+    r.CO_QUEX_ESF = QStringLiteral("99");
+    r.FL_USUARIO_DROGA = capture::MontarUsuarioDroga(false, true, false);
+    domain::IncluirAtendimento(c, r, QStringLiteral("202401"), QDate(2024, 1, 20));
+    c.commit();
+    const auto valor = [&](const char *coluna) {
+        for (const auto &[nome, v] : domain::LerColunasCabecalho(c, r.chave()))
+            if (nome == QLatin1String(coluna))
+                return v;
+        return QStringLiteral("<none>");
+    };
+    QCOMPARE(valor("NM_PACIENTE"), QStringLiteral("ANA MARIA"));
+    QCOMPARE(valor("CO_NACIONALIDADE"), QStringLiteral("010"));
+    QCOMPARE(valor("CO_RACA_COR"), QString());
+    QCOMPARE(valor("CO_CEP"), QStringLiteral("01001000"));
+    QCOMPARE(valor("CO_MUNICIPIO"), QStringLiteral("355030"));
+    QCOMPARE(valor("CO_QUEX_ESF"), QStringLiteral("0000099"));
+    QCOMPARE(valor("CO_CARACT_ATENDIMENTO"), QStringLiteral("01"));
+    QCOMPARE(valor("DT_REGISTRO"), QStringLiteral("20240120"));
+    QCOMPARE(valor("DT_MOVIMENTO"), QStringLiteral("202401"));
+    QCOMPARE(valor("FL_ERRO"), QStringLiteral("N"));
+    QCOMPARE(valor("FL_USUARIO_DROGA"), QStringLiteral("SC"));
+
+    // Three months on the record moves to the processing month; four months on it stays.
+    r.NM_PACIENTE = QStringLiteral("ANA");
+    QVERIFY(domain::AlterarAtendimento(c, r, QStringLiteral("202404"), QStringLiteral("S")));
+    QCOMPARE(valor("DT_MOVIMENTO"), QStringLiteral("202404"));
+    QVERIFY(domain::AlterarAtendimento(c, r, QStringLiteral("202405"), QStringLiteral("S")));
+    QCOMPARE(valor("DT_MOVIMENTO"), QStringLiteral("202404"));
+    QCOMPARE(valor("NM_PACIENTE"), QStringLiteral("ANA"));
+    QCOMPARE(valor("FL_ERRO"), QStringLiteral("S"));
+    c.commit();
+    domain::RegistroAtendimento outro = r;
+    outro.TP_INSTRUMENTO = QStringLiteral("PSI");
+    QVERIFY(!domain::AlterarAtendimento(c, outro, QStringLiteral("202401"), QStringLiteral("N")));
 }
 
 QTEST_GUILESS_MAIN(TstCapture)

@@ -234,4 +234,97 @@ QList<ItemCodigo> ListarClassificacoes(db::Connection &c, const QString &instrum
     return out;
 }
 
+namespace {
+
+QString zeros(const QString &texto, int n)
+{
+    const QString t = texto.trimmed();
+    return t.isEmpty() ? t : CompletarAEsquerda(t, n, QStringLiteral("0"));
+}
+
+// The columns the save writes, with their stored forms.
+QList<db::Param> colunasGravadas(const RegistroAtendimento &r)
+{
+    QString cep;
+    for (QChar ch : r.CO_CEP)
+        if (ch.isDigit())
+            cep += ch;
+    return {{QStringLiteral("NM_PACIENTE"), r.NM_PACIENTE.trimmed()},
+            {QStringLiteral("NO_PRONTUARIO"), r.NO_PRONTUARIO.trimmed()},
+            {QStringLiteral("SG_SEXO"), r.SG_SEXO},
+            {QStringLiteral("DT_NASC"), r.DT_NASC.trimmed()},
+            {QStringLiteral("DT_FIM"), r.DT_FIM.trimmed()},
+            {QStringLiteral("CO_MUNICIPIO"), r.CO_MUNICIPIO.trimmed().left(6)},
+            {QStringLiteral("CO_NACIONALIDADE"), zeros(r.CO_NACIONALIDADE, 3)},
+            {QStringLiteral("CO_RACA_COR"), zeros(r.CO_RACA_COR, 2)},
+            {QStringLiteral("CO_ETNIA"), r.CO_ETNIA.left(4)},
+            {QStringLiteral("NM_MAE"), r.NM_MAE},
+            {QStringLiteral("NM_RESPONSAVEL"), r.NM_RESPONSAVEL},
+            {QStringLiteral("DS_LOGRADOURO"), r.DS_LOGRADOURO},
+            {QStringLiteral("NO_LOGRADOURO"), r.NO_LOGRADOURO},
+            {QStringLiteral("DS_COMPLEMENTO"), r.DS_COMPLEMENTO},
+            {QStringLiteral("DS_BAIRRO"), r.DS_BAIRRO},
+            {QStringLiteral("DS_EMAIL"), r.DS_EMAIL},
+            {QStringLiteral("CO_CDN_IT_LOGRADOURO"), r.CO_CDN_IT_LOGRADOURO},
+            {QStringLiteral("FL_SITUACAO_RUA"), r.FL_SITUACAO_RUA},
+            {QStringLiteral("CO_CID_PRINCIPAL"), r.CO_CID_PRINCIPAL},
+            {QStringLiteral("CO_CID_CAUSAS"), r.CO_CID_CAUSAS},
+            {QStringLiteral("FL_COB_EST_SAUDE_FAMILIA"), r.FL_COB_EST_SAUDE_FAMILIA},
+            {QStringLiteral("CO_CEP"), cep},
+            {QStringLiteral("NO_TEL_CEL"), r.NO_TEL_CEL.trimmed()},
+            {QStringLiteral("NO_TEL_RES"), r.NO_TEL_RES.trimmed()},
+            {QStringLiteral("CO_ORIGEM_PACIENTE"), zeros(r.CO_ORIGEM_PACIENTE, 2)},
+            {QStringLiteral("CO_DESTINO_PACIENTE"), r.CO_DESTINO_PACIENTE},
+            {QStringLiteral("CO_MOTIVO_SAIDA_PERMANENCIA"), zeros(r.CO_MOTIVO_SAIDA_PERMANENCIA, 2)},
+            {QStringLiteral("CO_CARACT_ATENDIMENTO"), QStringLiteral("01")},
+            {QStringLiteral("CO_QUEX_ESF"), zeros(r.CO_QUEX_ESF, 7)},
+            {QStringLiteral("FL_USUARIO_DROGA"), r.FL_USUARIO_DROGA},
+            {QStringLiteral("NO_AUTORIZACAO"), r.NO_AUTORIZACAO}};
+}
+
+}  // namespace
+
+void IncluirAtendimento(db::Connection &c, const RegistroAtendimento &r, const QString &competenciaMovimento,
+                        const QDate &hoje)
+{
+    const ChaveAtendimento k = r.chave();
+    QList<db::Param> params = colunasGravadas(r);
+    params << db::Param(QStringLiteral("NU_ATENDIMENTO"), k.numero)
+           << db::Param(QStringLiteral("DT_COMPETENCIA"), k.competencia)
+           << db::Param(QStringLiteral("CO_QUEX_EXECUTANTE"), k.estabelecimento)
+           << db::Param(QStringLiteral("CO_CNS_PACIENTE"), k.cns) << db::Param(QStringLiteral("CO_CPF_PACIENTE"), k.cpf)
+           << db::Param(QStringLiteral("DT_INICIO"), k.inicio)
+           << db::Param(QStringLiteral("TP_INSTRUMENTO"), k.instrumento)
+           << db::Param(QStringLiteral("DT_MOVIMENTO"), competenciaMovimento.trimmed())
+           << db::Param(QStringLiteral("DT_REGISTRO"), hoje.toString(QStringLiteral("yyyyMMdd")))
+           << db::Param(QStringLiteral("FL_ERRO"), QStringLiteral("N"));
+    QStringList colunas, marcadores;
+    for (const db::Param &p : params) {
+        colunas << p.name;
+        marcadores << u':' + p.name;
+    }
+    db::Statement s(c, QStringLiteral("INSERT INTO S_QOX_AD (%1) VALUES (%2)")
+                           .arg(colunas.join(QStringLiteral(", ")), marcadores.join(QStringLiteral(", "))));
+    s.bind(params).execute();
+}
+
+bool AlterarAtendimento(db::Connection &c, const RegistroAtendimento &r, const QString &competenciaMovimento,
+                        const QString &marca)
+{
+    QList<db::Param> params = colunasGravadas(r);
+    params << db::Param(QStringLiteral("FL_ERRO"), marca);
+    // A record long past the processing month stays where it was delivered.
+    const QString inicioJanela = SomarMesesCompetencia(competenciaMovimento.trimmed(), -3);
+    if (!(r.DT_COMPETENCIA.trimmed() < inicioJanela))
+        params << db::Param(QStringLiteral("DT_MOVIMENTO"), competenciaMovimento.trimmed());
+    QStringList campos;
+    for (const db::Param &p : params)
+        campos << p.name + QStringLiteral(" = :") + p.name;
+    db::Statement s(c, QStringLiteral("UPDATE S_QOX_AD SET ") + campos.join(QStringLiteral(", "))
+                           + QStringLiteral(" WHERE ")
+                           + CondicaoChave(r.chave(), TabelaAtendimento::Cabecalho, params));
+    s.bind(params).execute();
+    return s.affectedRows() > 0;
+}
+
 }  // namespace domain

@@ -4,6 +4,7 @@
 #include "core/domain/CareRecordKey.h"
 #include "core/domain/CareRecordStore.h"
 
+#include <QDate>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -72,6 +73,21 @@ void IncluirAcao(db::Connection &c, const ChaveAtendimento &chave, const AcaoGra
 // team columns and the CID alone.
 bool AlterarAcao(db::Connection &c, const ChaveAtendimento &chave, const QString &linha, const AcaoGravada &a);
 bool ExcluirAcao(db::Connection &c, const ChaveAtendimento &chave, const QString &linha);
+
+// --- The header --------------------------------------------------------------
+// In the caller's transaction, without committing. The fields are written in
+// their stored forms: names and phones trimmed, nationality, race, origin, exit
+// reason and family-health establishment zero-padded (when given), the CEP as
+// digits, the municipality's first 6 characters, CO_CARACT_ATENDIMENTO "01".
+
+// A new record: DT_MOVIMENTO the processing month, DT_REGISTRO `hoje`, FL_ERRO "N".
+void IncluirAtendimento(db::Connection &c, const RegistroAtendimento &r, const QString &competenciaMovimento,
+                        const QDate &hoje);
+// A stored record: DT_MOVIMENTO the processing month, except that a record of
+// a work month more than three months before it keeps its own; FL_ERRO
+// `marca`. False when the record is not there.
+bool AlterarAtendimento(db::Connection &c, const RegistroAtendimento &r, const QString &competenciaMovimento,
+                        const QString &marca);
 
 // --- Services and classifications of an action --------------------------------
 

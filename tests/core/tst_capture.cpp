@@ -1,5 +1,6 @@
 // The entry rules the capture windows apply before they write.
 #include "core/capture/EntryRules.h"
+#include "core/capture/Visit.h"
 #include "core/db/Statement.h"
 #include "core/domain/CareRecordEntry.h"
 #include "support/CareRecords.h"
@@ -41,6 +42,9 @@ private slots:
     void colunasDaEquipe();
     void servicosEClassificacoes();
     void cabecalhoGravado();
+    void visitaDesistida();
+    void gravarUmaVisita();
+    void falhasNaVisita();
 };
 
 void TstCapture::inclusao_data()
@@ -269,6 +273,129 @@ void TstCapture::cabecalhoGravado()
     domain::RegistroAtendimento outro = r;
     outro.TP_INSTRUMENTO = QStringLiteral("PSI");
     QVERIFY(!domain::AlterarAtendimento(c, outro, QStringLiteral("202401"), QStringLiteral("N")));
+}
+
+namespace {
+
+domain::RegistroAtendimento registroCpf(const char *numero)
+{
+    domain::RegistroAtendimento r;
+    r.NU_ATENDIMENTO = QString::fromLatin1(numero);
+    r.DT_COMPETENCIA = QStringLiteral("202401");
+    r.CO_QUEX_EXECUTANTE = QStringLiteral("1234567");
+    r.CO_CNS_PACIENTE = domain::kCnsZerado;
+    r.CO_CPF_PACIENTE = QStringLiteral("52998224725");
+    r.DT_INICIO = QStringLiteral("20240105");
+    r.TP_INSTRUMENTO = QStringLiteral("AD");
+    r.NM_PACIENTE = QStringLiteral("ANA");
+    r.SG_SEXO = QStringLiteral("F");
+    r.DT_NASC = QStringLiteral("19800101");
+    return r;
+}
+
+int contar(db::Connection &c, const QString &sql)
+{
+    const db::Value v = c.scalar(sql);
+    return std::holds_alternative<qint64>(v) ? int(std::get<qint64>(v)) : -1;
+}
+
+void falharEm(db::Connection &c, const char *tabela, const char *evento)
+{
+    c.execute(QStringLiteral("CREATE EXCEPTION E_TESTE_%1 'falha de teste'").arg(QLatin1String(evento)));
+    c.commit();
+    c.execute(QStringLiteral("CREATE TRIGGER T_TESTE_%2 FOR %1 BEFORE %2 AS BEGIN EXCEPTION E_TESTE_%2; END")
+                  .arg(QLatin1String(tabela), QLatin1String(evento)));
+    c.commit();
+}
+
+}  // namespace
+
+// Leaving without Gravar leaves nothing behind.
+void TstCapture::visitaDesistida()
+{
+    TestHome home;
+    db::Connection &c = home.db();
+    const domain::RegistroAtendimento r = registroCpf("1");
+    {
+        capture::VisitaAtendimento visita(c, home.notifier, "202401");
+        QVERIFY(!visita.pendente());
+        QVERIFY(visita.IncluirAcao(r.chave(), gravada("0301050074", "20240110", "1")).concluido());
+        QVERIFY(visita.pendente());
+        QCOMPARE(domain::CarregarAcoes(c, r.chave()).size(), 1);
+    }            // the window closed without saving
+    c.commit();  // whatever commits next must not carry the visit
+    QCOMPARE(domain::CarregarAcoes(c, r.chave()).size(), 0);
+}
+
+// Header, registry (found by the CPF), the check and the actions: one commit.
+void TstCapture::gravarUmaVisita()
+{
+    TestHome home;
+    db::Connection &c = home.db();
+    domain::RegistroAtendimento r = registroCpf("2");
+    capture::VisitaAtendimento visita(c, home.notifier, "202401");
+    QVERIFY(visita.IncluirAcao(r.chave(), gravada("0301050074", "20240110", "1")).concluido());
+    capture::ResultadoGravacao g = visita.Gravar(r, true, QStringLiteral("N"), QDate(2024, 1, 20));
+    QVERIFY2(g.concluido(), qPrintable(g.mensagem));
+    QCOMPARE(g.mensagem, QStringLiteral("ATENDIMENTO GRAVADO COM SUCESSO!"));
+    QVERIFY(g.consistenciaExecutada && g.avisos.isEmpty());
+    QVERIFY(!visita.pendente() && !c.inTransaction());
+    QCOMPARE(contar(c, "SELECT COUNT(*) FROM S_QOX_AD WHERE NU_ATENDIMENTO = '2' AND FL_ERRO = '" + g.marca + "'"), 1);
+    QCOMPARE(contar(c, "SELECT COUNT(*) FROM CADCNS WHERE CPF = '52998224725'"), 1);
+    QCOMPARE(domain::CarregarAcoes(c, r.chave()).size(), 1);
+
+    // Saved again with a blank name: still one registry row (found by the CPF, not the name).
+    r.NM_PACIENTE.clear();
+    g = visita.Gravar(r, false, g.marca, QDate(2024, 1, 21));
+    QVERIFY2(g.concluido(), qPrintable(g.mensagem));
+    QCOMPARE(contar(c, "SELECT COUNT(*) FROM CADCNS WHERE CPF = '52998224725'"), 1);
+
+    // Deleted inside a visit, then committed.
+    QVERIFY(visita.Excluir(r.chave()).concluido());
+    QVERIFY(!visita.pendente());
+    QCOMPARE(contar(c, "SELECT COUNT(*) FROM S_QOX_AD WHERE NU_ATENDIMENTO = '2'"), 0);
+    QCOMPARE(contar(c, "SELECT COUNT(*) FROM S_QOX_AD_ACOES WHERE NU_ATENDIMENTO = '2'"), 0);
+}
+
+// A failed write undoes only itself; a failed header commits nothing and
+// keeps the visit; a check that cannot run still saves, marked "S".
+void TstCapture::falhasNaVisita()
+{
+    TestHome home;
+    db::Connection &c = home.db();
+    const domain::RegistroAtendimento r = registroCpf("3");
+    falharEm(c, "S_QOX_AD_ACOES", "UPDATE");
+    {
+        capture::VisitaAtendimento visita(c, home.notifier, "202401");
+        QVERIFY(visita.IncluirAcao(r.chave(), gravada("0301050074", "20240110", "1")).concluido());
+        const QString linha = domain::CarregarAcoes(c, r.chave()).value(0).linha;
+        const base::Resultado alterada = visita.AlterarAcao(r.chave(), linha, gravada("0301050074", "20240111", "2"));
+        QVERIFY(alterada.falhou());
+        QVERIFY2(alterada.mensagem.startsWith(QStringLiteral("Erro ao atualizar ação \r")),
+                 qPrintable(alterada.mensagem));
+        // The earlier action is still there, and reaches the save.
+        const capture::ResultadoGravacao g = visita.Gravar(r, true, QStringLiteral("N"), QDate(2024, 1, 20));
+        QVERIFY2(g.concluido(), qPrintable(g.mensagem));
+        QCOMPARE(domain::CarregarAcoes(c, r.chave()).size(), 1);
+        QCOMPARE(domain::CarregarAcoes(c, r.chave()).value(0).acao.DT_REALIZACAO, QStringLiteral("20240110"));
+        if (!g.consistenciaExecutada) {  // the check marks actions, which the trigger refuses
+            QCOMPARE(g.marca, QStringLiteral("S"));
+            QVERIFY(g.avisos.join(u' ').contains(QStringLiteral("CONSISTÊNCIA NÃO FOI EXECUTADA")));
+        }
+    }
+
+    falharEm(c, "S_QOX_AD", "INSERT");
+    const domain::RegistroAtendimento outro = registroCpf("4");
+    capture::VisitaAtendimento visita(c, home.notifier, "202401");
+    QVERIFY(visita.IncluirAcao(outro.chave(), gravada("0101010010", "20240110", "1")).concluido());
+    const capture::ResultadoGravacao g = visita.Gravar(outro, true, QStringLiteral("N"), QDate(2024, 1, 20));
+    QVERIFY(g.falhou());
+    QVERIFY2(g.mensagem.startsWith(QStringLiteral("ERRO AO GRAVAR ATENDIMENTO!\r\n")), qPrintable(g.mensagem));
+    QVERIFY(visita.pendente());  // the action typed so far is kept for another try
+    QCOMPARE(domain::CarregarAcoes(c, outro.chave()).size(), 1);
+    visita.Desistir();
+    QCOMPARE(domain::CarregarAcoes(c, outro.chave()).size(), 0);
+    QCOMPARE(contar(c, "SELECT COUNT(*) FROM S_QOX_AD WHERE NU_ATENDIMENTO = '4'"), 0);
 }
 
 QTEST_GUILESS_MAIN(TstCapture)

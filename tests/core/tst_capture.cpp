@@ -160,6 +160,14 @@ void TstCapture::acoesPelaLinha()
     QCOMPARE(linhas.size(), 2);
     QCOMPARE(linhas[0].acao.NO_QUANTIDADE.trimmed() + linhas[1].acao.NO_QUANTIDADE.trimmed(), QStringLiteral("13"));
 
+    // The stored twins make the same action a duplicate; under the other
+    // instrument the record has no actions.
+    const capture::AcaoDigitada mesma{"0301050074", "20240110", "1", "700000000000001", "225125"};
+    QCOMPARE(capture::VerificarInclusaoAcao(c, chave, mesma), capture::AcaoDuplicada);
+    domain::ChaveAtendimento outroInstrumento = chave;
+    outroInstrumento.instrumento = QStringLiteral("PSI");
+    QCOMPARE(capture::VerificarInclusaoAcao(c, outroInstrumento, mesma), capture::InclusaoPermitida);
+
     const QString apagada = linhas[0].linha;
     QVERIFY(domain::ExcluirAcao(c, chave, apagada));
     c.commit();

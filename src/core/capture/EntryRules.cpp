@@ -1,5 +1,7 @@
 #include "core/capture/EntryRules.h"
 
+#include "core/domain/CareRecordEntry.h"
+#include "core/domain/ReferenceChecks.h"
 #include "core/domain/ValueRules.h"
 
 namespace capture {
@@ -50,6 +52,16 @@ InclusaoAcao DecidirInclusaoAcao(const QList<domain::AcaoGravada> &gravadas, con
     if ((nova_ > 0 && !positivaVista) || (nova_ == 0 && positivaVista))
         resultado = RegraQuantidadeZero;
     return resultado;
+}
+
+InclusaoAcao VerificarInclusaoAcao(db::Connection &c, const domain::ChaveAtendimento &chave, const AcaoDigitada &nova)
+{
+    QList<domain::AcaoGravada> gravadas;
+    for (const domain::LinhaAcao &l : domain::CarregarAcoes(c, chave))
+        gravadas << l.acao;
+    return DecidirInclusaoAcao(gravadas, nova, [&](const QString &procedimento) {
+        return domain::ObterQuantidadeMaximaProcedimento(c, procedimento, chave.competencia);
+    });
 }
 
 QString MontarUsuarioDroga(bool alcool, bool crack, bool outras)

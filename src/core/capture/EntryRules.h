@@ -32,6 +32,10 @@ enum InclusaoAcao {
 InclusaoAcao DecidirInclusaoAcao(const QList<domain::AcaoGravada> &gravadas, const AcaoDigitada &nova,
                                  const std::function<int(const QString &procedimento)> &quantidadeMaxima);
 
+// The same over the record's stored actions (full key with the instrument),
+// with the maxima of the record's work month. Throws db::DbError.
+InclusaoAcao VerificarInclusaoAcao(db::Connection &c, const domain::ChaveAtendimento &chave, const AcaoDigitada &nova);
+
 // FL_USUARIO_DROGA: "N" when no box is ticked, else "S" and the letters of the
 // ticked ones in this order: "A" alcohol, "C" crack, "O" other drugs.
 QString MontarUsuarioDroga(bool alcool, bool crack, bool outras);

@@ -54,8 +54,9 @@ base::Resultado VisitaAtendimento::AlterarAcao(const domain::ChaveAtendimento &c
 base::Resultado VisitaAtendimento::ExcluirAcao(const domain::ChaveAtendimento &chave, const QString &linha)
 {
     return naVisita(QStringLiteral("Erro ao excluir ação \r"), [&] {
-        return domain::ExcluirAcao(m_c, chave, linha) ? base::Resultado::Concluido(QStringLiteral("Registro excluído com sucesso !!!"))
-                                                       : base::Resultado::Recusado(kLinhaSumiu);
+        return domain::ExcluirAcao(m_c, chave, linha)
+                   ? base::Resultado::Concluido(QStringLiteral("Registro excluído com sucesso !!!"))
+                   : base::Resultado::Recusado(kLinhaSumiu);
     });
 }
 
@@ -90,15 +91,15 @@ ResultadoGravacao VisitaAtendimento::Gravar(const domain::RegistroAtendimento &r
         existe = porCpf ? domain::PacienteExistePorCpf(m_c, chave.cpf) : domain::PacienteExistePorCns(m_c, chave.cns);
     } catch (const db::DbError &) {
     }
-    const base::Resultado cadastro =
-        naVisita(existe ? QStringLiteral("ERRO AO ATUALIZAR PACIENTE!\r\n") : QStringLiteral("ERRO AO INCLUIR PACIENTE!\r\n"),
-                 [&] {
-                     if (existe)
-                         domain::AtualizarPacienteCadcns(m_c, registro);
-                     else
-                         domain::IncluirPacienteCadcns(m_c, registro);
-                     return base::Resultado::Concluido();
-                 });
+    const base::Resultado cadastro = naVisita(existe ? QStringLiteral("ERRO AO ATUALIZAR PACIENTE!\r\n")
+                                                     : QStringLiteral("ERRO AO INCLUIR PACIENTE!\r\n"),
+                                              [&] {
+                                                  if (existe)
+                                                      domain::AtualizarPacienteCadcns(m_c, registro);
+                                                  else
+                                                      domain::IncluirPacienteCadcns(m_c, registro);
+                                                  return base::Resultado::Concluido();
+                                              });
     if (!cadastro.concluido())
         out.avisos << cadastro.mensagem;
 

@@ -27,6 +27,41 @@ AcaoGravada gravada(const char *proc, const char *data, const char *qtd, const c
 
 }  // namespace
 
+namespace {
+
+domain::RegistroAtendimento registroCpf(const char *numero)
+{
+    domain::RegistroAtendimento r;
+    r.NU_ATENDIMENTO = QString::fromLatin1(numero);
+    r.DT_COMPETENCIA = QStringLiteral("202401");
+    r.CO_QUEX_EXECUTANTE = QStringLiteral("1234567");
+    r.CO_CNS_PACIENTE = domain::kCnsZerado;
+    r.CO_CPF_PACIENTE = QStringLiteral("52998224725");
+    r.DT_INICIO = QStringLiteral("20240105");
+    r.TP_INSTRUMENTO = QStringLiteral("AD");
+    r.NM_PACIENTE = QStringLiteral("ANA");
+    r.SG_SEXO = QStringLiteral("F");
+    r.DT_NASC = QStringLiteral("19800101");
+    return r;
+}
+
+int contar(db::Connection &c, const QString &sql)
+{
+    const db::Value v = c.scalar(sql);
+    return std::holds_alternative<qint64>(v) ? int(std::get<qint64>(v)) : -1;
+}
+
+void falharEm(db::Connection &c, const char *tabela, const char *evento)
+{
+    c.execute(QStringLiteral("CREATE EXCEPTION E_TESTE_%1 'falha de teste'").arg(QLatin1String(evento)));
+    c.commit();
+    c.execute(QStringLiteral("CREATE TRIGGER T_TESTE_%2 FOR %1 BEFORE %2 AS BEGIN EXCEPTION E_TESTE_%2; END")
+                  .arg(QLatin1String(tabela), QLatin1String(evento)));
+    c.commit();
+}
+
+}  // namespace
+
 Q_DECLARE_METATYPE(QList<AcaoGravada>)
 
 class TstCapture : public QObject {
@@ -235,14 +270,7 @@ void TstCapture::cabecalhoGravado()
 {
     TestHome home;
     db::Connection &c = home.db();
-    domain::RegistroAtendimento r;
-    r.NU_ATENDIMENTO = QStringLiteral("12");
-    r.DT_COMPETENCIA = QStringLiteral("202401");
-    r.CO_QUEX_EXECUTANTE = QStringLiteral("1234567");
-    r.CO_CNS_PACIENTE = domain::kCnsZerado;
-    r.CO_CPF_PACIENTE = QStringLiteral("52998224725");
-    r.DT_INICIO = QStringLiteral("20240105");
-    r.TP_INSTRUMENTO = QStringLiteral("AD");
+    domain::RegistroAtendimento r = registroCpf("12");
     r.NM_PACIENTE = QStringLiteral("  ANA MARIA ");
     r.CO_NACIONALIDADE = QStringLiteral("10");
     r.CO_CEP = QStringLiteral("01001-000");
@@ -282,41 +310,6 @@ void TstCapture::cabecalhoGravado()
     outro.TP_INSTRUMENTO = QStringLiteral("PSI");
     QVERIFY(!domain::AlterarAtendimento(c, outro, QStringLiteral("202401"), QStringLiteral("N")));
 }
-
-namespace {
-
-domain::RegistroAtendimento registroCpf(const char *numero)
-{
-    domain::RegistroAtendimento r;
-    r.NU_ATENDIMENTO = QString::fromLatin1(numero);
-    r.DT_COMPETENCIA = QStringLiteral("202401");
-    r.CO_QUEX_EXECUTANTE = QStringLiteral("1234567");
-    r.CO_CNS_PACIENTE = domain::kCnsZerado;
-    r.CO_CPF_PACIENTE = QStringLiteral("52998224725");
-    r.DT_INICIO = QStringLiteral("20240105");
-    r.TP_INSTRUMENTO = QStringLiteral("AD");
-    r.NM_PACIENTE = QStringLiteral("ANA");
-    r.SG_SEXO = QStringLiteral("F");
-    r.DT_NASC = QStringLiteral("19800101");
-    return r;
-}
-
-int contar(db::Connection &c, const QString &sql)
-{
-    const db::Value v = c.scalar(sql);
-    return std::holds_alternative<qint64>(v) ? int(std::get<qint64>(v)) : -1;
-}
-
-void falharEm(db::Connection &c, const char *tabela, const char *evento)
-{
-    c.execute(QStringLiteral("CREATE EXCEPTION E_TESTE_%1 'falha de teste'").arg(QLatin1String(evento)));
-    c.commit();
-    c.execute(QStringLiteral("CREATE TRIGGER T_TESTE_%2 FOR %1 BEFORE %2 AS BEGIN EXCEPTION E_TESTE_%2; END")
-                  .arg(QLatin1String(tabela), QLatin1String(evento)));
-    c.commit();
-}
-
-}  // namespace
 
 // Leaving without Gravar leaves nothing behind.
 void TstCapture::visitaDesistida()

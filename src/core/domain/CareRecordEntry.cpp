@@ -65,6 +65,20 @@ const QString kPelaLinha =
 
 bool psi(const ChaveAtendimento &chave) { return chave.instrumento == QLatin1String("PSI"); }
 
+// The values an action's insertion and alteration both write.
+QList<db::Param> valoresDaAcao(const AcaoGravada &a)
+{
+    return {{QStringLiteral("vACAO"), a.CO_ACAO},
+            {QStringLiteral("vDATA"), a.DT_REALIZACAO.trimmed()},
+            {QStringLiteral("vQTD"), a.NO_QUANTIDADE},
+            {QStringLiteral("vSERV"), a.CO_SERVICO},
+            {QStringLiteral("vCLASS"), a.CO_CLASSIFICACAO},
+            {QStringLiteral("vCNSMED"), a.CO_CNS_MEDICO},
+            {QStringLiteral("vCBO"), a.CO_CBO},
+            {QStringLiteral("vAUT"), a.CO_AUTORIZACAO},
+            {QStringLiteral("vERRO"), a.FL_ERRO}};
+}
+
 bool handleValido(const QString &linha)
 {
     static const QRegularExpression forma(QStringLiteral("^[0-9A-Fa-f]{8}(-[0-9A-Fa-f]{4}){3}-[0-9A-Fa-f]{12}$"));
@@ -106,48 +120,33 @@ EquipeDaAcao ColunasEquipe(const QString &competencia, const QString &area, cons
 void IncluirAcao(db::Connection &c, const ChaveAtendimento &chave, const AcaoGravada &a)
 {
     const bool porCpf = chave.cpf != kCpfZerado;
-    c.execute(QStringLiteral("INSERT INTO S_QOX_AD_ACOES (NU_ATENDIMENTO, DT_COMPETENCIA, CO_QUEX_EXECUTANTE, "
-                             "CO_CNS_PACIENTE, CO_CPF_PACIENTE, DT_INICIO, TP_INSTRUMENTO, CO_EQUIPE, CO_INE, CO_ACAO, "
-                             "CO_CID_PRINCIPAL, DT_REALIZACAO, NO_QUANTIDADE, CO_SERVICO, CO_CLASSIFICACAO, "
-                             "CO_CNS_MEDICO, CO_CBO, FL_ERRO, FL_LOCAL_REALIZACAO, CO_AUTORIZACAO) VALUES "
-                             "(:vNU, :vCMP, :vQUEX, :vCNS, :vCPF, :vINICIO, :vINSTR, :vEQUIPE, :vINE, :vACAO, :vCID, "
-                             ":vDATA, :vQTD, :vSERV, :vCLASS, :vCNSMED, :vCBO, :vERRO, :vLOCAL, :vAUT)"),
-              {{QStringLiteral("vNU"), chave.numero},
-               {QStringLiteral("vCMP"), chave.competencia},
-               {QStringLiteral("vQUEX"), chave.estabelecimento},
-               {QStringLiteral("vCNS"), porCpf ? kCnsZerado : chave.cns},
-               {QStringLiteral("vCPF"), porCpf ? chave.cpf : kCpfZerado},
-               {QStringLiteral("vINICIO"), chave.inicio},
-               {QStringLiteral("vINSTR"), chave.instrumento},
-               {QStringLiteral("vEQUIPE"), a.CO_EQUIPE},
-               {QStringLiteral("vINE"), a.CO_INE},
-               {QStringLiteral("vACAO"), a.CO_ACAO},
-               {QStringLiteral("vCID"), psi(chave) ? QString() : a.CO_CID_PRINCIPAL},
-               {QStringLiteral("vDATA"), a.DT_REALIZACAO.trimmed()},
-               {QStringLiteral("vQTD"), a.NO_QUANTIDADE},
-               {QStringLiteral("vSERV"), a.CO_SERVICO},
-               {QStringLiteral("vCLASS"), a.CO_CLASSIFICACAO},
-               {QStringLiteral("vCNSMED"), a.CO_CNS_MEDICO},
-               {QStringLiteral("vCBO"), a.CO_CBO},
-               {QStringLiteral("vERRO"), a.FL_ERRO},
-               {QStringLiteral("vLOCAL"), a.FL_LOCAL_REALIZACAO},
-               {QStringLiteral("vAUT"), a.CO_AUTORIZACAO}});
+    QList<db::Param> params = valoresDaAcao(a);
+    params << db::Param(QStringLiteral("vNU"), chave.numero) << db::Param(QStringLiteral("vCMP"), chave.competencia)
+           << db::Param(QStringLiteral("vQUEX"), chave.estabelecimento)
+           << db::Param(QStringLiteral("vCNS"), porCpf ? kCnsZerado : chave.cns)
+           << db::Param(QStringLiteral("vCPF"), porCpf ? chave.cpf : kCpfZerado)
+           << db::Param(QStringLiteral("vINICIO"), chave.inicio)
+           << db::Param(QStringLiteral("vINSTR"), chave.instrumento)
+           << db::Param(QStringLiteral("vEQUIPE"), a.CO_EQUIPE) << db::Param(QStringLiteral("vINE"), a.CO_INE)
+           << db::Param(QStringLiteral("vCID"), psi(chave) ? QString() : a.CO_CID_PRINCIPAL)
+           << db::Param(QStringLiteral("vLOCAL"), a.FL_LOCAL_REALIZACAO);
+    db::Statement s(c,
+                    QStringLiteral("INSERT INTO S_QOX_AD_ACOES (NU_ATENDIMENTO, DT_COMPETENCIA, CO_QUEX_EXECUTANTE, "
+                                   "CO_CNS_PACIENTE, CO_CPF_PACIENTE, DT_INICIO, TP_INSTRUMENTO, CO_EQUIPE, CO_INE, "
+                                   "CO_ACAO, CO_CID_PRINCIPAL, DT_REALIZACAO, NO_QUANTIDADE, CO_SERVICO, "
+                                   "CO_CLASSIFICACAO, CO_CNS_MEDICO, CO_CBO, FL_ERRO, FL_LOCAL_REALIZACAO, "
+                                   "CO_AUTORIZACAO) VALUES (:vNU, :vCMP, :vQUEX, :vCNS, :vCPF, :vINICIO, :vINSTR, "
+                                   ":vEQUIPE, :vINE, :vACAO, :vCID, :vDATA, :vQTD, :vSERV, :vCLASS, :vCNSMED, :vCBO, "
+                                   ":vERRO, :vLOCAL, :vAUT)"));
+    s.bind(params).execute();
 }
 
 bool AlterarAcao(db::Connection &c, const ChaveAtendimento &chave, const QString &linha, const AcaoGravada &a)
 {
     if (!handleValido(linha))
         return false;
-    QList<db::Param> params{{QStringLiteral("vLINHA"), linha},
-                            {QStringLiteral("vACAO"), a.CO_ACAO},
-                            {QStringLiteral("vDATA"), a.DT_REALIZACAO.trimmed()},
-                            {QStringLiteral("vQTD"), a.NO_QUANTIDADE},
-                            {QStringLiteral("vSERV"), a.CO_SERVICO},
-                            {QStringLiteral("vCLASS"), a.CO_CLASSIFICACAO},
-                            {QStringLiteral("vCNSMED"), a.CO_CNS_MEDICO},
-                            {QStringLiteral("vCBO"), a.CO_CBO},
-                            {QStringLiteral("vAUT"), a.CO_AUTORIZACAO},
-                            {QStringLiteral("vERRO"), a.FL_ERRO}};
+    QList<db::Param> params = valoresDaAcao(a);
+    params << db::Param(QStringLiteral("vLINHA"), linha);
     QString campos = QStringLiteral("CO_ACAO = :vACAO, DT_REALIZACAO = :vDATA, NO_QUANTIDADE = :vQTD, "
                                     "CO_SERVICO = :vSERV, CO_CLASSIFICACAO = :vCLASS, CO_CNS_MEDICO = :vCNSMED, "
                                     "CO_CBO = :vCBO, CO_AUTORIZACAO = :vAUT, FL_ERRO = :vERRO");

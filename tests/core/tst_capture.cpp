@@ -80,6 +80,7 @@ private slots:
     void visitaDesistida();
     void gravarUmaVisita();
     void falhasNaVisita();
+    void validarAcao();
 };
 
 void TstCapture::inclusao_data()
@@ -397,6 +398,30 @@ void TstCapture::falhasNaVisita()
     visita.Desistir();
     QCOMPARE(domain::CarregarAcoes(c, outro.chave()).size(), 0);
     QCOMPARE(contar(c, "SELECT COUNT(*) FROM S_QOX_AD WHERE NU_ATENDIMENTO = '4'"), 0);
+}
+
+// The typed action's rules are the check's: an action the check would mark
+// is not consistent here, and a record outside the window is not checked.
+void TstCapture::validarAcao()
+{
+    TestHome home;
+    db::Connection &c = home.db();
+    consistency::ClsConsistencia engine(c, home.notifier, "202401");
+    domain::RegistroAtendimento r = registroCpf("5");
+    domain::RegistroAcao a;
+    a.CO_ACAO = QStringLiteral("0301050074");  // not in this (empty) kit
+    a.DT_REALIZACAO = QStringLiteral("20240110");
+    a.NO_QUANTIDADE = QStringLiteral("1");
+    a.CO_CNS_MEDICO = QStringLiteral("123");
+    a.CO_CBO = QStringLiteral("225125");
+    const capture::ResultadoValidacaoAcao v = capture::ValidarAcao(engine, "202401", r, a, {});
+    QVERIFY(!v.consistente);
+    QVERIFY(!v.codigos.isEmpty());
+    QVERIFY(v.classificacaoObrigatoria);
+    QCOMPARE(contar(c, "SELECT COUNT(*) FROM S_ERROS_QOX_AD"), 0);  // writes nothing
+
+    r.DT_COMPETENCIA = QStringLiteral("202309");  // four months before the processing month
+    QVERIFY(capture::ValidarAcao(engine, "202401", r, a, {}).consistente);
 }
 
 QTEST_GUILESS_MAIN(TstCapture)

@@ -1,5 +1,6 @@
 #include "core/capture/Visit.h"
 
+#include "core/capture/EntryRules.h"
 #include "core/db/Error.h"
 
 namespace capture {
@@ -8,6 +9,29 @@ namespace {
 const QString kLinhaSumiu = QStringLiteral("A AÇÃO NÃO FOI ENCONTRADA; A LISTA DE AÇÕES FOI RELIDA.");
 
 }  // namespace
+
+ResultadoValidacaoAcao ValidarAcao(consistency::ClsConsistencia &engine, const QString &competenciaMovimento,
+                                   const domain::RegistroAtendimento &registro, const domain::RegistroAcao &acao,
+                                   const QList<domain::RegistroAcao> &outras)
+{
+    ResultadoValidacaoAcao out;
+    if (ForaDaJanela(registro.DT_COMPETENCIA, competenciaMovimento))
+        return out;
+    QList<domain::RegistroAcao> todas = outras;
+    todas << acao;
+    for (const consistency::ClsConsistencia::FalhaAcao &f : engine.RegrasDaAcao(registro, acao, todas))
+        out.codigos << f.codigo;
+    // The typed professional CNS is checked as a number of its own too.
+    if (const int cns = engine.Autorizacao.ValidarCnsProfissional(acao.CO_CNS_MEDICO);
+        cns != 0 && !out.codigos.contains(cns))
+        out.codigos << cns;
+    out.consistente = out.codigos.isEmpty();
+    const int servico = engine.Procedimento.ValidarServicoClassificacao(
+        engine.referencias(), registro.TP_INSTRUMENTO.trimmed(), registro.chave().competencia, acao.CO_ACAO,
+        acao.CO_SERVICO, acao.CO_CLASSIFICACAO);
+    out.classificacaoObrigatoria = servico != 0;
+    return out;
+}
 
 VisitaAtendimento::VisitaAtendimento(db::Connection &c, base::Notifier &n, const QString &competenciaMovimento)
     : m_c(c), m_movimento(competenciaMovimento.trimmed()), m_engine(c, n, competenciaMovimento)

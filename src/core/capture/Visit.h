@@ -11,6 +11,20 @@
 
 namespace capture {
 
+// Whether a typed action passes the rules the record's check will apply to
+// it, so the action's mark agrees with the check. Writes nothing. A record
+// of a work month outside the three-month window is not checked (passes).
+// `classificacaoObrigatoria`: the service/classification rule failed, which
+// the window tells with "Classificação é campo obrigatório !!!".
+struct ResultadoValidacaoAcao {
+    bool consistente = true;
+    bool classificacaoObrigatoria = false;
+    QList<int> codigos;  // the failing rules, in order
+};
+ResultadoValidacaoAcao ValidarAcao(consistency::ClsConsistencia &engine, const QString &competenciaMovimento,
+                                   const domain::RegistroAtendimento &registro, const domain::RegistroAcao &acao,
+                                   const QList<domain::RegistroAcao> &outras);
+
 // How a save ended. Done also when the registry could not be written (its
 // failure is in `avisos`) or the check could not run (`consistenciaExecutada`
 // false: the record is saved marked "S"); failed when the header could not be

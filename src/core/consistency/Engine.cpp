@@ -325,77 +325,107 @@ bool ClsConsistencia::consistirCarregado(RegistroAtendimento &r, const QList<Reg
     return FlagExecucao;
 }
 
+// What the rules of a record's actions share, found once per record.
+struct ClsConsistencia::ContextoAcoes {
+    ChaveAtendimento chave;
+    QString instrumento;
+    bool psi = false;
+    ContextoProcedimento procedimento;
+    PeriodoAtendimento periodo;
+
+    explicit ContextoAcoes(const RegistroAtendimento &r)
+        : chave(r.chave()), instrumento(r.TP_INSTRUMENTO.trimmed()), periodo{r.DT_INICIO, r.DT_FIM}
+    {
+        psi = instrumento == QLatin1String("PSI");
+        procedimento.instrumento = instrumento;
+        procedimento.competencia = chave.competencia;
+        procedimento.sexo = r.SG_SEXO;
+        procedimento.idade = LerData(r.DT_NASC.trimmed()).isValid() ? CalcularIdade(r.DT_NASC, r.DT_INICIO) : 0;
+    }
+};
+
 bool ClsConsistencia::consistirAcoes(const RegistroAtendimento &r, const QList<RegistroAcao> &acoes)
 {
     if (acoes.isEmpty()) {
         gravarErro(79, QStringLiteral("???"));
         return false;
     }
-    Referencias &ref = *m_ref;
-    const QString instr = r.TP_INSTRUMENTO.trimmed();
-    const bool psi = instr == QLatin1String("PSI");
-    const QString w = m_chave.competencia;
-    ContextoProcedimento ctx;
-    ctx.instrumento = instr;
-    ctx.competencia = w;
-    ctx.sexo = r.SG_SEXO;
-    ctx.idade = LerData(r.DT_NASC.trimmed()).isValid() ? CalcularIdade(r.DT_NASC, r.DT_INICIO) : 0;
-    const PeriodoAtendimento periodo{r.DT_INICIO, r.DT_FIM};
-
+    const ContextoAcoes contexto(r);
     bool ok = true;
     for (const RegistroAcao &a : acoes) {
         const AcaoCitada citada{a.NO_QUANTIDADE, a.CO_ACAO};
-        auto regra = [&](int codigo, const QString &valor) {
-            if (codigo == 0)
-                return;
+        for (const FalhaAcao &f : regrasDaAcao(contexto, r, a, acoes)) {
             ok = false;
-            gravarErro(codigo, valor, &citada);
-        };
-        const QString &proc = a.CO_ACAO;
-
-        regra(Procedimento.ValidarServicoClassificacao(ref, instr, w, proc, a.CO_SERVICO, a.CO_CLASSIFICACAO),
-              a.CO_SERVICO + u'/' + a.CO_CLASSIFICACAO + u'-' + proc + u'-' + r.DT_COMPETENCIA);
-
-        const int cns = Procedimento.ValidarCnsProfissionalPaciente(a.CO_CNS_MEDICO, r.CO_CNS_PACIENTE);
-        regra(cns, cns == 1 ? r.CO_CNS_PACIENTE : a.CO_CNS_MEDICO);
-
-        ctx.outrasAcoes.clear();
-        if (psi)
-            for (const RegistroAcao &b : acoes)
-                if (b.CO_ACAO != proc)
-                    ctx.outrasAcoes << b.CO_ACAO;
-        regra(Procedimento.ValidarProcedimento(ref, proc, ctx), proc);
-
-        // A quantity that is no number is an invalid quantity.
-        bool numero = SomenteDigitos(a.NO_QUANTIDADE);
-        const qint64 q = numero ? a.NO_QUANTIDADE.toLongLong(&numero) : 0;
-        const QString quantidade =
-            numero ? ConsistirQuantidadeLimite(ref.limite(proc, w), w, periodo,
-                                               int(qMin<qint64>(q, std::numeric_limits<int>::max())))
-                   : QStringLiteral("092");
-        if (quantidade != QLatin1String("0") && quantidade != QLatin1String("121"))
-            regra(92, proc + QStringLiteral(" Dt.Realizacao : ") + diaMesAno(a.DT_REALIZACAO));
-
-        regra(Procedimento.ValidarCbo(ref, a.CO_CBO, proc, w), a.CO_CBO);
-        regra(Autorizacao.ValidarDataRealizacao(a.DT_REALIZACAO, w, r.DT_INICIO, r.DT_FIM), diaMesAno(a.DT_REALIZACAO));
-
-        if (!psi) {
-            if (!a.CO_CID_PRINCIPAL.isEmpty())
-                regra(LaudoGeral.ValidarCidPrincipal(ref, a.CO_CID_PRINCIPAL, w, proc, r.SG_SEXO), a.CO_CID_PRINCIPAL);
-            ConsultaEquipe equipe{m_chave.estabelecimento, a.area, a.sequencia, a.CO_INE, w, w, a.DT_REALIZACAO};
-            const bool porArea = w < QLatin1String("201508");
-            regra(LaudoGeral.ValidarEquipe(ref, equipe), porArea ? a.area + a.sequencia : a.CO_INE);
-        } else {
-            regra(Paciente.ValidarLocalRealizacao(a.FL_LOCAL_REALIZACAO), a.FL_LOCAL_REALIZACAO);
-            const int aut = Procedimento.ValidarAutorizacaoAcao(ref, proc, r.NO_AUTORIZACAO, w, m_chave,
-                                                                &PularAutorizacaoUtilizada);
-            Marcas.normal(Campo::Autorizacao);
-            if (aut != 0)
-                Marcas.erro(Campo::Autorizacao);
-            regra(aut, proc);
+            gravarErro(f.codigo, f.valor, &citada);
         }
     }
     return ok;
+}
+
+QList<ClsConsistencia::FalhaAcao> ClsConsistencia::RegrasDaAcao(const RegistroAtendimento &r, const RegistroAcao &a,
+                                                                const QList<RegistroAcao> &acoes)
+{
+    return regrasDaAcao(ContextoAcoes(r), r, a, acoes);
+}
+
+QList<ClsConsistencia::FalhaAcao> ClsConsistencia::regrasDaAcao(const ContextoAcoes &x, const RegistroAtendimento &r,
+                                                                const RegistroAcao &a, const QList<RegistroAcao> &acoes)
+{
+    Referencias &ref = *m_ref;
+    const ChaveAtendimento &chave = x.chave;
+    const QString &instr = x.instrumento;
+    const bool psi = x.psi;
+    const QString &w = chave.competencia;
+    ContextoProcedimento ctx = x.procedimento;
+    const PeriodoAtendimento &periodo = x.periodo;
+
+    QList<FalhaAcao> falhas;
+    auto regra = [&](int codigo, const QString &valor) {
+        if (codigo != 0)
+            falhas.append({codigo, valor});
+    };
+    const QString &proc = a.CO_ACAO;
+
+    regra(Procedimento.ValidarServicoClassificacao(ref, instr, w, proc, a.CO_SERVICO, a.CO_CLASSIFICACAO),
+          a.CO_SERVICO + u'/' + a.CO_CLASSIFICACAO + u'-' + proc + u'-' + r.DT_COMPETENCIA);
+
+    const int cns = Procedimento.ValidarCnsProfissionalPaciente(a.CO_CNS_MEDICO, r.CO_CNS_PACIENTE);
+    regra(cns, cns == 1 ? r.CO_CNS_PACIENTE : a.CO_CNS_MEDICO);
+
+    if (psi)
+        for (const RegistroAcao &b : acoes)
+            if (b.CO_ACAO != proc)
+                ctx.outrasAcoes << b.CO_ACAO;
+    regra(Procedimento.ValidarProcedimento(ref, proc, ctx), proc);
+
+    // A quantity that is no number is an invalid quantity.
+    bool numero = SomenteDigitos(a.NO_QUANTIDADE);
+    const qint64 q = numero ? a.NO_QUANTIDADE.toLongLong(&numero) : 0;
+    const QString quantidade = numero ? ConsistirQuantidadeLimite(ref.limite(proc, w), w, periodo,
+                                                                  int(qMin<qint64>(q, std::numeric_limits<int>::max())))
+                                      : QStringLiteral("092");
+    if (quantidade != QLatin1String("0") && quantidade != QLatin1String("121"))
+        regra(92, proc + QStringLiteral(" Dt.Realizacao : ") + diaMesAno(a.DT_REALIZACAO));
+
+    regra(Procedimento.ValidarCbo(ref, a.CO_CBO, proc, w), a.CO_CBO);
+    regra(Autorizacao.ValidarDataRealizacao(a.DT_REALIZACAO, w, r.DT_INICIO, r.DT_FIM), diaMesAno(a.DT_REALIZACAO));
+
+    if (!psi) {
+        if (!a.CO_CID_PRINCIPAL.isEmpty())
+            regra(LaudoGeral.ValidarCidPrincipal(ref, a.CO_CID_PRINCIPAL, w, proc, r.SG_SEXO), a.CO_CID_PRINCIPAL);
+        ConsultaEquipe equipe{chave.estabelecimento, a.area, a.sequencia, a.CO_INE, w, w, a.DT_REALIZACAO};
+        const bool porArea = w < QLatin1String("201508");
+        regra(LaudoGeral.ValidarEquipe(ref, equipe), porArea ? a.area + a.sequencia : a.CO_INE);
+    } else {
+        regra(Paciente.ValidarLocalRealizacao(a.FL_LOCAL_REALIZACAO), a.FL_LOCAL_REALIZACAO);
+        const int aut =
+            Procedimento.ValidarAutorizacaoAcao(ref, proc, r.NO_AUTORIZACAO, w, chave, &PularAutorizacaoUtilizada);
+        Marcas.normal(Campo::Autorizacao);
+        if (aut != 0)
+            Marcas.erro(Campo::Autorizacao);
+        regra(aut, proc);
+    }
+    return falhas;
 }
 
 void ClsConsistencia::gravarErro(int codigo, const QString &valor, const AcaoCitada *acao)

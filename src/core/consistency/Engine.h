@@ -80,6 +80,17 @@ public:
     // exit reason. Caller's transaction.
     void CorrigirAtendimento(domain::RegistroAtendimento &registro, const QString &motivoGravado);
 
+    // The rules of one action `a` of the record `r` (`acoes`: all its
+    // actions), in the order the check runs them: each failure as its code
+    // and the value its error row names. Writes nothing; the authorization
+    // rule uses (and may clear) PularAutorizacaoUtilizada and sets its mark.
+    struct FalhaAcao {
+        int codigo = 0;
+        QString valor;
+    };
+    QList<FalhaAcao> RegrasDaAcao(const domain::RegistroAtendimento &r, const domain::RegistroAcao &a,
+                                  const QList<domain::RegistroAcao> &acoes);
+
     // Flags the caller sets to true before a check; the check leaves them.
     bool FlagExecucao = true;
     bool FlagRegistro = true;
@@ -102,6 +113,9 @@ private:
     bool consistirCarregado(domain::RegistroAtendimento &r, const QList<domain::RegistroAcao> &acoes,
                             const domain::LinhaMes *linha = nullptr);
     bool consistirAcoes(const domain::RegistroAtendimento &r, const QList<domain::RegistroAcao> &acoes);
+    struct ContextoAcoes;
+    QList<FalhaAcao> regrasDaAcao(const ContextoAcoes &x, const domain::RegistroAtendimento &r,
+                                  const domain::RegistroAcao &a, const QList<domain::RegistroAcao> &acoes);
     // One error row of the record under check (its key is m_chave).
     void gravarErro(int codigo, const QString &valor, const AcaoCitada *acao = nullptr);
 

@@ -1,5 +1,6 @@
 #include "support/CareRecords.h"
 #include "support/DbfWriter.h"
+#include "support/TestHome.h"
 
 #include "core/app/DataModule.h"
 #include "core/app/Operators.h"
@@ -43,27 +44,16 @@ Run cli(const QStringList &args, const QString &password = QStringLiteral("Q"))
 // Runs SQL on the home's database and commits, as another program would.
 void executarSql(const QString &home, const QStringList &sql)
 {
-    base::RecordingNotifier notifier;
-    app::DmPrincipal dm(home, notifier);
-    dm.DefinirCaminhoBanco(dm.settings().folder);
-    if (!dm.ConectarBanco())
-        qFatal("cannot open the test database: %s", qPrintable(dm.lastError()));
-    for (const QString &s : sql)
-        dm.connection().execute(s);
-    dm.connection().commit();
-    dm.DesconectarBanco();
+    const bool aberto = NoBancoDaPasta(home, [&](db::Connection &c) {
+        for (const QString &s : sql)
+            c.execute(s);
+        c.commit();
+    });
+    if (!aberto)
+        qFatal("cannot open the test database of %s", qPrintable(home));
 }
 
-int contar(const QString &home, const QString &sql)
-{
-    base::RecordingNotifier notifier;
-    app::DmPrincipal dm(home, notifier);
-    dm.DefinirCaminhoBanco(dm.settings().folder);
-    if (!dm.ConectarBanco())
-        qFatal("cannot open the test database: %s", qPrintable(dm.lastError()));
-    const db::Value v = dm.connection().scalar(sql);
-    return std::holds_alternative<qint64>(v) ? int(std::get<qint64>(v)) : -1;
-}
+int contar(const QString &home, const QString &sql) { return ContarNoBancoDaPasta(home, sql); }
 
 int contarColunas(const QString &home)
 {
@@ -358,12 +348,7 @@ void TstCli::showRecord()
 {
     QTemporaryDir dir;
     QCOMPARE(cli({"--home", dir.path(), "init", "--month", "202401"}).code, 0);
-    {
-        base::RecordingNotifier notifier;
-        app::DmPrincipal dm(dir.path(), notifier);
-        dm.DefinirCaminhoBanco(dm.settings().folder);
-        QVERIFY(dm.ConectarBanco());
-        db::Connection &c = dm.connection();
+    QVERIFY(NoBancoDaPasta(dir.path(), [](db::Connection &c) {
         const auto acao = [](const char *proc, const char *data) {
             return Colunas{{"CO_ACAO", proc},    {"DT_REALIZACAO", data}, {"NO_QUANTIDADE", "1"},
                            {"CO_CBO", "225125"}, {"FL_ERRO", "N"},        {"DS_SIS_ORIGEM", "Q"}};
@@ -386,7 +371,7 @@ void TstCli::showRecord()
                                "'20240105', :e, 'ERRO ' || :e, 'AD')"),
                 {{"e", QString::fromLatin1(erro)}});
         c.commit();
-    }
+    }));
     const QStringList chave{"--home", dir.path(), "--user", "QUIRAL",  "show-record", "--instrument",
                             "AD",     "1",        "202401", "1234567", "52998224725", "20240105"};
     Run r = cli(chave);

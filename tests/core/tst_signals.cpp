@@ -1,6 +1,7 @@
 // SIGINT and SIGTERM sent to the programs as a terminal, a shutdown or a
 // logout would: the work under way rolls back, the programs end in order.
 #include "support/DbfWriter.h"
+#include "support/TestHome.h"
 
 #include "core/app/DataModule.h"
 #include "core/base/Notifier.h"
@@ -75,16 +76,7 @@ bool abriu(qint64 pid, const QString &arquivo)
     return false;
 }
 
-int contar(const QString &home, const QString &sql)
-{
-    base::RecordingNotifier notifier;
-    app::DmPrincipal dm(home, notifier);
-    dm.DefinirCaminhoBanco(dm.settings().folder);
-    if (!dm.ConectarBanco())
-        return -1;
-    const db::Value v = dm.connection().scalar(sql);
-    return std::holds_alternative<qint64>(v) ? int(std::get<qint64>(v)) : -1;
-}
+int contar(const QString &home, const QString &sql) { return ContarNoBancoDaPasta(home, sql); }
 
 }  // namespace
 

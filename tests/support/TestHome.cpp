@@ -146,3 +146,26 @@ QStringList TestHome::schemaShape()
     lines.sort();
     return lines;
 }
+
+bool NoBancoDaPasta(const QString &pasta, const std::function<void(db::Connection &)> &trabalho)
+{
+    base::RecordingNotifier notifier;
+    app::DmPrincipal dm(pasta, notifier);
+    dm.DefinirCaminhoBanco(dm.settings().folder);
+    if (!dm.ConectarBanco())
+        return false;
+    trabalho(dm.connection());
+    dm.DesconectarBanco();
+    return true;
+}
+
+int ContarNoBancoDaPasta(const QString &pasta, const QString &sql)
+{
+    int n = -1;
+    NoBancoDaPasta(pasta, [&](db::Connection &c) {
+        const db::Value v = c.scalar(sql);
+        if (std::holds_alternative<qint64>(v))
+            n = int(std::get<qint64>(v));
+    });
+    return n;
+}

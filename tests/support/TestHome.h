@@ -5,6 +5,7 @@
 #include "core/base/Notifier.h"
 
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 // One scratch installation, for tests and benchmarks alike: a fresh home with
@@ -64,6 +65,14 @@ public:
 private:
     std::unique_ptr<QTemporaryDir> m_temporaria;
 };
+
+// Opens the database of the home `pasta` (where its Quiral.INI says) as
+// another program would, runs `trabalho` on the connection and closes it.
+// False, without running it, when the database cannot be opened.
+bool NoBancoDaPasta(const QString &pasta, const std::function<void(db::Connection &)> &trabalho);
+// The first column of the first row of `sql` as a number; -1 without one or
+// without a database.
+int ContarNoBancoDaPasta(const QString &pasta, const QString &sql);
 
 // The test server's host, or empty when tests run on the embedded engine only.
 QString testServerHost();

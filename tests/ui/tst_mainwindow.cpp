@@ -531,16 +531,26 @@ void TstMainWindow::pastaDoBancoCancelar()
     QCOMPARE(home.notifier.texts(), QStringList{QStringLiteral("O Sistema será encerrado!")});
 }
 
+namespace {
+
+// Both instruments on, the window shown and started with the master's login.
+bool iniciarComoMestre(TestHome &home, TFrmPrincipal &w)
+{
+    app::GravarConfiguracao(home.db(), true, true);
+    w.show();
+    entrar(app::kUsuarioMestre, app::kSenhaMestrePadrao);
+    return w.iniciar();
+}
+
+}  // namespace
+
 // Fechar, and OK on the folder in use, only close the window: the program
 // goes on with its database.
 void TstMainWindow::pastaDoBancoSemMudancaNaoEncerra()
 {
     TestHome home;
-    app::GravarConfiguracao(home.db(), true, true);
     TFrmPrincipal w(*home.dm, home.session);
-    w.show();
-    entrar(app::kUsuarioMestre, app::kSenhaMestrePadrao);
-    QVERIFY(w.iniciar());
+    QVERIFY(iniciarComoMestre(home, w));
     for (const char *botao : {"BtnFechar", "OK_BitBtn"}) {
         home.notifier.messages.clear();
         quandoJanela<TFrmCadBancoDados>(
@@ -559,11 +569,8 @@ void TstMainWindow::pastaDoBancoSemMudancaNaoEncerra()
 void TstMainWindow::todoItemDoMenuFazAlgo()
 {
     TestHome home;
-    app::GravarConfiguracao(home.db(), true, true);
     TFrmPrincipal w(*home.dm, home.session);
-    w.show();
-    entrar(app::kUsuarioMestre, app::kSenhaMestrePadrao);
-    QVERIFY(w.iniciar());
+    QVERIFY(iniciarComoMestre(home, w));
     for (const app::ItemMenu &item : app::ItensMenuPrincipal()) {
         if (item.submenu || item.separador() || item.nome == QLatin1String("Sair"))
             continue;

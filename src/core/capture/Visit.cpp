@@ -19,17 +19,15 @@ ResultadoValidacaoAcao ValidarAcao(consistency::ClsConsistencia &engine, const Q
         return out;
     QList<domain::RegistroAcao> todas = outras;
     todas << acao;
-    for (const consistency::ClsConsistencia::FalhaAcao &f : engine.RegrasDaAcao(registro, acao, todas))
+    for (const consistency::ClsConsistencia::FalhaAcao &f : engine.RegrasDaAcao(registro, acao, todas)) {
         out.codigos << f.codigo;
+        out.classificacaoObrigatoria = out.classificacaoObrigatoria || f.servicoClassificacao;
+    }
     // The typed professional CNS is checked as a number of its own too.
     if (const int cns = engine.Autorizacao.ValidarCnsProfissional(acao.CO_CNS_MEDICO);
         cns != 0 && !out.codigos.contains(cns))
         out.codigos << cns;
     out.consistente = out.codigos.isEmpty();
-    const int servico = engine.Procedimento.ValidarServicoClassificacao(
-        engine.referencias(), registro.TP_INSTRUMENTO.trimmed(), registro.chave().competencia, acao.CO_ACAO,
-        acao.CO_SERVICO, acao.CO_CLASSIFICACAO);
-    out.classificacaoObrigatoria = servico != 0;
     return out;
 }
 

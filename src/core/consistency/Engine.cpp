@@ -386,8 +386,10 @@ QList<ClsConsistencia::FalhaAcao> ClsConsistencia::regrasDaAcao(const ContextoAc
     };
     const QString &proc = a.CO_ACAO;
 
-    regra(Procedimento.ValidarServicoClassificacao(ref, instr, w, proc, a.CO_SERVICO, a.CO_CLASSIFICACAO),
-          a.CO_SERVICO + u'/' + a.CO_CLASSIFICACAO + u'-' + proc + u'-' + r.DT_COMPETENCIA);
+    if (const int servico =
+            Procedimento.ValidarServicoClassificacao(ref, instr, w, proc, a.CO_SERVICO, a.CO_CLASSIFICACAO))
+        falhas.append(
+            {servico, a.CO_SERVICO + u'/' + a.CO_CLASSIFICACAO + u'-' + proc + u'-' + r.DT_COMPETENCIA, true});
 
     const int cns = Procedimento.ValidarCnsProfissionalPaciente(a.CO_CNS_MEDICO, r.CO_CNS_PACIENTE);
     regra(cns, cns == 1 ? r.CO_CNS_PACIENTE : a.CO_CNS_MEDICO);

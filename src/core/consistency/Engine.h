@@ -87,6 +87,7 @@ public:
     struct FalhaAcao {
         int codigo = 0;
         QString valor;
+        bool servicoClassificacao = false;  // the service/classification rule
     };
     QList<FalhaAcao> RegrasDaAcao(const domain::RegistroAtendimento &r, const domain::RegistroAcao &a,
                                   const QList<domain::RegistroAcao> &acoes);

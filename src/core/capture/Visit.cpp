@@ -126,14 +126,7 @@ ResultadoGravacao VisitaAtendimento::Gravar(const domain::RegistroAtendimento &r
         out.avisos << cadastro.mensagem;
 
     // The check, over the record as saved.
-    domain::RegistroAtendimento copia = registro;
-    copia.DT_OBITO_ALTA = copia.DT_FIM;
-    copia.CO_CID_SECUNDARIO1.clear();
-    copia.CO_CID_SECUNDARIO2.clear();
-    copia.CO_CID_SECUNDARIO3.clear();
-    copia.CO_CARACT_ATENDIMENTO = QStringLiteral("01");
-    if (novo)
-        copia.DT_REGISTRO = hoje.toString(QStringLiteral("yyyyMMdd"));
+    domain::RegistroAtendimento copia = copiaParaConsistencia(registro, novo, hoje);
     m_engine.FlagExecucao = m_engine.FlagRegistro = m_engine.FlagAcoes = true;
     try {
         m_engine.ConsistirAtendimento(copia, chave.instrumento);
@@ -158,6 +151,41 @@ ResultadoGravacao VisitaAtendimento::Gravar(const domain::RegistroAtendimento &r
         return out;
     }
     out.concluir(QStringLiteral("ATENDIMENTO GRAVADO COM SUCESSO!"));
+    return out;
+}
+
+domain::RegistroAtendimento VisitaAtendimento::copiaParaConsistencia(const domain::RegistroAtendimento &registro,
+                                                                     bool novo, const QDate &hoje)
+{
+    domain::RegistroAtendimento copia = registro;
+    copia.DT_OBITO_ALTA = copia.DT_FIM;
+    copia.CO_CID_SECUNDARIO1.clear();
+    copia.CO_CID_SECUNDARIO2.clear();
+    copia.CO_CID_SECUNDARIO3.clear();
+    copia.CO_CARACT_ATENDIMENTO = QStringLiteral("01");
+    if (novo)
+        copia.DT_REGISTRO = hoje.toString(QStringLiteral("yyyyMMdd"));
+    return copia;
+}
+
+VisitaAtendimento::ResultadoPendencias VisitaAtendimento::Consistir(const domain::RegistroAtendimento &registro,
+                                                                    bool novo, const QDate &hoje)
+{
+    ResultadoPendencias out;
+    // Inside the visit, so the check's own commit is only a savepoint.
+    if (!m_visita)
+        m_visita.emplace(m_c);
+    domain::RegistroAtendimento copia = copiaParaConsistencia(registro, novo, hoje);
+    m_engine.FlagExecucao = m_engine.FlagRegistro = m_engine.FlagAcoes = true;
+    try {
+        m_engine.ConsistirAtendimento(copia, registro.chave().instrumento);
+        out.marca = m_engine.MarcaErro;
+        out.erros = domain::LerErrosDoAtendimento(m_c, registro.chave());
+    } catch (const db::DbError &e) {
+        out.falhar(e.text());
+        return out;
+    }
+    out.concluir();
     return out;
 }
 

@@ -63,12 +63,24 @@ public:
     // the patient registry, the record's check, then one commit of the visit.
     ResultadoGravacao Gravar(const domain::RegistroAtendimento &registro, bool novo, const QString &marca,
                              const QDate &hoje);
+    // The record's check without saving (Pendências): its error rows and marks
+    // are written inside the visit, so a later Gravar keeps them and giving
+    // up the visit discards them. Failed on a database error, with its text.
+    struct ResultadoPendencias : base::Resultado {
+        QString marca;
+        QList<domain::ErroGravado> erros;
+    };
+    ResultadoPendencias Consistir(const domain::RegistroAtendimento &registro, bool novo, const QDate &hoje);
+
     // The whole record, inside the visit, which is then committed.
     base::Resultado Excluir(const domain::ChaveAtendimento &chave);
     // Gives up everything the visit holds.
     void Desistir() noexcept;
 
 private:
+    // The record as the check reads it, as it is (or will be) saved.
+    static domain::RegistroAtendimento copiaParaConsistencia(const domain::RegistroAtendimento &registro, bool novo,
+                                                             const QDate &hoje);
     template <typename Escrever> base::Resultado naVisita(const QString &contexto, Escrever escrever);
 
     db::Connection &m_c;

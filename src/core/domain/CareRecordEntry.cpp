@@ -4,6 +4,7 @@
 #include "core/domain/ReferenceChecks.h"
 #include "core/domain/ValueRules.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 namespace domain {
@@ -20,6 +21,67 @@ QList<QPair<QString, QString>> LerColunasCabecalho(db::Connection &c, const Chav
         return out;
     for (int i = 0; i < s.columnCount(); ++i)
         out.append({s.columnName(i), s.isNull(i) ? QString() : s.text(i).trimmed()});
+    return out;
+}
+
+std::optional<AtendimentoLido> LerAtendimento(db::Connection &c, const ChaveAtendimento &chave)
+{
+    const QList<QPair<QString, QString>> colunas = LerColunasCabecalho(c, chave);
+    if (colunas.isEmpty())
+        return std::nullopt;
+    AtendimentoLido out;
+    RegistroAtendimento &r = out.registro;
+    const QHash<QString, QString *> campos{
+        {QStringLiteral("NU_ATENDIMENTO"), &r.NU_ATENDIMENTO},
+        {QStringLiteral("DT_COMPETENCIA"), &r.DT_COMPETENCIA},
+        {QStringLiteral("CO_QUEX_EXECUTANTE"), &r.CO_QUEX_EXECUTANTE},
+        {QStringLiteral("CO_CNS_PACIENTE"), &r.CO_CNS_PACIENTE},
+        {QStringLiteral("CO_CPF_PACIENTE"), &r.CO_CPF_PACIENTE},
+        {QStringLiteral("DT_INICIO"), &r.DT_INICIO},
+        {QStringLiteral("DT_MOVIMENTO"), &r.DT_MOVIMENTO},
+        {QStringLiteral("NM_PACIENTE"), &r.NM_PACIENTE},
+        {QStringLiteral("NO_PRONTUARIO"), &r.NO_PRONTUARIO},
+        {QStringLiteral("SG_SEXO"), &r.SG_SEXO},
+        {QStringLiteral("DT_NASC"), &r.DT_NASC},
+        {QStringLiteral("CO_MUNICIPIO"), &r.CO_MUNICIPIO},
+        {QStringLiteral("CO_NACIONALIDADE"), &r.CO_NACIONALIDADE},
+        {QStringLiteral("CO_RACA_COR"), &r.CO_RACA_COR},
+        {QStringLiteral("CO_ETNIA"), &r.CO_ETNIA},
+        {QStringLiteral("NM_MAE"), &r.NM_MAE},
+        {QStringLiteral("NM_RESPONSAVEL"), &r.NM_RESPONSAVEL},
+        {QStringLiteral("DS_LOGRADOURO"), &r.DS_LOGRADOURO},
+        {QStringLiteral("NO_LOGRADOURO"), &r.NO_LOGRADOURO},
+        {QStringLiteral("DS_COMPLEMENTO"), &r.DS_COMPLEMENTO},
+        {QStringLiteral("CO_CEP"), &r.CO_CEP},
+        {QStringLiteral("NO_TEL_CEL"), &r.NO_TEL_CEL},
+        {QStringLiteral("NO_TEL_RES"), &r.NO_TEL_RES},
+        {QStringLiteral("DT_FIM"), &r.DT_FIM},
+        {QStringLiteral("CO_ORIGEM_PACIENTE"), &r.CO_ORIGEM_PACIENTE},
+        {QStringLiteral("CO_DESTINO_PACIENTE"), &r.CO_DESTINO_PACIENTE},
+        {QStringLiteral("CO_MOTIVO_SAIDA_PERMANENCIA"), &r.CO_MOTIVO_SAIDA_PERMANENCIA},
+        {QStringLiteral("CO_CARACT_ATENDIMENTO"), &r.CO_CARACT_ATENDIMENTO},
+        {QStringLiteral("DT_OBITO_ALTA"), &r.DT_OBITO_ALTA},
+        {QStringLiteral("CO_CID_PRINCIPAL"), &r.CO_CID_PRINCIPAL},
+        {QStringLiteral("CO_CID_CAUSAS"), &r.CO_CID_CAUSAS},
+        {QStringLiteral("CO_CID_SECUNDARIO1"), &r.CO_CID_SECUNDARIO1},
+        {QStringLiteral("CO_CID_SECUNDARIO2"), &r.CO_CID_SECUNDARIO2},
+        {QStringLiteral("CO_CID_SECUNDARIO3"), &r.CO_CID_SECUNDARIO3},
+        {QStringLiteral("FL_COB_EST_SAUDE_FAMILIA"), &r.FL_COB_EST_SAUDE_FAMILIA},
+        {QStringLiteral("CO_QUEX_ESF"), &r.CO_QUEX_ESF},
+        {QStringLiteral("DT_REGISTRO"), &r.DT_REGISTRO},
+        {QStringLiteral("FL_SITUACAO_RUA"), &r.FL_SITUACAO_RUA},
+        {QStringLiteral("FL_USUARIO_DROGA"), &r.FL_USUARIO_DROGA},
+        {QStringLiteral("NO_AUTORIZACAO"), &r.NO_AUTORIZACAO},
+        {QStringLiteral("TP_INSTRUMENTO"), &r.TP_INSTRUMENTO},
+        {QStringLiteral("DT_EXPORTACAO"), &r.DT_EXPORTACAO},
+        {QStringLiteral("CO_CDN_IT_LOGRADOURO"), &r.CO_CDN_IT_LOGRADOURO},
+        {QStringLiteral("DS_BAIRRO"), &r.DS_BAIRRO},
+        {QStringLiteral("DS_EMAIL"), &r.DS_EMAIL},
+        {QStringLiteral("FL_ERRO"), &out.marca},
+    };
+    for (const auto &[nome, valor] : colunas)
+        if (QString *campo = campos.value(nome))
+            *campo = valor;
     return out;
 }
 

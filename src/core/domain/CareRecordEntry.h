@@ -9,6 +9,7 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace domain {
 
@@ -19,6 +20,14 @@ namespace domain {
 // The header's columns in table order, with their values; empty when there is
 // no such record (the first row wins when an older program left twins).
 QList<QPair<QString, QString>> LerColunasCabecalho(db::Connection &c, const ChaveAtendimento &chave);
+
+// The header as the entry window opens it: every column in its stored form,
+// trimmed, and the record's FL_ERRO; nothing when there is no such record.
+struct AtendimentoLido {
+    RegistroAtendimento registro;
+    QString marca;
+};
+std::optional<AtendimentoLido> LerAtendimento(db::Connection &c, const ChaveAtendimento &chave);
 
 // The record's actions by date and procedure, each as the columns below, in
 // this order.

@@ -163,6 +163,20 @@ std::optional<QString> CepCadastrado(db::Connection &c, const QString &cep)
     return s->text(0).trimmed();
 }
 
+std::optional<CepEncontrado> LerCep(db::Connection &c, const QString &cep)
+{
+    const QString codigo = RetirarMascaraCep(cep.trimmed());
+    if (codigo.isEmpty())
+        return std::nullopt;
+    db::Comando s(c,
+                  QStringLiteral("SELECT FIRST 1 CO_IBGE, SG_UF FROM S_CEP WHERE CO_CEP = :vCO_CEP ORDER BY CO_IBGE"));
+    s->bind(QStringLiteral("vCO_CEP"), codigo);
+    s->execute();
+    if (!s->next())
+        return std::nullopt;
+    return CepEncontrado{s->text(0).trimmed(), s->text(1).trimmed()};
+}
+
 QString ObterCidDoProcedimento(db::Connection &c, const QString &procedimento, const QString &competenciaRegistro)
 {
     return primeiroTexto(c,

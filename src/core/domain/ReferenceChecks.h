@@ -60,6 +60,11 @@ QString ObterCepCadastrado(db::Connection &c, const QString &cep);
 // The municipality (CO_IBGE) of a known postal code, which the caller puts in
 // the record's CO_MUNICIPIO; nothing for a blank or unknown code.
 std::optional<QString> CepCadastrado(db::Connection &c, const QString &cep);
+// A known postal code's municipality (CO_IBGE) and state (SG_UF).
+struct CepEncontrado {
+    QString ibge, uf;
+};
+std::optional<CepEncontrado> LerCep(db::Connection &c, const QString &cep);
 
 // One CID the procedure admits in the record's competência ("YYYYMM" or
 // "MM/YYYY"); empty when it lists none.

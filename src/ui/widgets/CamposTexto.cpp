@@ -28,6 +28,34 @@ QValidator::State ValidadorDigitos::validate(QString &input, int &pos) const
     return Acceptable;
 }
 
+QValidator::State ValidadorTeclado::validate(QString &input, int &pos) const
+{
+    QString mantido;
+    int novaPosicao = pos;
+    for (qsizetype i = 0; i < input.size(); ++i) {
+        const QChar ch = input.at(i);
+        const char16_t u = ch.unicode();
+        const bool aceito = (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9')
+                            || u == u' ' || m_extras.contains(ch);
+        if (aceito)
+            mantido.append(m_misto ? ch : ch.toUpper());
+        else if (i < pos)
+            --novaPosicao;
+    }
+    if (mantido.size() > m_maximo && mantido.size() == input.size())
+        return Invalid;  // a character typed into a full field
+    input = mantido.left(m_maximo);
+    pos = qMin(novaPosicao, int(input.size()));
+    return Acceptable;
+}
+
+void PrepararCampoTeclado(QLineEdit *campo, int maximo, bool misto, const QString &extras)
+{
+    // The field's own limit would cut a paste before its refused characters are dropped.
+    campo->setMaxLength(32767);
+    campo->setValidator(new ValidadorTeclado(maximo, misto, extras, campo));
+}
+
 void PrepararCampoMaiusculo(QLineEdit *campo, int maximo, bool senha)
 {
     campo->setMaxLength(maximo);

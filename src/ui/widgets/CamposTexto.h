@@ -24,6 +24,25 @@ private:
     int m_maximo;
 };
 
+// The typing rule of the care-record fields: letters A to Z, digits and the
+// blank (and the field's own extra characters) are kept, anything else is
+// dropped, whether typed or pasted; upper case unless `misto`; at most
+// `maximo` characters once filtered.
+class ValidadorTeclado : public QValidator {
+public:
+    ValidadorTeclado(int maximo, bool misto, const QString &extras, QObject *parent)
+        : QValidator(parent), m_maximo(maximo), m_misto(misto), m_extras(extras)
+    {
+    }
+    State validate(QString &input, int &pos) const override;
+
+private:
+    int m_maximo;
+    bool m_misto;
+    QString m_extras;
+};
+void PrepararCampoTeclado(QLineEdit *campo, int maximo, bool misto = false, const QString &extras = {});
+
 // Upper case, at most `maximo` characters; masked with '*' when `senha`.
 void PrepararCampoMaiusculo(QLineEdit *campo, int maximo, bool senha = false);
 // Digits only, at most `maximo`.

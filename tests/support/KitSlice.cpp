@@ -21,7 +21,6 @@ const QString kAutLivre = autorizacao("352421000001");
 const QString kAutFaixa = autorizacao("352420000007");  // inside a range of issued numbers
 const QString kAutDupla = autorizacao("352421000002");  // used by two records
 
-
 void SemearFatiaKit(db::Connection &c)
 {
     auto pa = [&](const QString &proc, const QString &doc, const QString &sexo, int mn, int mx, int qtd,
@@ -99,4 +98,3 @@ NovoAtendimento AtendimentoLimpo(const QString &numero, const QString &instrumen
     // clang-format on
     return k;
 }
-

@@ -203,9 +203,8 @@ TFrm_QOX_AD::TFrm_QOX_AD(db::Connection &c, base::Notifier &n, capture::Contexto
             AlterarClicado();
     });
 
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *antigo, QWidget *novo) {
-        aoMudarFoco(antigo, novo);
-    });
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget *antigo, QWidget *novo) { aoMudarFoco(antigo, novo); });
 }
 
 TFrm_QOX_AD::~TFrm_QOX_AD() = default;
@@ -377,10 +376,9 @@ void TFrm_QOX_AD::BloquearCampos(const QString &modo)
 {
     m_modoBloqueio = modo;
     for (QWidget *w : std::initializer_list<QWidget *>{
-             ui->EdtAcao, ui->BtnAcao, ui->NedtDtRealizacao, ui->EdtQtdProcedimento, ui->CbServico,
-             ui->CbClassificacao, ui->EdtCNSProf, ui->BtnCNSProf, ui->EdtCboProcedimento, ui->BtnCBO, ui->EdtIne,
-             ui->BtnIne, ui->EdtCIDPrincipal2, ui->BtnCIDPrincipal2, ui->EdtLocalRealizacao, ui->EdtNumeroJavu,
-             ui->NbEquipe})
+             ui->EdtAcao, ui->BtnAcao, ui->NedtDtRealizacao, ui->EdtQtdProcedimento, ui->CbServico, ui->CbClassificacao,
+             ui->EdtCNSProf, ui->BtnCNSProf, ui->EdtCboProcedimento, ui->BtnCBO, ui->EdtIne, ui->BtnIne,
+             ui->EdtCIDPrincipal2, ui->BtnCIDPrincipal2, ui->EdtLocalRealizacao, ui->EdtNumeroJavu, ui->NbEquipe})
         w->setEnabled(false);
     const bool livre = modo != QLatin1String("continuidade");
     for (QWidget *w : std::initializer_list<QWidget *>{
@@ -478,8 +476,7 @@ void TFrm_QOX_AD::erro(QWidget *w)
     w->setPalette(p);
 }
 
-bool TFrm_QOX_AD::perguntar(QLineEdit *campo, int codigo, char estilo, const QString &complemento,
-                            bool devolverFoco)
+bool TFrm_QOX_AD::perguntar(QLineEdit *campo, int codigo, char estilo, const QString &complemento, bool devolverFoco)
 {
     erro(campo);
     const QString texto = complemento.isNull() ? campo->text() + u'\r' + kDesejaContinuar : complemento;
@@ -501,8 +498,8 @@ void TFrm_QOX_AD::RegistrarRegras()
 {
     consistency::ClsConsistencia &e = m_visita.engine();
     const unsigned padrao = PulaSair | PulaGravar;
-    const unsigned semGravar = PulaSair | PulaLimpar;               // nationality, destination, § fields
-    const unsigned acao = PulaSair | PulaGravar | PulaLimpar;      // ‡ fields
+    const unsigned semGravar = PulaSair | PulaLimpar;          // nationality, destination, § fields
+    const unsigned acao = PulaSair | PulaGravar | PulaLimpar;  // ‡ fields
     auto ref = [this]() -> consistency::Referencias & { return m_visita.engine().referencias(); };
 
     regra(ui->EdtNomePaciente, padrao, [this](QWidget *) {
@@ -738,8 +735,7 @@ void TFrm_QOX_AD::RegistrarRegras()
         QLineEdit *f = ui->EdtAcao;
         if (qobject_cast<QTabBar *>(receptor))
             return;
-        if (apar(f).isEmpty()
-            && (receptor == ui->BtnSair || receptor == ui->BtnGravar || receptor == ui->BtnLimpar))
+        if (apar(f).isEmpty() && (receptor == ui->BtnSair || receptor == ui->BtnGravar || receptor == ui->BtnLimpar))
             return;
         m_acaoConsistente = true;
         normal(f);
@@ -755,7 +751,8 @@ void TFrm_QOX_AD::RegistrarRegras()
         const int cod = e.Procedimento.ValidarProcedimento(ref(), proc, ctx);
         if (cod == 119) {
             erro(f);
-            base::MsgAviso(m_n, QStringLiteral("Procedimento não admitido para o instrumento ") + m_ctx.InstrumentoAtual);
+            base::MsgAviso(m_n,
+                           QStringLiteral("Procedimento não admitido para o instrumento ") + m_ctx.InstrumentoAtual);
             focar(f);
             return;
         }
@@ -865,8 +862,8 @@ void TFrm_QOX_AD::RegistrarRegras()
         e.PularAutorizacaoUtilizada = true;
         normal(f);
         ref().novoRegistro();
-        const int cod = e.Procedimento.ValidarAutorizacaoAcao(ref(), zeros(apar(ui->EdtAcao), 10), apar(f),
-                                                              movimento(), chave(), &e.PularAutorizacaoUtilizada);
+        const int cod = e.Procedimento.ValidarAutorizacaoAcao(ref(), zeros(apar(ui->EdtAcao), 10), apar(f), movimento(),
+                                                              chave(), &e.PularAutorizacaoUtilizada);
         // One shot: a check that never reached the "already used" test leaves it armed.
         e.PularAutorizacaoUtilizada = false;
         if (cod != 0)
@@ -881,8 +878,8 @@ void TFrm_QOX_AD::regraNacionalidade(bool perguntar)
     if (perguntar) {
         normal(f);
         f->setText(nac);
-        if (const int cod = m_visita.engine().Paciente.ValidarNacionalidade(m_visita.engine().referencias(), nac,
-                                                                           competencia())) {
+        if (const int cod =
+                m_visita.engine().Paciente.ValidarNacionalidade(m_visita.engine().referencias(), nac, competencia())) {
             this->perguntar(f, cod, 'P');
             return;
         }
@@ -951,8 +948,8 @@ void TFrm_QOX_AD::regraTipoLogradouro(bool perguntar)
     if (perguntar) {
         normal(f);
         f->setText(zeros(f->text(), 3));
-        if (const int cod = m_visita.engine().Autorizacao.ValidarTipoLogradouro(m_visita.engine().referencias(),
-                                                                               apar(f)))
+        if (const int cod =
+                m_visita.engine().Autorizacao.ValidarTipoLogradouro(m_visita.engine().referencias(), apar(f)))
             this->perguntar(f, cod, 'E');
     }
     const QString descricao = ObterDescricaoTipoLogradouro(m_c, zeros(apar(f), 3));
@@ -1047,8 +1044,8 @@ void TFrm_QOX_AD::keyPressEvent(QKeyEvent *event)
         };
         QWidget *proximo = nullptr;
         if (foco == ui->EdtCboProcedimento && !psi())
-            proximo = primeiro({ui->NbEquipe->currentWidget() == ui->Area_Seq ? static_cast<QWidget *>(ui->EdtArea)
-                                                                                 : ui->EdtIne});
+            proximo = primeiro(
+                {ui->NbEquipe->currentWidget() == ui->Area_Seq ? static_cast<QWidget *>(ui->EdtArea) : ui->EdtIne});
         else if (foco == ui->EdtLocalRealizacao)
             proximo = primeiro({ui->EdtNumeroJavu, ui->btnIncluir, ui->BtnAlterar});
         else if (foco == ui->EdtNumeroJavu)
@@ -1094,8 +1091,7 @@ reference::ContextoConsulta TFrm_QOX_AD::contextoConsulta() const
     return ctx;
 }
 
-bool TFrm_QOX_AD::localizar(int modo, QLineEdit *campo, QLabel *painel, bool soCodigo,
-                            QHash<QString, QString> *valores)
+bool TFrm_QOX_AD::localizar(int modo, QLineEdit *campo, QLabel *painel, bool soCodigo, QHash<QString, QString> *valores)
 {
     if (m_localizarAberto || !campo->isEnabled())
         return false;
@@ -1251,13 +1247,13 @@ void TFrm_QOX_AD::CarregarClassificacoes(const QString &servico)
 void TFrm_QOX_AD::LiberarCamposAcao()
 {
     const bool alterando = m_estado == EstadoAcao::Alterando;
-    for (QWidget *w : std::initializer_list<QWidget *>{ui->EdtQtdProcedimento, ui->CbClassificacao,
-                                                       ui->EdtCboProcedimento, ui->BtnCBO, ui->EdtIne, ui->BtnIne,
-                                                       ui->EdtLocalRealizacao, ui->NbEquipe})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{ui->EdtQtdProcedimento, ui->CbClassificacao, ui->EdtCboProcedimento,
+                                          ui->BtnCBO, ui->EdtIne, ui->BtnIne, ui->EdtLocalRealizacao, ui->NbEquipe})
         w->setEnabled(true);
     // The key of an action being altered stays as it is.
-    for (QWidget *w : std::initializer_list<QWidget *>{ui->EdtAcao, ui->BtnAcao, ui->NedtDtRealizacao,
-                                                       ui->EdtCNSProf, ui->BtnCNSProf})
+    for (QWidget *w : std::initializer_list<QWidget *>{ui->EdtAcao, ui->BtnAcao, ui->NedtDtRealizacao, ui->EdtCNSProf,
+                                                       ui->BtnCNSProf})
         w->setEnabled(!alterando);
     // The action CID is an AD matter.
     ui->EdtCIDPrincipal2->setEnabled(!psi());
@@ -1286,8 +1282,8 @@ void TFrm_QOX_AD::EntrarEdicaoAcao(EstadoAcao estado)
 void TFrm_QOX_AD::limparValoresAcao()
 {
     for (QLineEdit *e : {ui->EdtAcao, ui->NedtDtRealizacao, ui->EdtQtdProcedimento, ui->EdtCIDPrincipal2,
-                         ui->EdtCNSProf, ui->EdtCboProcedimento, ui->EdtLocalRealizacao, ui->EdtNumeroJavu,
-                         ui->EdtArea, ui->EdtSequencia, ui->EdtIne}) {
+                         ui->EdtCNSProf, ui->EdtCboProcedimento, ui->EdtLocalRealizacao, ui->EdtNumeroJavu, ui->EdtArea,
+                         ui->EdtSequencia, ui->EdtIne}) {
         e->clear();
         normal(e);
     }
@@ -1464,8 +1460,8 @@ bool TFrm_QOX_AD::ConfirmarInclusao()
         normal(javu);
         consistency::ClsConsistencia &e = m_visita.engine();
         e.referencias().novoRegistro();
-        if (const int cod =
-                e.Procedimento.ValidarAutorizacaoAcao(e.referencias(), nova.procedimento, apar(javu), movimento(), chave())) {
+        if (const int cod = e.Procedimento.ValidarAutorizacaoAcao(e.referencias(), nova.procedimento, apar(javu),
+                                                                  movimento(), chave())) {
             erro(ui->btnIncluir);
             if (!e.Menssagem.MsgCatalogoPergunta(m_n, cod, javu->text() + u'\r' + kDesejaContinuar, 0)) {
                 erro(javu);
@@ -1540,7 +1536,7 @@ void TFrm_QOX_AD::AlterarClicado()
         }
         if (psi()) {
             ui->EdtNumeroJavu->setText(a.CO_AUTORIZACAO.trimmed().isEmpty() ? m_noAutorizacao
-                                                                             : a.CO_AUTORIZACAO.trimmed());
+                                                                            : a.CO_AUTORIZACAO.trimmed());
             ui->EdtNumeroJavu->setEnabled(false);
             consistency::ClsConsistencia &e = m_visita.engine();
             e.referencias().novoRegistro();

@@ -288,10 +288,11 @@ void TstEntryWindow::abertura()
     porCpf.acoes.first().insert("NO_QUANTIDADE", QStringLiteral("1A"));
     GravarAtendimento(c, porCns);
     GravarAtendimento(c, porCpf);
-    c.execute(QStringLiteral("INSERT INTO S_ERROS_QOX_AD (NU_ATENDIMENTO, DT_COMPETENCIA, CO_QUEX, CO_CNS_PACIENTE, "
-                             "CO_CPF_PACIENTE, DT_INICIO, TP_INSTRUMENTO, DT_MOVIMENTO, CO_ERRO, DS_DESCRICAO) VALUES "
-                             "('21', '202401', :q, :cns, '00000000000', '20240105', 'AD', '202401', '0017', 'TELEFONE')"),
-              {{QStringLiteral("q"), kEstab}, {QStringLiteral("cns"), CnsDeTeste(21)}});
+    c.execute(
+        QStringLiteral("INSERT INTO S_ERROS_QOX_AD (NU_ATENDIMENTO, DT_COMPETENCIA, CO_QUEX, CO_CNS_PACIENTE, "
+                       "CO_CPF_PACIENTE, DT_INICIO, TP_INSTRUMENTO, DT_MOVIMENTO, CO_ERRO, DS_DESCRICAO) VALUES "
+                       "('21', '202401', :q, :cns, '00000000000', '20240105', 'AD', '202401', '0017', 'TELEFONE')"),
+        {{QStringLiteral("q"), kEstab}, {QStringLiteral("cns"), CnsDeTeste(21)}});
     c.commit();
 
     {
@@ -363,9 +364,11 @@ void TstEntryWindow::inclusaoRecusada_data()
     QTest::addColumn<QString>("quantidade");
     QTest::addColumn<QString>("mensagem");
     // The stored action: kProcAd on 10/01/2024, quantity 1, the same professional and CBO.
-    QTest::newRow("duplicate") << kProcAd << "10/01/2024" << "2"
+    QTest::newRow("duplicate") << kProcAd << "10/01/2024"
+                               << "2"
                                << "Ação já informada com a mesma data, mesmo CNS Profissional e CBO";
-    QTest::newRow("zero among positives") << kProcAd << "11/01/2024" << "0"
+    QTest::newRow("zero among positives") << kProcAd << "11/01/2024"
+                                          << "0"
                                           << "Atendimento que possue ação com quantidade = 0";
 }
 
@@ -401,8 +404,16 @@ void TstEntryWindow::equipePorCompetencia_data()
     QTest::addColumn<QString>("coEquipe");
     QTest::addColumn<QString>("coIne");
     QTest::addColumn<QString>("coluna");
-    QTest::newRow("201507") << "201507" << "Area_Seq" << "000000120034" << "" << "003400000012";
-    QTest::newRow("201508") << "201508" << "INE" << "" << "0000000101" << "0000000101";
+    QTest::newRow("201507") << "201507"
+                            << "Area_Seq"
+                            << "000000120034"
+                            << ""
+                            << "003400000012";
+    QTest::newRow("201508") << "201508"
+                            << "INE"
+                            << ""
+                            << "0000000101"
+                            << "0000000101";
 }
 
 void TstEntryWindow::equipePorCompetencia()
@@ -523,13 +534,23 @@ void TstEntryWindow::gravarPacienteNovoPorCpf()
     Tela t(*m_home, contextoNovo("91", "AD", true, 91));
     QCOMPARE(t.w("EdtCNSCPFPaciente")->text(), CpfDeTeste(91));
     // A clean record, as typed.
-    const QMap<QString, QString> campos{
-        {"EdtNomePaciente", "MARIA DA SILVA"}, {"EdtSexo", "F"},          {"EdtDtNascimentoPaciente", "01/01/1950"},
-        {"EdtNacionalidadePaciente", "010"},   {"EdtRacaCor", "01"},      {"EdtMaePaciente", "ANA DA SILVA"},
-        {"EdtRespPaciente", "JOSE DA SILVA"},  {"edtLogradouro", "081"},  {"EdtEnderecoPaciente", "RUA A"},
-        {"EdtNumeroPaciente", "10"},           {"edtBairro", "CENTRO"},   {"EdtTelCelPaciente", "11999999999"},
-        {"EdtSituacaoRua", "N"},               {"EdtOrigem", "01"},       {"EdtDestino", "00"},
-        {"EdtCIDPrincipal1", "A00"},           {"EdtCESF", "N"}};
+    const QMap<QString, QString> campos{{"EdtNomePaciente", "MARIA DA SILVA"},
+                                        {"EdtSexo", "F"},
+                                        {"EdtDtNascimentoPaciente", "01/01/1950"},
+                                        {"EdtNacionalidadePaciente", "010"},
+                                        {"EdtRacaCor", "01"},
+                                        {"EdtMaePaciente", "ANA DA SILVA"},
+                                        {"EdtRespPaciente", "JOSE DA SILVA"},
+                                        {"edtLogradouro", "081"},
+                                        {"EdtEnderecoPaciente", "RUA A"},
+                                        {"EdtNumeroPaciente", "10"},
+                                        {"edtBairro", "CENTRO"},
+                                        {"EdtTelCelPaciente", "11999999999"},
+                                        {"EdtSituacaoRua", "N"},
+                                        {"EdtOrigem", "01"},
+                                        {"EdtDestino", "00"},
+                                        {"EdtCIDPrincipal1", "A00"},
+                                        {"EdtCESF", "N"}};
     for (auto it = campos.cbegin(); it != campos.cend(); ++it)
         t.w(it.key().toLatin1().constData())->setText(it.value());
     t.digitarESair("EdtCepPaciente", "01001000", "EdtTelCelPaciente");
@@ -571,7 +592,8 @@ void TstEntryWindow::pendenciasEFechar()
         QVERIFY(!t.janela.isVisible());
     }
     QCOMPARE(contar(c, "SELECT COUNT(*) FROM S_ERROS_QOX_AD WHERE NU_ATENDIMENTO = '95'"), 0);
-    QCOMPARE(ContarNoBancoDaPasta(m_home->path(), "SELECT COUNT(*) FROM S_ERROS_QOX_AD WHERE NU_ATENDIMENTO = '95'"), 0);
+    QCOMPARE(ContarNoBancoDaPasta(m_home->path(), "SELECT COUNT(*) FROM S_ERROS_QOX_AD WHERE NU_ATENDIMENTO = '95'"),
+             0);
 }
 
 void TstEntryWindow::excluirAtendimento()
@@ -614,10 +636,18 @@ void TstEntryWindow::teclas_data()
     QTest::addColumn<QString>("campo");
     QTest::addColumn<QString>("texto");
     QTest::addColumn<QString>("esperado");
-    QTest::newRow("name: at sign and accent dropped") << "EdtNomePaciente" << "jo@é s" << "JO S";
-    QTest::newRow("e-mail keeps its address") << "edtEmail" << "a@b.c-d_e" << "A@B.C-D_E";
-    QTest::newRow("quantity: digits only") << "EdtQtdProcedimento" << "1x2" << "12";
-    QTest::newRow("the procedure keeps its case") << "EdtAcao" << "ab1" << "ab1";
+    QTest::newRow("name: at sign and accent dropped") << "EdtNomePaciente"
+                                                      << "jo@é s"
+                                                      << "JO S";
+    QTest::newRow("e-mail keeps its address") << "edtEmail"
+                                              << "a@b.c-d_e"
+                                              << "A@B.C-D_E";
+    QTest::newRow("quantity: digits only") << "EdtQtdProcedimento"
+                                           << "1x2"
+                                           << "12";
+    QTest::newRow("the procedure keeps its case") << "EdtAcao"
+                                                  << "ab1"
+                                                  << "ab1";
 }
 
 void TstEntryWindow::teclas()

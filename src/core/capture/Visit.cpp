@@ -32,7 +32,7 @@ ResultadoValidacaoAcao ValidarAcao(consistency::ClsConsistencia &engine, const Q
 }
 
 VisitaAtendimento::VisitaAtendimento(db::Connection &c, base::Notifier &n, const QString &competenciaMovimento)
-    : m_c(c), m_movimento(competenciaMovimento.trimmed()), m_engine(c, n, competenciaMovimento)
+    : m_c(c), m_reuso(c), m_movimento(competenciaMovimento.trimmed()), m_engine(c, n, competenciaMovimento)
 {
 }
 

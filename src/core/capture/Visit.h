@@ -3,6 +3,7 @@
 #include "core/base/Notifier.h"
 #include "core/base/Outcome.h"
 #include "core/consistency/Engine.h"
+#include "core/db/Statement.h"
 #include "core/domain/CareRecordEntry.h"
 
 #include <QDate>
@@ -84,6 +85,9 @@ private:
     template <typename Escrever> base::Resultado naVisita(const QString &contexto, Escrever escrever);
 
     db::Connection &m_c;
+    // The visit repeats a handful of statements for every action: each is
+    // prepared once while the visit lasts.
+    db::ReusoDeComandos m_reuso;
     QString m_movimento;
     consistency::ClsConsistencia m_engine;
     std::optional<db::Work> m_visita;

@@ -152,10 +152,11 @@ bool handleValido(const QString &linha)
 QList<LinhaAcao> CarregarAcoes(db::Connection &c, const ChaveAtendimento &chave)
 {
     QList<db::Param> params;
-    db::Statement s(c, QStringLiteral("SELECT ") + kHandle
-                           + QStringLiteral(" AS LINHA, A.* FROM S_QOX_AD_ACOES A WHERE ")
-                           + CondicaoChave(chave, TabelaAtendimento::Acoes, params)
-                           + QStringLiteral(" ORDER BY DT_REALIZACAO, CO_ACAO, RDB$DB_KEY"));
+    db::Comando comando(c, QStringLiteral("SELECT ") + kHandle
+                               + QStringLiteral(" AS LINHA, A.* FROM S_QOX_AD_ACOES A WHERE ")
+                               + CondicaoChave(chave, TabelaAtendimento::Acoes, params)
+                               + QStringLiteral(" ORDER BY DT_REALIZACAO, CO_ACAO, RDB$DB_KEY"));
+    db::Statement &s = *comando;
     s.bind(params).execute();
     QList<LinhaAcao> out;
     auto col = [&s](const char *nome) {
@@ -192,15 +193,14 @@ void IncluirAcao(db::Connection &c, const ChaveAtendimento &chave, const AcaoGra
            << db::Param(QStringLiteral("vEQUIPE"), a.CO_EQUIPE) << db::Param(QStringLiteral("vINE"), a.CO_INE)
            << db::Param(QStringLiteral("vCID"), psi(chave) ? QString() : a.CO_CID_PRINCIPAL)
            << db::Param(QStringLiteral("vLOCAL"), a.FL_LOCAL_REALIZACAO);
-    db::Statement s(c,
-                    QStringLiteral("INSERT INTO S_QOX_AD_ACOES (NU_ATENDIMENTO, DT_COMPETENCIA, CO_QUEX_EXECUTANTE, "
-                                   "CO_CNS_PACIENTE, CO_CPF_PACIENTE, DT_INICIO, TP_INSTRUMENTO, CO_EQUIPE, CO_INE, "
-                                   "CO_ACAO, CO_CID_PRINCIPAL, DT_REALIZACAO, NO_QUANTIDADE, CO_SERVICO, "
-                                   "CO_CLASSIFICACAO, CO_CNS_MEDICO, CO_CBO, FL_ERRO, FL_LOCAL_REALIZACAO, "
-                                   "CO_AUTORIZACAO) VALUES (:vNU, :vCMP, :vQUEX, :vCNS, :vCPF, :vINICIO, :vINSTR, "
-                                   ":vEQUIPE, :vINE, :vACAO, :vCID, :vDATA, :vQTD, :vSERV, :vCLASS, :vCNSMED, :vCBO, "
-                                   ":vERRO, :vLOCAL, :vAUT)"));
-    s.bind(params).execute();
+    db::Comando s(c, QStringLiteral("INSERT INTO S_QOX_AD_ACOES (NU_ATENDIMENTO, DT_COMPETENCIA, CO_QUEX_EXECUTANTE, "
+                                    "CO_CNS_PACIENTE, CO_CPF_PACIENTE, DT_INICIO, TP_INSTRUMENTO, CO_EQUIPE, CO_INE, "
+                                    "CO_ACAO, CO_CID_PRINCIPAL, DT_REALIZACAO, NO_QUANTIDADE, CO_SERVICO, "
+                                    "CO_CLASSIFICACAO, CO_CNS_MEDICO, CO_CBO, FL_ERRO, FL_LOCAL_REALIZACAO, "
+                                    "CO_AUTORIZACAO) VALUES (:vNU, :vCMP, :vQUEX, :vCNS, :vCPF, :vINICIO, :vINSTR, "
+                                    ":vEQUIPE, :vINE, :vACAO, :vCID, :vDATA, :vQTD, :vSERV, :vCLASS, :vCNSMED, :vCBO, "
+                                    ":vERRO, :vLOCAL, :vAUT)"));
+    s->bind(params).execute();
 }
 
 bool AlterarAcao(db::Connection &c, const ChaveAtendimento &chave, const QString &linha, const AcaoGravada &a)
@@ -221,10 +221,10 @@ bool AlterarAcao(db::Connection &c, const ChaveAtendimento &chave, const QString
         params.append({QStringLiteral("vINE"), a.CO_INE});
         params.append({QStringLiteral("vCID"), a.CO_CID_PRINCIPAL});
     }
-    db::Statement s(c, QStringLiteral("UPDATE S_QOX_AD_ACOES SET ") + campos + QStringLiteral(" WHERE ") + kPelaLinha
-                           + QStringLiteral(" AND ") + CondicaoChave(chave, TabelaAtendimento::Acoes, params));
-    s.bind(params).execute();
-    return s.affectedRows() > 0;
+    db::Comando s(c, QStringLiteral("UPDATE S_QOX_AD_ACOES SET ") + campos + QStringLiteral(" WHERE ") + kPelaLinha
+                         + QStringLiteral(" AND ") + CondicaoChave(chave, TabelaAtendimento::Acoes, params));
+    s->bind(params).execute();
+    return s->affectedRows() > 0;
 }
 
 bool ExcluirAcao(db::Connection &c, const ChaveAtendimento &chave, const QString &linha)
@@ -232,10 +232,10 @@ bool ExcluirAcao(db::Connection &c, const ChaveAtendimento &chave, const QString
     if (!handleValido(linha))
         return false;
     QList<db::Param> params{{QStringLiteral("vLINHA"), linha}};
-    db::Statement s(c, QStringLiteral("DELETE FROM S_QOX_AD_ACOES WHERE ") + kPelaLinha + QStringLiteral(" AND ")
-                           + CondicaoChave(chave, TabelaAtendimento::Acoes, params));
-    s.bind(params).execute();
-    return s.affectedRows() > 0;
+    db::Comando s(c, QStringLiteral("DELETE FROM S_QOX_AD_ACOES WHERE ") + kPelaLinha + QStringLiteral(" AND ")
+                         + CondicaoChave(chave, TabelaAtendimento::Acoes, params));
+    s->bind(params).execute();
+    return s->affectedRows() > 0;
 }
 
 namespace {

@@ -254,8 +254,7 @@ int main(int argc, char **argv)
              QStringLiteral("keying and saving too slow"));
     const double crescimento = razao(trinta.digitacao, cinco.digitacao);
     linha(QStringLiteral("growth: 30 actions cost %1 times what 5 cost (goal <= %2; the floor grew %3 times)")
-              .arg(seg(crescimento), QString::number(kCrescimentoMaximo, 'f', 0),
-                   seg(razao(trinta.piso, cinco.piso))));
+              .arg(seg(crescimento), QString::number(kCrescimentoMaximo, 'f', 0), seg(razao(trinta.piso, cinco.piso))));
     objetivo(crescimento > 0 && crescimento <= kCrescimentoMaximo, QStringLiteral("keying grows too fast"));
     return 0;
 }

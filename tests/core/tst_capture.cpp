@@ -51,15 +51,6 @@ int contar(db::Connection &c, const QString &sql)
     return std::holds_alternative<qint64>(v) ? int(std::get<qint64>(v)) : -1;
 }
 
-void falharEm(db::Connection &c, const char *tabela, const char *evento)
-{
-    c.execute(QStringLiteral("CREATE EXCEPTION E_TESTE_%1 'falha de teste'").arg(QLatin1String(evento)));
-    c.commit();
-    c.execute(QStringLiteral("CREATE TRIGGER T_TESTE_%2 FOR %1 BEFORE %2 AS BEGIN EXCEPTION E_TESTE_%2; END")
-                  .arg(QLatin1String(tabela), QLatin1String(evento)));
-    c.commit();
-}
-
 }  // namespace
 
 Q_DECLARE_METATYPE(QList<AcaoGravada>)
@@ -366,7 +357,7 @@ void TstCapture::falhasNaVisita()
     TestHome home;
     db::Connection &c = home.db();
     const domain::RegistroAtendimento r = registroCpf("3");
-    falharEm(c, "S_QOX_AD_ACOES", "UPDATE");
+    FalharEm(c, "S_QOX_AD_ACOES", "UPDATE");
     {
         capture::VisitaAtendimento visita(c, home.notifier, "202401");
         QVERIFY(visita.IncluirAcao(r.chave(), gravada("0301050074", "20240110", "1")).concluido());
@@ -386,7 +377,7 @@ void TstCapture::falhasNaVisita()
         }
     }
 
-    falharEm(c, "S_QOX_AD", "INSERT");
+    FalharEm(c, "S_QOX_AD", "INSERT");
     const domain::RegistroAtendimento outro = registroCpf("4");
     capture::VisitaAtendimento visita(c, home.notifier, "202401");
     QVERIFY(visita.IncluirAcao(outro.chave(), gravada("0101010010", "20240110", "1")).concluido());

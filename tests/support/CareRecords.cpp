@@ -62,3 +62,12 @@ void GravarAtendimento(db::Connection &c, const NovoAtendimento &a)
     }
     c.commit();
 }
+
+void FalharEm(db::Connection &c, const char *tabela, const char *evento)
+{
+    c.execute(QStringLiteral("CREATE EXCEPTION E_TESTE_%1 'falha de teste'").arg(QLatin1String(evento)));
+    c.commit();
+    c.execute(QStringLiteral("CREATE TRIGGER T_TESTE_%2 FOR %1 BEFORE %2 AS BEGIN EXCEPTION E_TESTE_%2; END")
+                  .arg(QLatin1String(tabela), QLatin1String(evento)));
+    c.commit();
+}

@@ -57,3 +57,8 @@ private:
 
 // One record, committed.
 void GravarAtendimento(db::Connection &c, const NovoAtendimento &a);
+
+// Makes every `evento` ("INSERT", "UPDATE" or "DELETE") on `tabela` fail with a
+// database error, through an exception and a trigger the test creates; both
+// committed.
+void FalharEm(db::Connection &c, const char *tabela, const char *evento);

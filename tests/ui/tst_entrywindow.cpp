@@ -54,15 +54,6 @@ QString texto(db::Connection &c, const QString &sql)
     return std::holds_alternative<QString>(v) ? std::get<QString>(v).trimmed() : QString();
 }
 
-void falharEm(db::Connection &c, const char *tabela, const char *evento)
-{
-    c.execute(QStringLiteral("CREATE EXCEPTION E_TESTE_%1 'falha de teste'").arg(QLatin1String(evento)));
-    c.commit();
-    c.execute(QStringLiteral("CREATE TRIGGER T_TESTE_%2 FOR %1 BEFORE %2 AS BEGIN EXCEPTION E_TESTE_%2; END")
-                  .arg(QLatin1String(tabela), QLatin1String(evento)));
-    c.commit();
-}
-
 domain::ChaveAtendimento chaveDe(const NovoAtendimento &a)
 {
     auto v = [&](const char *col) { return std::get<QString>(a.cabecalho.value(QString::fromLatin1(col))); };
@@ -479,8 +470,8 @@ void TstEntryWindow::falhasInjetadas()
     SemearFatiaKit(c);
     const NovoAtendimento a = AtendimentoLimpo("81", "AD", false, 81);
     GravarAtendimento(c, a);
-    falharEm(c, "S_QOX_AD_ACOES", "UPDATE");
-    falharEm(c, "S_QOX_AD_ACOES", "DELETE");
+    FalharEm(c, "S_QOX_AD_ACOES", "UPDATE");
+    FalharEm(c, "S_QOX_AD_ACOES", "DELETE");
     {
         Tela t(home, contextoGravado(c, a));
         // A second action, then a failing change of it: only that change is undone.
@@ -512,7 +503,7 @@ void TstEntryWindow::falhasInjetadas()
     QCOMPARE(ContarNoBancoDaPasta(home.path(), "SELECT COUNT(*) FROM S_QOX_AD_ACOES WHERE NU_ATENDIMENTO = '81'"), 2);
 
     // A failing header write commits nothing and keeps the window as it was.
-    falharEm(c, "S_QOX_AD", "INSERT");
+    FalharEm(c, "S_QOX_AD", "INSERT");
     Tela t(home, contextoNovo("82", "AD", false, 82));
     t.w("EdtNomePaciente")->setText("ANA");
     t.clicar("btnIncluir");

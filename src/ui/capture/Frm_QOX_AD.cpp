@@ -283,14 +283,12 @@ void TFrm_QOX_AD::MostrarErrosGravados(const QList<ErroGravado> &erros)
     }
 }
 
-void TFrm_QOX_AD::CarregarAtendimento()
+void TFrm_QOX_AD::preencherPaciente()
 {
     const RegistroAtendimento &r = m_ctx.TREGISTRO_AD;
     ui->EdtNomePaciente->setText(r.NM_PACIENTE);
-    ui->EdtProtuarioPaciente->setText(r.NO_PRONTUARIO.trimmed());
     ui->EdtSexo->setText(r.SG_SEXO.trimmed());
     ui->EdtDtNascimentoPaciente->setText(diaMesAno(r.DT_NASC));
-    ui->PnlMunicipioPaciente->setText(r.CO_MUNICIPIO.trimmed());
     ui->EdtNacionalidadePaciente->setText(r.CO_NACIONALIDADE.trimmed());
     ui->EdtRacaCor->setText(r.CO_RACA_COR.trimmed());
     ui->EdtEtniaPaciente->setText(r.CO_ETNIA.trimmed());
@@ -302,6 +300,17 @@ void TFrm_QOX_AD::CarregarAtendimento()
     ui->EdtCepPaciente->setText(digitos(r.CO_CEP));
     ui->EdtTelCelPaciente->setText(r.NO_TEL_CEL.trimmed());
     ui->EdtTelResPaciente->setText(r.NO_TEL_RES.trimmed());
+    ui->edtBairro->setText(r.DS_BAIRRO);
+    ui->edtEmail->setText(r.DS_EMAIL);
+    ui->edtLogradouro->setText(r.CO_CDN_IT_LOGRADOURO.trimmed());
+}
+
+void TFrm_QOX_AD::CarregarAtendimento()
+{
+    const RegistroAtendimento &r = m_ctx.TREGISTRO_AD;
+    preencherPaciente();
+    ui->EdtProtuarioPaciente->setText(r.NO_PRONTUARIO.trimmed());
+    ui->PnlMunicipioPaciente->setText(r.CO_MUNICIPIO.trimmed());
     ui->EdtDestino->setText(r.CO_DESTINO_PACIENTE.trimmed());
     ui->NedDtFim->setText(diaMesAno(r.DT_FIM));
     ui->EdtOrigem->setText(r.CO_ORIGEM_PACIENTE.trimmed());
@@ -310,9 +319,6 @@ void TFrm_QOX_AD::CarregarAtendimento()
     ui->EdtCESF->setText(r.FL_COB_EST_SAUDE_FAMILIA.trimmed());
     ui->QUEX_ESF->setText(r.CO_QUEX_ESF.trimmed());
     ui->EdtSituacaoRua->setText(r.FL_SITUACAO_RUA.trimmed());
-    ui->edtBairro->setText(r.DS_BAIRRO);
-    ui->edtEmail->setText(r.DS_EMAIL);
-    ui->edtLogradouro->setText(r.CO_CDN_IT_LOGRADOURO.trimmed());
     regraTipoLogradouro(false);
     const QString drogas = r.FL_USUARIO_DROGA.toUpper();
     ui->CkAlcool->setChecked(drogas.contains(u'A'));
@@ -348,27 +354,11 @@ void TFrm_QOX_AD::MostrarDescricoes()
 
 void TFrm_QOX_AD::CarregarPacienteCadastrado()
 {
-    const RegistroAtendimento &r = m_ctx.TREGISTRO_AD;
-    ui->EdtNomePaciente->setText(r.NM_PACIENTE);
-    ui->EdtSexo->setText(r.SG_SEXO.trimmed());
-    ui->EdtEtniaPaciente->setText(r.CO_ETNIA.trimmed());
-    ui->EdtMaePaciente->setText(r.NM_MAE);
-    ui->EdtRespPaciente->setText(r.NM_RESPONSAVEL);
-    ui->EdtEnderecoPaciente->setText(r.DS_LOGRADOURO);
-    ui->EdtNumeroPaciente->setText(r.NO_LOGRADOURO);
-    ui->EdtComplPaciente->setText(r.DS_COMPLEMENTO);
-    ui->EdtCepPaciente->setText(digitos(r.CO_CEP));
+    // The registry's patient, then what its fields show beside them.
+    preencherPaciente();
     regraCep(false);
-    ui->EdtTelCelPaciente->setText(r.NO_TEL_CEL.trimmed());
-    ui->EdtTelResPaciente->setText(r.NO_TEL_RES.trimmed());
-    ui->EdtDtNascimentoPaciente->setText(diaMesAno(r.DT_NASC));
-    ui->EdtNacionalidadePaciente->setText(r.CO_NACIONALIDADE.trimmed());
     regraNacionalidade(false);
-    ui->EdtRacaCor->setText(r.CO_RACA_COR.trimmed());
     regraRacaCor(false, false);
-    ui->edtBairro->setText(r.DS_BAIRRO);
-    ui->edtEmail->setText(r.DS_EMAIL);
-    ui->edtLogradouro->setText(r.CO_CDN_IT_LOGRADOURO.trimmed());
     regraTipoLogradouro(false);
 }
 

@@ -56,6 +56,7 @@ private:
     void CarregarAtendimento();
     void MostrarDescricoes();
     void CarregarPacienteCadastrado();
+    void preencherPaciente();  // the patient's fields from the record
     void BloquearCampos(const QString &modo);
     void AjustarInstrumento();
     void MostrarErrosGravados(const QList<domain::ErroGravado> &erros);

@@ -2,11 +2,14 @@
 #include "cli/Commands.h"
 
 #include "core/app/DataModule.h"
+#include "core/app/Session.h"
 #include "core/domain/CareRecordEntry.h"
+#include "core/domain/CareRecordList.h"
 #include "core/domain/ValueRules.h"
 
 #include <QDate>
 #include <QRegularExpression>
+#include <optional>
 
 namespace cli {
 namespace {
@@ -62,6 +65,61 @@ int showRecord(Contexto &ctx, const QStringList &args)
     return Done;
 }
 
+// --instrument AD|PSI [--month YYYYMM|all] [--quex CODE] [--patient CNS|CPF]
+// [--start YYYYMMDD] [--errors S|N], each option once.
+std::optional<domain::FiltroLista> filtroDaLista(const QStringList &a, const QString &movimento)
+{
+    domain::FiltroLista f;
+    f.competencia = movimento;
+    QStringList vistas;
+    for (qsizetype i = 0; i < a.size(); i += 2) {
+        const QString &opcao = a[i];
+        if (i + 1 >= a.size() || vistas.contains(opcao))
+            return std::nullopt;
+        vistas << opcao;
+        const QString &v = a[i + 1];
+        if (opcao == QLatin1String("--instrument") && (v == QLatin1String("AD") || v == QLatin1String("PSI")))
+            f.instrumento = v;
+        else if (opcao == QLatin1String("--month") && v == QLatin1String("all"))
+            f.competencia.clear();
+        else if (opcao == QLatin1String("--month") && digitos(v, 6, 6) && v.mid(4).toInt() >= 1
+                 && v.mid(4).toInt() <= 12)
+            f.competencia = v;
+        else if (opcao == QLatin1String("--quex") && digitos(v, 1, 7))
+            f.estabelecimento = domain::CompletarComZeros(7, v);
+        else if (opcao == QLatin1String("--patient") && digitos(v, 1, 15))
+            f.identificador = v;
+        else if (opcao == QLatin1String("--start") && digitos(v, 8, 8)
+                 && QDate::fromString(v, QStringLiteral("yyyyMMdd")).isValid())
+            f.inicio = v;
+        else if (opcao == QLatin1String("--errors") && (v == QLatin1String("S") || v == QLatin1String("N")))
+            f.erros = v == QLatin1String("S") ? domain::FiltroErro::ComErros : domain::FiltroErro::SemErros;
+        else
+            return std::nullopt;
+    }
+    if (f.instrumento.isEmpty())
+        return std::nullopt;
+    return f;
+}
+
+int listRecords(Contexto &ctx, const QStringList &args)
+{
+    db::Connection &c = ctx.dm.connection();
+    const domain::FiltroLista f = *filtroDaLista(args, ctx.session.CompetenciaMovimento);
+    const qint64 total = domain::ContarAtendimentos(c, f);
+    domain::CursorLista cursor(c, f);
+    for (QList<domain::LinhaLista> lote = cursor.ler(500); !lote.isEmpty(); lote = cursor.ler(500)) {
+        for (const domain::LinhaLista &l : lote)
+            out() << valor(l.NU_ATENDIMENTO) << '\t' << valor(l.DT_COMPETENCIA) << '\t' << valor(l.CO_QUEX_EXECUTANTE)
+                  << '\t' << valor(l.CO_CNS_PACIENTE) << '\t' << valor(l.CO_CPF_PACIENTE) << '\t' << valor(l.DT_INICIO)
+                  << '\t' << valor(l.DT_FIM) << '\t' << valor(l.FL_ERRO) << '\t' << l.acoes << '\t'
+                  << valor(l.NM_PACIENTE) << '\n';
+        out() << Qt::flush;
+    }
+    err() << "Total de Atendimentos: " << total << Qt::endl;
+    return Done;
+}
+
 }  // namespace
 
 QList<Comando> ComandosCapture()
@@ -80,7 +138,23 @@ QList<Comando> ComandosCapture()
         return a.value(1) == QLatin1String("PSI") ? QStringLiteral("AtendimentoPsicossocial1")
                                                   : QStringLiteral("ServiodeAtenoDomiciliar21");
     };
-    return {mostrar};
+    Comando listar{QStringLiteral("list-records"),
+                   QStringLiteral("--instrument AD|PSI [--month AAAAMM|all] [--quex QUEX] [--patient CNS|CPF] "
+                                  "[--start AAAAMMDD] [--errors S|N]"),
+                   {QStringLiteral("lista os atendimentos do instrumento como a lista da janela os mostra"),
+                    QStringLiteral("(mês: o de processamento quando omitido; --errors S somente com erros, N somente "
+                                   "sem erros)")},
+                   {},
+                   true,
+                   true,
+                   [](const QStringList &a) { return filtroDaLista(a, QStringLiteral("202401")).has_value(); },
+                   listRecords};
+    listar.itemMenuDosArgumentos = [](const QStringList &a) {
+        const qsizetype i = a.indexOf(QStringLiteral("--instrument"));
+        return i >= 0 && a.value(i + 1) == QLatin1String("PSI") ? QStringLiteral("AtendimentoPsicossocial1")
+                                                                : QStringLiteral("ServiodeAtenoDomiciliar21");
+    };
+    return {mostrar, listar};
 }
 
 }  // namespace cli

@@ -3,6 +3,7 @@
 #include "core/capture/Visit.h"
 #include "core/db/Statement.h"
 #include "core/domain/CareRecordEntry.h"
+#include "core/domain/CareRecordList.h"
 #include "support/CareRecords.h"
 #include "support/TestHome.h"
 
@@ -72,6 +73,11 @@ private slots:
     void gravarUmaVisita();
     void falhasNaVisita();
     void validarAcao();
+    void lista_data();
+    void lista();
+    void listaOrdenada();
+    void buscaEContinuidade();
+    void excluirDoFiltro();
 };
 
 void TstCapture::inclusao_data()
@@ -413,6 +419,173 @@ void TstCapture::validarAcao()
 
     r.DT_COMPETENCIA = QStringLiteral("202309");  // four months before the processing month
     QVERIFY(capture::ValidarAcao(engine, "202401", r, a, {}).consistente);
+}
+
+namespace {
+
+// Records of the list's tests: number, month, name, patient, flag, actions.
+void semearLista(db::Connection &c)
+{
+    struct R {
+        const char *numero, *mes, *nome, *cns, *cpf, *erro, *instrumento;
+        int acoes;
+    };
+    // clang-format off
+    const R rs[] = {
+        {"1", "202401", "BRUNO", "700000000000001", nullptr, "N", "AD", 2},
+        {"2", "202401", "ANA", "700000000000002", nullptr, "S", "AD", 1},
+        {"3", "202401", "ANA", "000000000000000", "52998224725", "", "AD", 0},
+        {"4", "202312", "CARLA", "700000000000002", nullptr, "N", "AD", 1},
+        {"5", "202401", "DORA", "700000000000005", nullptr, "N", "PSI", 1},
+    };
+    // clang-format on
+    GravadorAtendimentos g(c);
+    for (const R &r : rs) {
+        NovoAtendimento a = AtendimentoChave(r.numero, r.mes, "1234567", r.cns, "20231201", r.instrumento);
+        a.com("NM_PACIENTE", QString::fromLatin1(r.nome)).com("FL_ERRO", QString::fromLatin1(r.erro));
+        if (r.cpf)
+            a.com("CO_CPF_PACIENTE", QString::fromLatin1(r.cpf));
+        for (int i = 0; i < r.acoes; ++i)
+            a.acao({{"CO_ACAO", "0301050074"}, {"DT_REALIZACAO", QStringLiteral("2024010%1").arg(i + 1)}});
+        g.gravar(a);
+    }
+    c.commit();
+}
+
+QStringList numeros(db::Connection &c, const domain::FiltroLista &f, const domain::OrdemLista &o = {})
+{
+    QStringList out;
+    domain::CursorLista cursor(c, f, o);
+    for (QList<domain::LinhaLista> lote = cursor.ler(2); !lote.isEmpty(); lote = cursor.ler(2))
+        for (const domain::LinhaLista &l : lote)
+            out << l.NU_ATENDIMENTO + u':' + QString::number(l.acoes);
+    return out;
+}
+
+domain::FiltroLista filtroAd(const QString &mes = QStringLiteral("202401"))
+{
+    domain::FiltroLista f;
+    f.instrumento = QStringLiteral("AD");
+    f.competencia = mes;
+    return f;
+}
+
+}  // namespace
+
+void TstCapture::lista_data()
+{
+    // A filter and the records it lists, in order, with their action counts.
+    QTest::addColumn<QString>("mes");
+    QTest::addColumn<QString>("identificador");
+    QTest::addColumn<int>("erros");  // FiltroErro
+    QTest::addColumn<QStringList>("esperado");
+    QTest::newRow("the month by name, twins by number") << "202401"
+                                                        << "" << 0 << QStringList{"2:1", "3:0", "1:2"};
+    QTest::newRow("every month of a patient") << ""
+                                              << "700000000000002" << 0 << QStringList{"2:1", "4:1"};
+    QTest::newRow("a CPF of three digits is padded") << ""
+                                                     << "52998224725" << 0 << QStringList{"3:0"};
+    QTest::newRow("with errors") << "202401"
+                                 << "" << 1 << QStringList{"2:1"};
+    QTest::newRow("without errors: not the blank mark") << "202401"
+                                                        << "" << 2 << QStringList{"1:2"};
+    QTest::newRow("nothing") << "202402"
+                             << "" << 0 << QStringList{};
+}
+
+void TstCapture::lista()
+{
+    QFETCH(QString, mes);
+    QFETCH(QString, identificador);
+    QFETCH(int, erros);
+    QFETCH(QStringList, esperado);
+    TestHome home;
+    db::Connection &c = home.db();
+    semearLista(c);
+    domain::FiltroLista f = filtroAd(mes);
+    f.identificador = identificador;
+    f.erros = domain::FiltroErro(erros);
+    QCOMPARE(numeros(c, f), esperado);
+    QCOMPARE(domain::ContarAtendimentos(c, f), qint64(esperado.size()));
+}
+
+void TstCapture::listaOrdenada()
+{
+    TestHome home;
+    db::Connection &c = home.db();
+    semearLista(c);
+    domain::FiltroLista todos = filtroAd(QString());
+    QCOMPARE(numeros(c, todos, {domain::ColCompetencia, false}), (QStringList{"4:1", "1:2", "2:1", "3:0"}));
+    QCOMPARE(numeros(c, todos, {domain::ColCompetencia, true}), (QStringList{"1:2", "2:1", "3:0", "4:1"}));
+    // Documents are listed with zeros when absent.
+    domain::CursorLista cursor(c, filtroAd());
+    const QList<domain::LinhaLista> linhas = cursor.ler(10);
+    QCOMPARE(linhas.at(0).CO_CPF_PACIENTE, domain::kCpfZerado);
+    QCOMPARE(linhas.at(1).CO_CPF_PACIENTE, QStringLiteral("52998224725"));
+    // A month's list in name order comes straight from its index.
+    db::Statement s(c, domain::TextoConsultaLista(filtroAd()));
+    const QString plano = s.plan();
+    QVERIFY2(plano.contains("ORDER S_QOX_AD_LISTA") && !plano.contains("SORT"), qPrintable(plano));
+}
+
+void TstCapture::buscaEContinuidade()
+{
+    TestHome home;
+    db::Connection &c = home.db();
+    semearLista(c);
+    // The latest record of the episode within the months asked.
+    const auto achado =
+        domain::BuscarAtendimento(c, "202310", "202401", "1234567", "700000000000002", "01/12/2023", "AD");
+    QVERIFY(achado);
+    QCOMPARE(achado->registro.NU_ATENDIMENTO, QStringLiteral("2"));
+    QVERIFY(!domain::BuscarAtendimento(c, "202310", "202312", "1234567", "700000000000001", "20231201", "AD"));
+    // Record 4 (202312) is continued, open, in 202401 by record 2.
+    QVERIFY(domain::ExisteContinuidade(c, "12/2023", "1234567", "01/12/2023", domain::kCpfZerado, "700000000000002",
+                                       "AD", "202401"));
+    QVERIFY(!domain::ExisteContinuidade(c, "12/2023", "1234567", "01/12/2023", domain::kCpfZerado, "700000000000009",
+                                        "AD", "202401"));
+    QVERIFY(!domain::ExisteContinuidade(c, "01/2024", "1234567", "01/12/2023", domain::kCpfZerado, "700000000000002",
+                                        "AD", "202401"));  // the next month is after the processing month
+}
+
+void TstCapture::excluirDoFiltro()
+{
+    TestHome home;
+    db::Connection &c = home.db();
+    // Two CPF patients sharing every other key column, one with errors.
+    GravadorAtendimentos g(c);
+    for (const auto &[cpf, erro] : {std::pair{"52998224725", "S"}, std::pair{"11144477735", "N"}}) {
+        NovoAtendimento a = AtendimentoChave("7", "202401", "1234567", domain::kCnsZerado, "20240105");
+        a.com("CO_CPF_PACIENTE", QString::fromLatin1(cpf)).com("FL_ERRO", QString::fromLatin1(erro));
+        a.acao({{"CO_ACAO", "0301050074"}, {"DT_REALIZACAO", "20240110"}});
+        g.gravar(a);
+    }
+    for (int i = 0; i < 12; ++i) {
+        NovoAtendimento a =
+            AtendimentoChave(QString::number(100 + i), "202401", "1234567",
+                             QStringLiteral("7000000000001%1").arg(i, 2, 10, QLatin1Char('0')), "20240105");
+        a.com("FL_ERRO", QStringLiteral("S"));
+        g.gravar(a);
+    }
+    c.execute("INSERT INTO S_ERROS_QOX_AD (NU_ATENDIMENTO, DT_COMPETENCIA, CO_QUEX, CO_CNS_PACIENTE, CO_CPF_PACIENTE, "
+              "DT_INICIO, TP_INSTRUMENTO, DT_MOVIMENTO, CO_ERRO, DS_DESCRICAO) VALUES ('7', '202401', '1234567', "
+              "'000000000000000', '52998224725', '20240105', 'AD', '202401', '0017', 'X')");
+    c.commit();
+    domain::FiltroLista f = filtroAd();
+    f.erros = domain::FiltroErro::ComErros;
+
+    // A failure deletes nothing.
+    FalharEm(c, "S_QOX_AD_ACOES", "DELETE");
+    QVERIFY_THROWS_EXCEPTION(db::DbError, domain::ExcluirAtendimentosDoFiltro(c, f));
+    QCOMPARE(contar(c, "SELECT COUNT(*) FROM S_QOX_AD"), 14);
+    c.execute("DROP TRIGGER T_TESTE_DELETE");
+    c.commit();
+
+    QCOMPARE(domain::ExcluirAtendimentosDoFiltro(c, f), qint64(13));
+    QCOMPARE(contar(c, "SELECT COUNT(*) FROM S_QOX_AD"), 1);
+    QCOMPARE(contar(c, "SELECT COUNT(*) FROM S_QOX_AD WHERE CO_CPF_PACIENTE = '11144477735'"), 1);
+    QCOMPARE(contar(c, "SELECT COUNT(*) FROM S_QOX_AD_ACOES"), 1);
+    QCOMPARE(contar(c, "SELECT COUNT(*) FROM S_ERROS_QOX_AD"), 0);
 }
 
 QTEST_GUILESS_MAIN(TstCapture)

@@ -78,6 +78,7 @@ private slots:
     void importKit();
     void importCepAndTeamMembers();
     void showRecord();
+    void listRecords();
 };
 
 void TstCli::usageErrors_data()
@@ -116,12 +117,12 @@ void TstCli::initStatusUpgrade()
     QTemporaryDir dir;
     Run r = cli({"--home", dir.path(), "init", "--month", "202403"});
     QCOMPARE(r.code, 0);
-    QCOMPARE(r.out, QStringLiteral("schema 0109\n"));
+    QCOMPARE(r.out, QStringLiteral("schema 0110\n"));
     QVERIFY(QFileInfo::exists(dir.path() + "/Quiral.GDB"));
 
     r = cli({"--home", dir.path(), "--user", "quiral", "status"});
     QCOMPARE(r.code, 0);
-    QCOMPARE(r.out, QStringLiteral("competencia: 202403\nschema: 0109\nkit: ***\nAD: N\nPSI: N\n"));
+    QCOMPARE(r.out, QStringLiteral("competencia: 202403\nschema: 0110\nkit: ***\nAD: N\nPSI: N\n"));
 
     // A second init only reports the database; an upgrade of a current one changes nothing quietly.
     r = cli({"--home", dir.path(), "init", "--month", "202501"});
@@ -392,6 +393,49 @@ void TstCli::showRecord()
     QCOMPARE(r.code, 1);
     QCOMPARE(r.err, QStringLiteral("ATENDIMENTO NÃO ENCONTRADO!\n"));
     QVERIFY(r.out.isEmpty());
+}
+
+// The list's records of an instrument, one line each in the list's order,
+// the total on stderr; malformed options are usage errors.
+void TstCli::listRecords()
+{
+    QTemporaryDir dir;
+    QCOMPARE(cli({"--home", dir.path(), "init", "--month", "202401"}).code, 0);
+    QVERIFY(NoBancoDaPasta(dir.path(), [](db::Connection &c) {
+        GravadorAtendimentos g(c);
+        g.gravar(AtendimentoChave("2", "202401", "1234567", "700000000000002", "20240105")
+                     .com("NM_PACIENTE", "BRUNO")
+                     .com("FL_ERRO", "S")
+                     .acao({{"CO_ACAO", "0301050074"}, {"DT_REALIZACAO", "20240110"}})
+                     .acao({{"CO_ACAO", "0301050015"}, {"DT_REALIZACAO", "20240111"}}));
+        g.gravar(AtendimentoChave("1", "202401", "1234567", "000000000000000", "20240102")
+                     .com("CO_CPF_PACIENTE", "52998224725")
+                     .com("NM_PACIENTE", "ANA")
+                     .com("DT_FIM", "20240120")
+                     .com("FL_ERRO", "N"));
+        g.gravar(AtendimentoChave("3", "202312", "1234567", "700000000000002", "20231205").com("NM_PACIENTE", "CIRO"));
+        g.gravar(AtendimentoChave("4", "202401", "1234567", "700000000000004", "20240105", "PSI")
+                     .com("NM_PACIENTE", "DORA"));
+        c.commit();
+    }));
+    const QStringList base{"--home", dir.path(), "--user", "QUIRAL", "list-records", "--instrument", "AD"};
+    Run r = cli(base);
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, QStringLiteral("1\t202401\t1234567\t000000000000000\t52998224725\t20240102\t20240120\tN\t0\tANA\n"
+                                   "2\t202401\t1234567\t700000000000002\t00000000000\t20240105\t\tS\t2\tBRUNO\n"));
+    QCOMPARE(r.err, QStringLiteral("Total de Atendimentos: 2\n"));
+    r = cli(base + QStringList{"--month", "all", "--patient", "700000000000002"});
+    QCOMPARE(r.out.split(u'\n', Qt::SkipEmptyParts).size(), 2);
+    r = cli(base + QStringList{"--errors", "N"});
+    QVERIFY(r.out.startsWith("1\t") && r.out.count(u'\n') == 1);
+    r = cli(base + QStringList{"--month", "202402"});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.err, QStringLiteral("Total de Atendimentos: 0\n"));
+    for (const QStringList &errado :
+         {QStringList{"--month", "202413"}, QStringList{"--errors", "X"}, QStringList{"--quex", "12'3"},
+          QStringList{"--month"}, QStringList{"--month", "all", "--month", "all"}})
+        QCOMPARE(cli(base + errado).code, 2);
+    QCOMPARE(cli({"--home", dir.path(), "--user", "QUIRAL", "list-records"}).code, 2);
 }
 
 #include "tst_cli.moc"

@@ -164,6 +164,9 @@ void TstLookups::patientModes()
     QCOMPARE(l.size(), 1);
     QCOMPARE(l[0].codigo, QStringLiteral("52998224725"));
     QCOMPARE(l[0].valores.value("MAEPCN").trimmed(), QStringLiteral("MARIA"));
+    // Without a search text the whole registry lists, in its own order.
+    for (TipoPesquisa tipo : {TipoPesquisa::Codigo, TipoPesquisa::Descricao})
+        QVERIFY(!AbrirLocalizar(c, 20, tipo, "", {})->proximas(10).isEmpty());
 }
 
 void TstLookups::errorsOfOneRecord()

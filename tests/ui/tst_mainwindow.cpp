@@ -264,11 +264,11 @@ void TstMainWindow::direitosNoMenuENaBarra_data()
     QTest::addColumn<QList<int>>("botoesLigados");
 
     QTest::newRow("TUDO") << "TUDO,,"
-                          << QStringList{"APA", "EXPXUF", "OPEUSU", "OPESEN", "OPECMP", "OPECON", "OPEGES"}
+                          << QStringList{"APA", "ServiodeAtenoDomiciliar21", "EXPXUF", "OPEUSU", "OPESEN", "OPECMP",
+                                         "OPECON", "OPEGES", "Paciente1"}
                           // not yet part of the program: disabled whatever the rights
-                          << QStringList{"OPEPER", "ImportarCRMBrasilQUEX1", "ServiodeAtenoDomiciliar21", "IMPAUT",
-                                         "Espelho1"}
-                          << QList<int>{2, 4, 5, 7, 9, 10};
+                          << QStringList{"OPEPER", "ImportarCRMBrasilQUEX1", "IMPAUT", "Espelho1"}
+                          << QList<int>{1, 2, 4, 5, 6, 7, 9, 10};
     QTest::newRow("only the password change") << "OPE,SEN,"
                                               << QStringList{"OPE", "OPESEN", "Sair"}
                                               << QStringList{"OPEUSU", "OPECMP", "REL", "Espelho1", "APA", "EXPXUF",
@@ -603,8 +603,19 @@ void TstMainWindow::todoItemDoMenuFazAlgo()
         QVERIFY2(w.isVisible(), qPrintable(item.nome));
     }
     // The toolbar: unavailable buttons are disabled, the others act.
-    for (const char *nome : {"SpeedButton1", "SpeedButton6", "SpeedButton3", "SpeedButton8"})
+    for (const char *nome : {"SpeedButton3", "SpeedButton8"})
         QVERIFY2(!filho<QToolButton>(&w, nome)->isEnabled(), nome);
+    for (const char *nome : {"SpeedButton1", "SpeedButton6"}) {
+        QString aberta;
+        QTimer::singleShot(50, [&] {
+            if (QWidget *m = QApplication::activeModalWidget()) {
+                aberta = QString::fromLatin1(m->metaObject()->className());
+                qobject_cast<QDialog *>(m)->done(QDialog::Rejected);
+            }
+        });
+        filho<QToolButton>(&w, nome)->click();
+        QCOMPARE(aberta, QStringLiteral("TFrmListaAcoes"));
+    }
     for (const char *nome : {"SpeedButton2", "SpeedButton7"}) {
         home.notifier.messages.clear();
         QTest::mouseClick(filho<QToolButton>(&w, nome), Qt::LeftButton);

@@ -42,8 +42,8 @@ QVector<ItemMenu> montar()
     const bool E = true, V = true;
     return {
         submenu("APA", QStringLiteral("Registro das Ações"), !E, !V),
-        indisponivel(item("APA", "ServiodeAtenoDomiciliar21", QStringLiteral("Atenção Domiciliar"))),
-        indisponivel(item("APA", "AtendimentoPsicossocial1", QStringLiteral("Atendimento Psicossocial"))),
+        item("APA", "ServiodeAtenoDomiciliar21", QStringLiteral("Atenção Domiciliar")),
+        item("APA", "AtendimentoPsicossocial1", QStringLiteral("Atendimento Psicossocial")),
 
         submenu("REL", QStringLiteral("Relatórios"), !E, V),
         indisponivel(item("REL", "Espelho1", QStringLiteral("Espelho de Atendimento"))),
@@ -100,7 +100,7 @@ QVector<ItemMenu> montar()
         item("HLPCONTAB", "CID1", QStringLiteral("CID")),
         item("HLPCONTAB", "Etnia1", QStringLiteral("Etnia")),
         item("HLPCONTAB", "CaraterdeAtendimento1", QStringLiteral("Carater de Atendimento")),
-        indisponivel(item("HLPCONTAB", "Paciente1", QStringLiteral("Paciente"))),
+        item("HLPCONTAB", "Paciente1", QStringLiteral("Paciente")),
         item("HLPCONTAB", "EquipesQUEX1", QStringLiteral("Equipes QUEX")),
 
         item("", "Sair", QStringLiteral("&Sair")),

@@ -501,6 +501,18 @@ void Schema::AtualizarVersao0109()
     anunciarProprio(QStringLiteral("0109"));
 }
 
+void Schema::AtualizarVersao0110()
+{
+    db::Connection &c = m_dm.connection();
+    c.startTransaction();
+    createIndex(QStringLiteral("S_QOX_AD_LISTA"),
+                QStringLiteral("S_QOX_AD (DT_COMPETENCIA, TP_INSTRUMENTO, NM_PACIENTE, NU_ATENDIMENTO, "
+                               "CO_QUEX_EXECUTANTE, CO_CNS_PACIENTE, CO_CPF_PACIENTE, DT_INICIO)"));
+    db::AtualizarEstatisticas(c, {QStringLiteral("S_QOX_AD")});
+    gravarVersao(QStringLiteral("0110"));
+    anunciarProprio(QStringLiteral("0110"));
+}
+
 bool Schema::AtualizarBancoDeDados()
 {
     db::Connection &c = m_dm.connection();
@@ -524,6 +536,8 @@ bool Schema::AtualizarBancoDeDados()
             AtualizarVersao0108();
         if (versao <= 108)
             AtualizarVersao0109();
+        if (versao <= 109)
+            AtualizarVersao0110();
         return true;
     } catch (const db::DbError &e) {
         try {

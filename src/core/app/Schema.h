@@ -10,7 +10,7 @@ namespace app {
 class DmPrincipal;
 
 // The newest schema version this program knows.
-constexpr int kVersaoEsquema = 109;
+constexpr int kVersaoEsquema = 110;
 
 // A schema version as stored and shown: "0109".
 QString TextoVersao(int versao);
@@ -61,6 +61,9 @@ public:
     // Failed logins in a row are kept per operator, so the wait after them
     // holds across runs.
     void AtualizarVersao0109();
+    // The care-record list of a month comes in name order straight from an
+    // index, without sorting the month.
+    void AtualizarVersao0110();
 
 private:
     void addColumn(const QString &table, const QString &column, const QString &type);

@@ -393,6 +393,20 @@ void Statement::writeInput()
     }
 }
 
+QString Statement::plan()
+{
+    if (!m_statement)
+        prepare();
+    detail::ScopedStatus st;
+    try {
+        const char *texto = m_statement->getPlan(&st, false);
+        return texto ? QString::fromLatin1(texto).trimmed() : QString();
+    } catch (const FbException &e) {
+        detail::raise(e);
+    }
+    return {};
+}
+
 void Statement::execute()
 {
     if (!m_connection)

@@ -55,6 +55,8 @@ public:
     bool next();
     void close();
     bool isSelect();
+    // The engine's access plan of the statement, as "PLAN ..." text.
+    QString plan();
 
     int columnCount() const { return int(m_columns.size()); }
     QString columnName(int i) const;

@@ -250,7 +250,7 @@ Modo modoLocalizar(db::Connection &c, int modo, const ContextoConsulta &x, int &
                                 "TEL_CEL", "TEL_RES", "DS_BAIRRO", "DS_EMAIL", "CO_CDN_IT_LOGRADOURO"})
             m.valores << QString::fromLatin1(col) + u'=' + QString::fromLatin1(col);
         m.origem = QStringLiteral("FROM CADCNS");
-        m.ordemPadrao = m.ordemCodigo = QStringLiteral("CNS, NOME");
+        m.ordemPadrao = m.ordemCodigo = QStringLiteral("CNS, 3");  // 3: the name as listed (NOME is also a value)
         return m;
     }
     case 21: {

@@ -12,6 +12,8 @@
 #include "ui/app/FrmNovaSenha.h"
 #include "ui/app/FrmSenha.h"
 #include "ui/app/FrmSobre.h"
+#include "ui/capture/FrmListaAcoes.h"
+#include "ui/capture/Frm_QOX_AD_CONSULTA.h"
 #include "ui/reference/FrmImportaCEP.h"
 #include "ui/reference/FrmImportaEquipe.h"
 #include "ui/reference/FrmImportaProfsEquipe.h"
@@ -165,8 +167,12 @@ void TFrmPrincipal::ligarAcoes()
     auto ligar = [this](const char *nome, auto &&slot) {
         connect(m_acoes.value(QString::fromLatin1(nome)), &QAction::triggered, this, slot);
     };
-    ligar("ServiodeAtenoDomiciliar21", [this] { DefinirInstrumento(QStringLiteral("AD")); });
-    ligar("AtendimentoPsicossocial1", [this] { DefinirInstrumento(QStringLiteral("PSI")); });
+    ligar("ServiodeAtenoDomiciliar21", [this] { abrirListaAtendimentos(QStringLiteral("AD")); });
+    ligar("AtendimentoPsicossocial1", [this] { abrirListaAtendimentos(QStringLiteral("PSI")); });
+    ligar("Paciente1", [this] {
+        TFrm_QOX_AD_CONSULTA janela(m_dm.connection(), m_dm.notifier(), this);
+        janela.exec();
+    });
     ligar("Configuraes1", [this] { abrirConfiguracoes(); });
     ligar("LEIAME1", [this] { abrirAjuda(); });
     ligar("SobreoSistema1", [this] { abrirSobre(); });
@@ -205,8 +211,8 @@ void TFrmPrincipal::ligarAcoes()
 
     // The toolbar runs the same actions; a button works only when the
     // operator's rights reach its menu item (see aplicarDireitos).
-    connect(ui->SpeedButton1, &QToolButton::clicked, this, [this] { DefinirInstrumento(QStringLiteral("AD")); });
-    connect(ui->SpeedButton6, &QToolButton::clicked, this, [this] { DefinirInstrumento(QStringLiteral("PSI")); });
+    connect(ui->SpeedButton1, &QToolButton::clicked, this, [this] { abrirListaAtendimentos(QStringLiteral("AD")); });
+    connect(ui->SpeedButton6, &QToolButton::clicked, this, [this] { abrirListaAtendimentos(QStringLiteral("PSI")); });
     for (QToolButton *botao : {ui->SpeedButton2, ui->SpeedButton7})
         connect(botao, &QToolButton::clicked, this, [this] { abrirExportacao(); });
     for (QToolButton *botao : {ui->SpeedButton4, ui->SpeedButton9})
@@ -414,6 +420,13 @@ void TFrmPrincipal::AtualizarMenuImports()
         acao->setChecked(false);
         acao->setChecked(feita);
     }
+}
+
+void TFrmPrincipal::abrirListaAtendimentos(const QString &instrumento)
+{
+    DefinirInstrumento(instrumento);
+    TFrmListaAcoes lista(m_dm, m_session, this);
+    lista.exec();
 }
 
 void TFrmPrincipal::DefinirInstrumento(const QString &instrumento)

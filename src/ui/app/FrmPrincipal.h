@@ -55,6 +55,8 @@ public:
     void CarregarConfiguracao();
     // Sets the current instrument and shows its tab by its S_CONFIG switch.
     void DefinirInstrumento(const QString &instrumento);
+    // The care-record list of the instrument.
+    void abrirListaAtendimentos(const QString &instrumento);
 
 public slots:
     // After the configuration window saved the switches.

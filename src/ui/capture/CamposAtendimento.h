@@ -66,6 +66,9 @@ inline int itemComCodigo(const QComboBox *cb, const QString &codigo)
     return -1;
 }
 
-inline void aviso(base::Notifier &n, const QString &texto) { base::MostrarMensagem(n, texto, QStringLiteral("AVISO"), 1); }
+inline void aviso(base::Notifier &n, const QString &texto)
+{
+    base::MostrarMensagem(n, texto, QStringLiteral("AVISO"), 1);
+}
 
 }  // namespace campos

@@ -440,4 +440,3 @@ void TFrm_QOX_AD::LimparClicado()
     LimparCamposAcao();
     BloquearCampos(m_modoBloqueio);
 }
-

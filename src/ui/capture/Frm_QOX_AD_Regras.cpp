@@ -544,4 +544,3 @@ void TFrm_QOX_AD::RegistrarMudancas()
     });
     vazio(ui->EdtCboProcedimento, [this] { ui->PnlCBO->clear(); });
 }
-

@@ -68,8 +68,10 @@ struct Lista {
     // Types the key as a clerk does, each field left for the next.
     void chave(const QString &mes, const QString &quex, const QString &id, const QString &inicio)
     {
-        const std::pair<const char *, QString> campos[] = {
-            {"MskCMPT", mes}, {"NedQUEXExecutante", quex}, {"EdtCNSCPFPaciente", id}, {"EdtDtInicioAtendimento", inicio}};
+        const std::pair<const char *, QString> campos[] = {{"MskCMPT", mes},
+                                                           {"NedQUEXExecutante", quex},
+                                                           {"EdtCNSCPFPaciente", id},
+                                                           {"EdtDtInicioAtendimento", inicio}};
         for (const auto &[nome, texto] : campos) {
             QLineEdit *e = w(nome);
             e->setFocus();
@@ -137,12 +139,17 @@ void TstListWindow::filtros_data()
     QTest::addColumn<QString>("radio");
     QTest::addColumn<QStringList>("nomes");
     QTest::addColumn<bool>("excluir");
-    QTest::newRow("a patient of every month") << "" << CnsDeTeste(2) << "RdbTodos" << QStringList{"ANA", "ANA"} << false;
-    QTest::newRow("all four blank: the processing month") << "" << "" << "RdbTodos" << QStringList{"ANA", "BRUNO", "EVA"}
-                                                          << false;
-    QTest::newRow("without errors, not the blank mark") << "01/2024" << "" << "RdbSemErros" << QStringList{"BRUNO"}
-                                                        << false;
-    QTest::newRow("with errors opens Excluir") << "01/2024" << "" << "RdbComErros" << QStringList{"ANA"} << true;
+    QTest::newRow("a patient of every month")
+        << "" << CnsDeTeste(2) << "RdbTodos" << QStringList{"ANA", "ANA"} << false;
+    QTest::newRow("all four blank: the processing month") << ""
+                                                          << ""
+                                                          << "RdbTodos" << QStringList{"ANA", "BRUNO", "EVA"} << false;
+    QTest::newRow("without errors, not the blank mark") << "01/2024"
+                                                        << ""
+                                                        << "RdbSemErros" << QStringList{"BRUNO"} << false;
+    QTest::newRow("with errors opens Excluir") << "01/2024"
+                                               << ""
+                                               << "RdbComErros" << QStringList{"ANA"} << true;
 }
 
 void TstListWindow::filtros()
@@ -223,15 +230,23 @@ void TstListWindow::checagensDeInclusao_data()
     QTest::addColumn<QString>("mensagem");
     QTest::addColumn<QString>("foco");
     const QString cns = CnsDeTeste(9);
-    QTest::newRow("month") << "" << kEstab << cns << "05/01/2024" << "MÊS DE ATENDIMENTO NÃO PREENCHIDO!"
+    QTest::newRow("month") << "" << kEstab << cns << "05/01/2024"
+                           << "MÊS DE ATENDIMENTO NÃO PREENCHIDO!"
                            << "MskCMPT";
-    QTest::newRow("QUEX") << "01/2024" << "" << cns << "05/01/2024" << "QUEX NÃO PREENCHIDO!" << "NedQUEXExecutante";
-    QTest::newRow("patient") << "01/2024" << kEstab << "" << "05/01/2024" << "CNS/CPF NÃO PREENCHIDO!"
+    QTest::newRow("QUEX") << "01/2024"
+                          << "" << cns << "05/01/2024"
+                          << "QUEX NÃO PREENCHIDO!"
+                          << "NedQUEXExecutante";
+    QTest::newRow("patient") << "01/2024" << kEstab << ""
+                             << "05/01/2024"
+                             << "CNS/CPF NÃO PREENCHIDO!"
                              << "EdtCNSCPFPaciente";
-    QTest::newRow("start") << "01/2024" << kEstab << cns << "" << "DATA DE ADMISSÃO NÃO PREENCHIDA!"
+    QTest::newRow("start") << "01/2024" << kEstab << cns << ""
+                           << "DATA DE ADMISSÃO NÃO PREENCHIDA!"
                            << "EdtDtInicioAtendimento";
     QTest::newRow("start after the month") << "12/2023" << kEstab << cns << "05/01/2024"
-                                           << "MÊS DA ADMISSÃO DEVE SER INFERIOR OU IGUAL AO MÊS DE ATENDIMENTO" << "";
+                                           << "MÊS DA ADMISSÃO DEVE SER INFERIOR OU IGUAL AO MÊS DE ATENDIMENTO"
+                                           << "";
 }
 
 void TstListWindow::checagensDeInclusao()
@@ -334,7 +349,8 @@ void TstListWindow::continuidadeAd()
     home.notifier.messages.clear();
     l.chave("01/2024", kEstab, CnsDeTeste(32), "05/01/2024");
     l.w<QPushButton>("BtnIncluir")->click();
-    QVERIFY2(home.notifier.contains("Existe atendimento em aberto  : \rCNS : "), qPrintable(home.notifier.texts().join("|")));
+    QVERIFY2(home.notifier.contains("Existe atendimento em aberto  : \rCNS : "),
+             qPrintable(home.notifier.texts().join("|")));
     // The continuation: a copy of the latest earlier record, a new number, the typed month.
     home.notifier.messages.clear();
     QString nome;
@@ -464,8 +480,8 @@ void TstListWindow::consultaDePaciente()
     // A CPF patient: the CPF shown; zero codes and an unknown CEP leave their panels empty.
     escolher(QStringLiteral("POR CPF"));
     QCOMPARE(filho<QLineEdit>(&janela, "EdtCNSCPF")->text(), CpfDeTeste(51));
-    for (const char *painel : {"PnlNacionalidadePaciente", "PnlRacaCor", "PnlEtiniaPaciente", "PnlUF",
-                               "PnlMunicipioPaciente"})
+    for (const char *painel :
+         {"PnlNacionalidadePaciente", "PnlRacaCor", "PnlEtiniaPaciente", "PnlUF", "PnlMunicipioPaciente"})
         QVERIFY2(filho<QLabel>(&janela, painel)->text().isEmpty(), painel);
     filho<QPushButton>(&janela, "BitBtn3")->click();
     QVERIFY(filho<QLineEdit>(&janela, "EdtNomePaciente")->text().isEmpty());

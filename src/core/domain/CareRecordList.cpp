@@ -14,14 +14,18 @@ const QString kColunasLista = QStringLiteral(
     "CASE WHEN H.CO_CPF_PACIENTE IS NULL OR H.CO_CPF_PACIENTE = '' THEN '00000000000' "
     "ELSE H.CO_CPF_PACIENTE END AS CO_CPF_PACIENTE, "
     "H.DT_INICIO, H.DT_FIM, H.NM_PACIENTE, H.NM_MAE, H.DS_LOGRADOURO, H.NO_LOGRADOURO, H.FL_ERRO, H.TP_INSTRUMENTO, "
+    // The record's actions by its whole key, so the action index finds them
+    // directly: a CPF patient's actions carry the zeros of its CNS and its CPF.
     "(SELECT COUNT(*) FROM S_QOX_AD_ACOES A WHERE A.NU_ATENDIMENTO = H.NU_ATENDIMENTO "
     "AND A.DT_COMPETENCIA = H.DT_COMPETENCIA AND A.CO_QUEX_EXECUTANTE = H.CO_QUEX_EXECUTANTE "
-    "AND A.DT_INICIO = H.DT_INICIO AND A.TP_INSTRUMENTO = H.TP_INSTRUMENTO AND ");
+    "AND A.CO_CNS_PACIENTE = H.CO_CNS_PACIENTE AND A.DT_INICIO = H.DT_INICIO "
+    "AND A.TP_INSTRUMENTO = H.TP_INSTRUMENTO "
+    "AND (H.CO_CNS_PACIENTE <> '000000000000000' OR A.CO_CPF_PACIENTE = H.CO_CPF_PACIENTE)) AS QT_ACOES");
 
 // Ties of a sort go by the key, so a list comes the same every time; a
 // one-month list by name follows the list index S_QOX_AD_LISTA exactly.
-const QString kDesempate = QStringLiteral(
-    "H.NU_ATENDIMENTO, H.CO_QUEX_EXECUTANTE, H.CO_CNS_PACIENTE, H.CO_CPF_PACIENTE, H.DT_INICIO");
+const QString kDesempate =
+    QStringLiteral("H.NU_ATENDIMENTO, H.CO_QUEX_EXECUTANTE, H.CO_CNS_PACIENTE, H.CO_CPF_PACIENTE, H.DT_INICIO");
 
 const char *const kColunasOrdem[QuantidadeColunasLista] = {
     "H.DT_COMPETENCIA", "H.CO_QUEX_EXECUTANTE", "H.CO_CNS_PACIENTE", "H.CO_CPF_PACIENTE", "H.DT_INICIO",
@@ -55,8 +59,8 @@ QString condicao(const FiltroLista &f, QList<db::Param> &params)
     }
     if (f.erros != FiltroErro::Todos) {
         sql += QStringLiteral(" AND H.FL_ERRO = :vERRO");
-        params.append({QStringLiteral("vERRO"), f.erros == FiltroErro::ComErros ? QStringLiteral("S")
-                                                                                : QStringLiteral("N")});
+        params.append(
+            {QStringLiteral("vERRO"), f.erros == FiltroErro::ComErros ? QStringLiteral("S") : QStringLiteral("N")});
     }
     return sql;
 }
@@ -64,17 +68,37 @@ QString condicao(const FiltroLista &f, QList<db::Param> &params)
 QString ordem(const FiltroLista &f, const OrdemLista &o)
 {
     if (o.coluna >= 0 && o.coluna < QuantidadeColunasLista)
-        return QLatin1String(kColunasOrdem[o.coluna]) + (o.descendente ? QStringLiteral(" DESC, ") : QStringLiteral(", "))
-               + kDesempate;
+        return QLatin1String(kColunasOrdem[o.coluna])
+               + (o.descendente ? QStringLiteral(" DESC, ") : QStringLiteral(", ")) + kDesempate;
     if (!f.competencia.trimmed().isEmpty())
         return QStringLiteral("H.DT_COMPETENCIA, H.TP_INSTRUMENTO, H.NM_PACIENTE, ") + kDesempate;
     return QStringLiteral("H.NM_PACIENTE, H.DT_COMPETENCIA, ") + kDesempate;
 }
 
+// A month's list by name comes straight from the list index, so its first
+// rows arrive at once; the rest of it is read in storage order and sorted,
+// which costs far less than visiting every record (and its actions) in name
+// order. Both give exactly the same order.
+bool pelaNavegacao(const FiltroLista &f, const OrdemLista &o)
+{
+    return o.coluna < 0 && !f.competencia.trimmed().isEmpty();
+}
+
+QString consultaOrdenada(const FiltroLista &f, QList<db::Param> &params)
+{
+    return QStringLiteral("SELECT D.NU_ATENDIMENTO, D.DT_COMPETENCIA, D.CO_QUEX_EXECUTANTE, D.CO_CNS_PACIENTE, "
+                          "D.CO_CPF_PACIENTE, D.DT_INICIO, D.DT_FIM, D.NM_PACIENTE, D.NM_MAE, D.DS_LOGRADOURO, "
+                          "D.NO_LOGRADOURO, D.FL_ERRO, D.TP_INSTRUMENTO, D.QT_ACOES FROM (SELECT ")
+           + kColunasLista
+           + QStringLiteral(", H.CO_CNS_PACIENTE AS K_CNS, H.CO_CPF_PACIENTE AS K_CPF FROM S_QOX_AD H WHERE ")
+           + condicao(f, params)
+           + QStringLiteral(") D ORDER BY D.DT_COMPETENCIA, D.TP_INSTRUMENTO, D.NM_PACIENTE, D.NU_ATENDIMENTO, "
+                            "D.CO_QUEX_EXECUTANTE, D.K_CNS, D.K_CPF, D.DT_INICIO");
+}
+
 QString consulta(const FiltroLista &f, const OrdemLista &o, QList<db::Param> &params)
 {
-    return QStringLiteral("SELECT ") + kColunasLista + JuncaoPaciente(QStringLiteral("H"), QStringLiteral("A"))
-           + QStringLiteral(") AS QT_ACOES FROM S_QOX_AD H WHERE ") + condicao(f, params)
+    return QStringLiteral("SELECT ") + kColunasLista + QStringLiteral(" FROM S_QOX_AD H WHERE ") + condicao(f, params)
            + QStringLiteral(" ORDER BY ") + ordem(f, o);
 }
 
@@ -101,6 +125,7 @@ QString TextoConsultaLista(const FiltroLista &filtro, const OrdemLista &o)
 }
 
 CursorLista::CursorLista(db::Connection &c, const FiltroLista &filtro, const OrdemLista &o)
+    : m_c(c), m_filtro(filtro), m_navegacao(pelaNavegacao(filtro, o))
 {
     QList<db::Param> params;
     m_s = std::make_unique<db::Statement>(c, consulta(filtro, o, params));
@@ -114,6 +139,19 @@ QList<LinhaLista> CursorLista::ler(int n)
     QList<LinhaLista> out;
     if (m_fim)
         return out;
+    if (m_navegacao && m_lidas > 0) {
+        // Past the first batch: the same order, sorted, from the row after the last one read.
+        QList<db::Param> params;
+        auto ordenada = std::make_unique<db::Statement>(m_c, consultaOrdenada(m_filtro, params));
+        ordenada->bind(params).execute();
+        for (qint64 i = 0; i < m_lidas; ++i)
+            if (!ordenada->next()) {
+                m_fim = true;
+                return out;
+            }
+        m_s = std::move(ordenada);
+        m_navegacao = false;
+    }
     db::Statement &s = *m_s;
     auto t = [&s](int i) { return s.isNull(i) ? QString() : s.text(i).trimmed(); };
     while (out.size() < n) {
@@ -138,6 +176,7 @@ QList<LinhaLista> CursorLista::ler(int n)
         l.acoes = s.isNull(13) ? 0 : int(s.integer(13));
         out.append(l);
     }
+    m_lidas += out.size();
     return out;
 }
 
@@ -152,8 +191,8 @@ bool ExisteContinuidade(db::Connection &c, const QString &competencia, const QSt
                             {QStringLiteral("vQUEX"), estabelecimento.trimmed()},
                             {QStringLiteral("vINICIO"), DataParaAnoMesDia(inicio.trimmed())},
                             {QStringLiteral("vINSTR"), instrumento}};
-    const QString paciente = CondicaoPaciente(CnsCanonico(cns), CpfCanonico(cpf), params, QString(),
-                                              RegraPaciente::CnsPrimeiro);
+    const QString paciente =
+        CondicaoPaciente(CnsCanonico(cns), CpfCanonico(cpf), params, QString(), RegraPaciente::CnsPrimeiro);
     db::Comando s(c, QStringLiteral("SELECT FIRST 1 1 FROM S_QOX_AD WHERE DT_COMPETENCIA = :vCMP AND "
                                     "CO_QUEX_EXECUTANTE = :vQUEX AND ")
                          + paciente

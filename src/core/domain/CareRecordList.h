@@ -74,6 +74,10 @@ public:
     bool fim() const { return m_fim; }
 
 private:
+    db::Connection &m_c;
+    FiltroLista m_filtro;
+    bool m_navegacao;  // still reading the first rows straight from the list index
+    qint64 m_lidas = 0;
     std::unique_ptr<db::Statement> m_s;
     bool m_fim = false;
 };

@@ -47,8 +47,8 @@ QString competenciaDoCampo(const QLineEdit *e)
 TFrmListaAcoes::TFrmListaAcoes(app::DmPrincipal &dm, app::Session &session, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowTitleHint),
       m_dm(dm), m_session(session), ui(std::make_unique<Ui::TFrmListaAcoes>()),
-      m_engine(std::make_unique<consistency::ClsConsistencia>(dm.connection(), dm.notifier(),
-                                                               session.CompetenciaMovimento)),
+      m_engine(
+          std::make_unique<consistency::ClsConsistencia>(dm.connection(), dm.notifier(), session.CompetenciaMovimento)),
       m_modelo(new ModeloLista(this)), m_acoes(new QStandardItemModel(this))
 {
     ui->setupUi(this);
@@ -257,9 +257,8 @@ void TFrmListaAcoes::ListarAcoes()
                   << new QStandardItem(comCodigo && !g.DT_REALIZACAO.trimmed().isEmpty()
                                            ? DataParaDiaMesAno(g.DT_REALIZACAO.trimmed())
                                            : QString())
-                  << new QStandardItem((l.DT_COMPETENCIA < QLatin1String("201508") ? g.CO_EQUIPE : g.CO_INE)
-                                           .trimmed()
-                                           .left(12))
+                  << new QStandardItem(
+                         (l.DT_COMPETENCIA < QLatin1String("201508") ? g.CO_EQUIPE : g.CO_INE).trimmed().left(12))
                   << new QStandardItem(g.CO_CNS_MEDICO.trimmed()) << new QStandardItem(g.CO_CBO.trimmed());
             for (QStandardItem *i : itens)
                 i->setEditable(false);
@@ -373,8 +372,8 @@ void TFrmListaAcoes::regraIdentificador()
     f->setText(CompletarAEsquerda(id, cpf ? 11 : 15, QStringLiteral("0")));
     const int codigo = cpf ? m_engine->Paciente.ValidarCpf(f->text()) : m_engine->Paciente.ValidarCns(f->text());
     if (codigo != 0) {
-        aviso(m_dm.notifier(), cpf ? QStringLiteral("CPF DO PACIENTE INVÁLIDO!")
-                                   : QStringLiteral("CNS DO PACIENTE INVÁLIDO!"));
+        aviso(m_dm.notifier(),
+              cpf ? QStringLiteral("CPF DO PACIENTE INVÁLIDO!") : QStringLiteral("CNS DO PACIENTE INVÁLIDO!"));
         return;
     }
     const bool existe = cpf ? PacienteExistePorCpf(c, f->text()) : PacienteExistePorCns(c, f->text());
@@ -491,10 +490,7 @@ void TFrmListaAcoes::abrirRegistroSelecionado()
     LimparChaveAtual();
 }
 
-void TFrmListaAcoes::CarregarRegistroAtual(const AtendimentoLido &lido)
-{
-    m_ctx.TREGISTRO_AD = lido.registro;
-}
+void TFrmListaAcoes::CarregarRegistroAtual(const AtendimentoLido &lido) { m_ctx.TREGISTRO_AD = lido.registro; }
 
 void TFrmListaAcoes::abrirEntrada()
 {
@@ -539,7 +535,8 @@ void TFrmListaAcoes::pedirContinuidade()
     m_pedidoContinuidade = true;
     if (l.FL_ERRO == QLatin1String("S")) {
         m_ctx.AtendimentoComErro = true;
-        base::MsgAviso(m_dm.notifier(), QStringLiteral("Este atendimento deve ser corrigido antes de gerar continuidade"));
+        base::MsgAviso(m_dm.notifier(),
+                       QStringLiteral("Este atendimento deve ser corrigido antes de gerar continuidade"));
         return;
     }
     if (!(l.DT_COMPETENCIA < m_session.CompetenciaMovimento))
@@ -645,7 +642,8 @@ void TFrmListaAcoes::IncluirAtendimentoAd()
         p.instrumento = m_session.InstrumentoAtual;
         p.competenciaMovimento = m_session.CompetenciaMovimento;
         p.mesesAnteriores = true;
-        QString legenda = QStringLiteral("Incluir"), pergunta = QStringLiteral("Registro não encontrado\rDeseja incluir ?");
+        QString legenda = QStringLiteral("Incluir"),
+                pergunta = QStringLiteral("Registro não encontrado\rDeseja incluir ?");
         QString inicioDoEpisodio = S8;
         const AtendimentoEmAberto anterior = VerificarAtendimentoEmAberto(c, p);
         if (anterior.resultado) {
@@ -656,11 +654,11 @@ void TFrmListaAcoes::IncluirAtendimentoAd()
             }
             m_ctx.AtendimentoContinuidade = true;
             legenda = QStringLiteral("Atendimento de Continuidade");
-            pergunta = QStringLiteral("Existe atendimento em aberto em competência anterior : \r") + textoEmAberto(anterior)
-                       + QStringLiteral("Confirma a criação de uma continuidade ?");
-            for (QWidget *w : std::initializer_list<QWidget *>{ui->MskCMPT, ui->NedQUEXExecutante,
-                                                               ui->EdtCNSCPFPaciente, ui->EdtDtInicioAtendimento,
-                                                               ui->BtnPaciente})
+            pergunta = QStringLiteral("Existe atendimento em aberto em competência anterior : \r")
+                       + textoEmAberto(anterior) + QStringLiteral("Confirma a criação de uma continuidade ?");
+            for (QWidget *w :
+                 std::initializer_list<QWidget *>{ui->MskCMPT, ui->NedQUEXExecutante, ui->EdtCNSCPFPaciente,
+                                                  ui->EdtDtInicioAtendimento, ui->BtnPaciente})
                 w->setEnabled(false);
             mostrarChave(ui->MskCMPT->text(), anterior.estabelecimento, anterior.paciente, anterior.inicio);
             inicioDoEpisodio = DataParaAnoMesDia(anterior.inicio);
@@ -689,8 +687,8 @@ void TFrmListaAcoes::IncluirAtendimentoAd()
         if (m_ctx.AtendimentoContinuidade) {
             // The latest record of the open episode in the three months before C.
             const std::optional<AtendimentoLido> fonte =
-                BuscarAtendimento(c, SomarMesesCompetencia(C, -3), SomarMesesCompetencia(C, -1), E, I,
-                                  inicioDoEpisodio, m_session.InstrumentoAtual);
+                BuscarAtendimento(c, SomarMesesCompetencia(C, -3), SomarMesesCompetencia(C, -1), E, I, inicioDoEpisodio,
+                                  m_session.InstrumentoAtual);
             if (!fonte) {
                 aviso(n, QStringLiteral("O ATENDIMENTO EM ABERTO DOS TRÊS MESES ANTERIORES NÃO FOI ENCONTRADO!"));
                 m_ctx.AtendimentoContinuidade = false;
@@ -762,8 +760,12 @@ void TFrmListaAcoes::IncluirAtendimentoPsi()
 void TFrmListaAcoes::ExcluirClicado()
 {
     base::Notifier &n = m_dm.notifier();
-    const base::Message pergunta{QStringLiteral("AVISO"), QStringLiteral("DESEJA EXCLUIR TODOS OS ATENDIMENTOS COM ERRO?"),
-                                 base::Icon::Question, base::Buttons::YesNo, false, true};
+    const base::Message pergunta{QStringLiteral("AVISO"),
+                                 QStringLiteral("DESEJA EXCLUIR TODOS OS ATENDIMENTOS COM ERRO?"),
+                                 base::Icon::Question,
+                                 base::Buttons::YesNo,
+                                 false,
+                                 true};
     if (n.show(pergunta) != base::Answer::Yes)
         return;
     try {

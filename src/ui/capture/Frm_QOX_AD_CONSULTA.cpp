@@ -72,8 +72,8 @@ void TFrm_QOX_AD_CONSULTA::Localizar()
 void TFrm_QOX_AD_CONSULTA::mostrar(const QString &escolhido)
 {
     const RegistroAtendimento &p = m_paciente;
-    for (QLabel *l : {ui->PnlNacionalidadePaciente, ui->PnlRacaCor, ui->PnlEtiniaPaciente, ui->PnlUF,
-                      ui->PnlMunicipioPaciente})
+    for (QLabel *l :
+         {ui->PnlNacionalidadePaciente, ui->PnlRacaCor, ui->PnlEtiniaPaciente, ui->PnlUF, ui->PnlMunicipioPaciente})
         l->clear();
     ui->EdtCNSCPF->setText(escolhido.size() < 12 ? p.CO_CPF_PACIENTE : p.CO_CNS_PACIENTE);
     ui->EdtNomePaciente->setText(p.NM_PACIENTE);
@@ -106,8 +106,8 @@ void TFrm_QOX_AD_CONSULTA::Limpar()
 {
     for (QLineEdit *e : findChildren<QLineEdit *>())
         e->clear();
-    for (QLabel *l : {ui->PnlNacionalidadePaciente, ui->PnlRacaCor, ui->PnlEtiniaPaciente, ui->PnlUF,
-                      ui->PnlMunicipioPaciente})
+    for (QLabel *l :
+         {ui->PnlNacionalidadePaciente, ui->PnlRacaCor, ui->PnlEtiniaPaciente, ui->PnlUF, ui->PnlMunicipioPaciente})
         l->clear();
     m_paciente = {};
 }

@@ -7,12 +7,11 @@
 
 namespace {
 
-const QStringList kTitulos = {QStringLiteral("Competência"),      QStringLiteral("QUEX"),
-                              QStringLiteral("CNS Paciente"),     QStringLiteral("CPF Paciente"),
-                              QStringLiteral("Dt. Início"),       QStringLiteral("Dt.Fim"),
-                              QStringLiteral("Nome do Paciente"), QStringLiteral("Nome da Mãe"),
-                              QStringLiteral("Endereço"),         QStringLiteral("Número"),
-                              QStringLiteral("NU_ATENDIMENTO"),   QStringLiteral("FL_ERRO")};
+const QStringList kTitulos = {
+    QStringLiteral("Competência"),      QStringLiteral("QUEX"),           QStringLiteral("CNS Paciente"),
+    QStringLiteral("CPF Paciente"),     QStringLiteral("Dt. Início"),     QStringLiteral("Dt.Fim"),
+    QStringLiteral("Nome do Paciente"), QStringLiteral("Nome da Mãe"),    QStringLiteral("Endereço"),
+    QStringLiteral("Número"),           QStringLiteral("NU_ATENDIMENTO"), QStringLiteral("FL_ERRO")};
 
 }  // namespace
 

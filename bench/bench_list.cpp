@@ -40,29 +40,29 @@ QString ms(double s) { return QString::number(s * 1000, 'f', 1); }
 
 // `registros` records of the month and instrument, `acoes` actions each,
 // numbered from `primeiro`; names drawn so the list must really be ordered.
-void gerar(db::Connection &c, const QString &mes, const QString &instrumento, int registros, int acoes,
-           int primeiro)
+void gerar(db::Connection &c, const QString &mes, const QString &instrumento, int registros, int acoes, int primeiro)
 {
     db::Work work(c);
     // Records as clerks leave them: the patient, the address and the attendance filled.
-    db::Statement h(c, QStringLiteral(
-                           "INSERT INTO S_QOX_AD (NU_ATENDIMENTO, DT_COMPETENCIA, CO_QUEX_EXECUTANTE, CO_CNS_PACIENTE, "
-                           "CO_CPF_PACIENTE, DT_INICIO, DT_MOVIMENTO, TP_INSTRUMENTO, NM_PACIENTE, FL_ERRO, NM_MAE, "
-                           "NM_RESPONSAVEL, DS_LOGRADOURO, NO_LOGRADOURO, DS_COMPLEMENTO, DS_BAIRRO, NO_PRONTUARIO, "
-                           "SG_SEXO, DT_NASC, CO_MUNICIPIO, CO_NACIONALIDADE, CO_RACA_COR, CO_CEP, NO_TEL_CEL, "
-                           "CO_ORIGEM_PACIENTE, CO_DESTINO_PACIENTE, CO_MOTIVO_SAIDA_PERMANENCIA, "
-                           "CO_CARACT_ATENDIMENTO, CO_CID_PRINCIPAL, FL_COB_EST_SAUDE_FAMILIA, DT_REGISTRO, "
-                           "FL_SITUACAO_RUA, FL_USUARIO_DROGA, CO_CDN_IT_LOGRADOURO, DS_EMAIL, DS_SIS_ORIGEM) "
-                           "VALUES (:P1, :P2, :P3, :P4, '00000000000', :P5, :P6, :P7, :P8, :P9, "
-                           "'MARIA APARECIDA DOS SANTOS', 'JOSE CARLOS DOS SANTOS', 'RUA DAS FLORES DO CAMPO', '1234', "
-                           "'APTO 12', 'JARDIM PAULISTA', '123456', 'F', '19500101', '355030', '010', '01', "
-                           "'01001000', '11999999999', '01', '00', '21', '01', 'A000', 'N', :P10, 'N', 'N', '081', "
-                           "'PACIENTE@EXEMPLO.COM.BR', 'Q')"));
-    db::Statement a(c, QStringLiteral("INSERT INTO S_QOX_AD_ACOES (NU_ATENDIMENTO, DT_COMPETENCIA, "
-                                      "CO_QUEX_EXECUTANTE, CO_CNS_PACIENTE, CO_CPF_PACIENTE, DT_INICIO, "
-                                      "TP_INSTRUMENTO, CO_ACAO, DT_REALIZACAO, NO_QUANTIDADE, CO_CNS_MEDICO, CO_CBO, "
-                                      "FL_ERRO) VALUES (:P1, :P2, :P3, :P4, '00000000000', :P5, :P6, '0301050074', :P7, '1', "
-                                      "'123456789010000', '225125', 'N')"));
+    db::Statement h(
+        c, QStringLiteral("INSERT INTO S_QOX_AD (NU_ATENDIMENTO, DT_COMPETENCIA, CO_QUEX_EXECUTANTE, CO_CNS_PACIENTE, "
+                          "CO_CPF_PACIENTE, DT_INICIO, DT_MOVIMENTO, TP_INSTRUMENTO, NM_PACIENTE, FL_ERRO, NM_MAE, "
+                          "NM_RESPONSAVEL, DS_LOGRADOURO, NO_LOGRADOURO, DS_COMPLEMENTO, DS_BAIRRO, NO_PRONTUARIO, "
+                          "SG_SEXO, DT_NASC, CO_MUNICIPIO, CO_NACIONALIDADE, CO_RACA_COR, CO_CEP, NO_TEL_CEL, "
+                          "CO_ORIGEM_PACIENTE, CO_DESTINO_PACIENTE, CO_MOTIVO_SAIDA_PERMANENCIA, "
+                          "CO_CARACT_ATENDIMENTO, CO_CID_PRINCIPAL, FL_COB_EST_SAUDE_FAMILIA, DT_REGISTRO, "
+                          "FL_SITUACAO_RUA, FL_USUARIO_DROGA, CO_CDN_IT_LOGRADOURO, DS_EMAIL, DS_SIS_ORIGEM) "
+                          "VALUES (:P1, :P2, :P3, :P4, '00000000000', :P5, :P6, :P7, :P8, :P9, "
+                          "'MARIA APARECIDA DOS SANTOS', 'JOSE CARLOS DOS SANTOS', 'RUA DAS FLORES DO CAMPO', '1234', "
+                          "'APTO 12', 'JARDIM PAULISTA', '123456', 'F', '19500101', '355030', '010', '01', "
+                          "'01001000', '11999999999', '01', '00', '21', '01', 'A000', 'N', :P10, 'N', 'N', '081', "
+                          "'PACIENTE@EXEMPLO.COM.BR', 'Q')"));
+    db::Statement a(
+        c, QStringLiteral("INSERT INTO S_QOX_AD_ACOES (NU_ATENDIMENTO, DT_COMPETENCIA, "
+                          "CO_QUEX_EXECUTANTE, CO_CNS_PACIENTE, CO_CPF_PACIENTE, DT_INICIO, "
+                          "TP_INSTRUMENTO, CO_ACAO, DT_REALIZACAO, NO_QUANTIDADE, CO_CNS_MEDICO, CO_CBO, "
+                          "FL_ERRO) VALUES (:P1, :P2, :P3, :P4, '00000000000', :P5, :P6, '0301050074', :P7, '1', "
+                          "'123456789010000', '225125', 'N')"));
     quint32 semente = quint32(primeiro) * 2654435761u + 1;
     for (int i = 0; i < registros; ++i) {
         const QString numero = QString::number(primeiro + i);
@@ -97,14 +97,14 @@ void gerar(db::Connection &c, const QString &mes, const QString &instrumento, in
 qint64 piso(db::Connection &c, const QString &mes)
 {
     // The list's columns, its action count included, with nothing of the list around them.
-    db::Statement s(c, QStringLiteral(
-                           "SELECT H.NU_ATENDIMENTO, H.DT_COMPETENCIA, H.CO_QUEX_EXECUTANTE, H.CO_CNS_PACIENTE, "
-                           "H.CO_CPF_PACIENTE, H.DT_INICIO, H.DT_FIM, H.NM_PACIENTE, H.NM_MAE, H.DS_LOGRADOURO, "
-                           "H.NO_LOGRADOURO, H.FL_ERRO, H.TP_INSTRUMENTO, (SELECT COUNT(*) FROM S_QOX_AD_ACOES A "
-                           "WHERE A.NU_ATENDIMENTO = H.NU_ATENDIMENTO AND A.DT_COMPETENCIA = H.DT_COMPETENCIA "
-                           "AND A.CO_QUEX_EXECUTANTE = H.CO_QUEX_EXECUTANTE AND A.CO_CNS_PACIENTE = H.CO_CNS_PACIENTE "
-                           "AND A.DT_INICIO = H.DT_INICIO AND A.TP_INSTRUMENTO = H.TP_INSTRUMENTO) "
-                           "FROM S_QOX_AD H WHERE H.DT_COMPETENCIA = :M AND H.TP_INSTRUMENTO = 'AD'"));
+    db::Statement s(
+        c, QStringLiteral("SELECT H.NU_ATENDIMENTO, H.DT_COMPETENCIA, H.CO_QUEX_EXECUTANTE, H.CO_CNS_PACIENTE, "
+                          "H.CO_CPF_PACIENTE, H.DT_INICIO, H.DT_FIM, H.NM_PACIENTE, H.NM_MAE, H.DS_LOGRADOURO, "
+                          "H.NO_LOGRADOURO, H.FL_ERRO, H.TP_INSTRUMENTO, (SELECT COUNT(*) FROM S_QOX_AD_ACOES A "
+                          "WHERE A.NU_ATENDIMENTO = H.NU_ATENDIMENTO AND A.DT_COMPETENCIA = H.DT_COMPETENCIA "
+                          "AND A.CO_QUEX_EXECUTANTE = H.CO_QUEX_EXECUTANTE AND A.CO_CNS_PACIENTE = H.CO_CNS_PACIENTE "
+                          "AND A.DT_INICIO = H.DT_INICIO AND A.TP_INSTRUMENTO = H.TP_INSTRUMENTO) "
+                          "FROM S_QOX_AD H WHERE H.DT_COMPETENCIA = :M AND H.TP_INSTRUMENTO = 'AD'"));
     s.bind(QStringLiteral("M"), mes).execute();
     qint64 caracteres = 0;
     while (s.next())
@@ -204,7 +204,8 @@ int main(int argc, char **argv)
               .arg(fins.join(QStringLiteral(", "))));
     linha(QStringLiteral("first batch: %1 of the floor (goal <= 0.1)").arg(razao(m.lote, m.piso), 0, 'f', 3));
     objetivo(m.lote <= 0.1 * m.piso, QStringLiteral("first batch too slow"));
-    linha(QStringLiteral("opening with the count: %1 of the floor (goal <= 0.5)").arg(razao(m.abertura, m.piso), 0, 'f', 3));
+    linha(QStringLiteral("opening with the count: %1 of the floor (goal <= 0.5)")
+              .arg(razao(m.abertura, m.piso), 0, 'f', 3));
     objetivo(m.abertura <= 0.5 * m.piso, QStringLiteral("opening too slow"));
     linha(QStringLiteral("scrolling to the end: %1 of the floor (goal <= 1.5)").arg(razao(m.fim, m.piso), 0, 'f', 3));
     objetivo(m.fim <= 1.5 * m.piso, QStringLiteral("scrolling too slow"));

@@ -13,6 +13,8 @@
 #include "ui/capture/ModeloLista.h"
 #include "ui/reference/FrmLocalizar.h"
 
+#include "core/app/Configuration.h"
+#include "core/app/Operators.h"
 #include "core/domain/CareRecordKey.h"
 
 #include <QAction>
@@ -90,6 +92,7 @@ class TstListWindow : public QObject {
     Q_OBJECT
 
 private slots:
+    void peloMenuPrincipal();
     void listaDoMes();
     void filtros_data();
     void filtros();
@@ -103,6 +106,48 @@ private slots:
     void excluirComErros();
     void consultaDePaciente();
 };
+
+// From the main menu: each instrument's item opens its list, "Paciente" the
+// consultation; a new record keyed there is listed when the list comes back.
+void TstListWindow::peloMenuPrincipal()
+{
+    TestHome home;
+    app::GravarConfiguracao(home.db(), true, true);
+    TFrmPrincipal w(*home.dm, home.session);
+    w.show();
+    entrar(app::kUsuarioMestre, app::kSenhaMestrePadrao);
+    QVERIFY(w.iniciar());
+    QString titulo;
+    quandoJanela<TFrmListaAcoes>([&](TFrmListaAcoes *l) {
+        titulo = l->windowTitle();
+        quandoJanela<TFrm_QOX_AD>([](TFrm_QOX_AD *e) {
+            filho<QLineEdit>(e, "EdtNomePaciente")->setText(QStringLiteral("PELO MENU"));
+            filho<QPushButton>(e, "BtnGravar")->click();
+        });
+        filho<QLineEdit>(l, "NedQUEXExecutante")->setText(kEstab);
+        filho<QLineEdit>(l, "EdtCNSCPFPaciente")->setText(CnsDeTeste(61));
+        filho<QLineEdit>(l, "EdtDtInicioAtendimento")->setText(QStringLiteral("05/01/2024"));
+        filho<QPushButton>(l, "BtnIncluir")->click();
+        QCOMPARE(l->modelo()->rowCount(), 1);
+        QCOMPARE(l->modelo()->linha(0).NM_PACIENTE, QStringLiteral("PELO MENU"));
+        QCOMPARE(l->modelo()->linha(0).CO_CPF_PACIENTE, domain::kCpfZerado);
+        l->done(QDialog::Accepted);
+    });
+    w.menuAction(QStringLiteral("ServiodeAtenoDomiciliar21"))->trigger();
+    QCOMPARE(titulo, QStringLiteral("Módulo Quiral - Atenção Domiciliar "));
+    quandoJanela<TFrmListaAcoes>([&](TFrmListaAcoes *l) {
+        titulo = l->windowTitle();
+        l->done(QDialog::Accepted);
+    });
+    w.menuAction(QStringLiteral("AtendimentoPsicossocial1"))->trigger();
+    QCOMPARE(titulo, QStringLiteral("Módulo Quiral - Psicossocial"));
+    quandoJanela<TFrm_QOX_AD_CONSULTA>([&](TFrm_QOX_AD_CONSULTA *c) {
+        titulo = c->windowTitle();
+        c->done(QDialog::Accepted);
+    });
+    w.menuAction(QStringLiteral("Paciente1"))->trigger();
+    QCOMPARE(titulo, QStringLiteral("Consulta Dados de Identificação de Pacientes"));
+}
 
 void TstListWindow::listaDoMes()
 {

@@ -571,8 +571,8 @@ void TstCapture::excluirDoFiltro()
               "DT_INICIO, TP_INSTRUMENTO, DT_MOVIMENTO, CO_ERRO, DS_DESCRICAO) VALUES ('7', '202401', '1234567', "
               "'000000000000000', '52998224725', '20240105', 'AD', '202401', '0017', 'X')");
     c.commit();
-    domain::FiltroLista f = filtroAd();
-    f.erros = domain::FiltroErro::ComErros;
+    // Whatever the filter, only records with errors go.
+    const domain::FiltroLista f = filtroAd();
 
     // A failure deletes nothing.
     FalharEm(c, "S_QOX_AD_ACOES", "DELETE");

@@ -117,7 +117,8 @@ void TstListWindow::peloMenuPrincipal()
     w.show();
     entrar(app::kUsuarioMestre, app::kSenhaMestrePadrao);
     QVERIFY(w.iniciar());
-    QString titulo;
+    QString titulo, nome, cpf;
+    int linhas = -1;
     quandoJanela<TFrmListaAcoes>([&](TFrmListaAcoes *l) {
         titulo = l->windowTitle();
         quandoJanela<TFrm_QOX_AD>([](TFrm_QOX_AD *e) {
@@ -128,13 +129,19 @@ void TstListWindow::peloMenuPrincipal()
         filho<QLineEdit>(l, "EdtCNSCPFPaciente")->setText(CnsDeTeste(61));
         filho<QLineEdit>(l, "EdtDtInicioAtendimento")->setText(QStringLiteral("05/01/2024"));
         filho<QPushButton>(l, "BtnIncluir")->click();
-        QCOMPARE(l->modelo()->rowCount(), 1);
-        QCOMPARE(l->modelo()->linha(0).NM_PACIENTE, QStringLiteral("PELO MENU"));
-        QCOMPARE(l->modelo()->linha(0).CO_CPF_PACIENTE, domain::kCpfZerado);
-        l->done(QDialog::Accepted);
+        // Back from the entry window the list is still open, showing the new record.
+        quandoJanela<TFrmListaAcoes>([&](TFrmListaAcoes *lista) {
+            linhas = lista->modelo()->rowCount();
+            nome = lista->modelo()->linha(0).NM_PACIENTE;
+            cpf = lista->modelo()->linha(0).CO_CPF_PACIENTE;
+            lista->done(QDialog::Accepted);
+        });
     });
     w.menuAction(QStringLiteral("ServiodeAtenoDomiciliar21"))->trigger();
     QCOMPARE(titulo, QStringLiteral("Módulo Quiral - Atenção Domiciliar "));
+    QCOMPARE(linhas, 1);
+    QCOMPARE(nome, QStringLiteral("PELO MENU"));
+    QCOMPARE(cpf, domain::kCpfZerado);
     quandoJanela<TFrmListaAcoes>([&](TFrmListaAcoes *l) {
         titulo = l->windowTitle();
         l->done(QDialog::Accepted);
@@ -289,6 +296,12 @@ void TstListWindow::checagensDeInclusao_data()
     QTest::newRow("start") << "01/2024" << kEstab << cns << ""
                            << "DATA DE ADMISSÃO NÃO PREENCHIDA!"
                            << "EdtDtInicioAtendimento";
+    QTest::newRow("no such month") << "13/2024" << kEstab << cns << "05/01/2024"
+                                   << "Data inválida"
+                                   << "MskCMPT";
+    QTest::newRow("no such day") << "02/2024" << kEstab << cns << "31/02/2024"
+                                 << "Data inválida"
+                                 << "EdtDtInicioAtendimento";
     QTest::newRow("start after the month") << "12/2023" << kEstab << cns << "05/01/2024"
                                            << "MÊS DA ADMISSÃO DEVE SER INFERIOR OU IGUAL AO MÊS DE ATENDIMENTO"
                                            << "";
@@ -345,14 +358,23 @@ void TstListWindow::incluirAdNovo()
     QCOMPARE(l.nomes(), QStringList{"NOVA PACIENTE"});
     QCOMPARE(l.janela.modelo()->linha(0).NU_ATENDIMENTO, QStringLiteral("1"));
     QCOMPARE(l.janela.modelo()->linha(0).CO_CPF_PACIENTE, domain::kCpfZerado);
-    // The next record of the year gets 2.
+    // The next record of the year gets 2; a registered patient starts it
+    // with the registry's data.
+    home.db().execute(QStringLiteral("INSERT INTO CADCNS (CNS, CPF, NOME, TEL_RES, LOGPCN) VALUES (:cns, "
+                                     "'00000000000', 'DO CADASTRO', '1133334444', 'RUA DO CADASTRO')"),
+                      {{QStringLiteral("cns"), CnsDeTeste(22)}});
+    home.db().commit();
+    QStringList doCadastro;
     quandoJanela<TFrm_QOX_AD>([&](TFrm_QOX_AD *e) {
+        for (const char *campo : {"EdtNomePaciente", "EdtTelResPaciente", "EdtEnderecoPaciente"})
+            doCadastro << filho<QLineEdit>(e, campo)->text();
         filho<QLineEdit>(e, "EdtNomePaciente")->setText(QStringLiteral("OUTRA"));
         filho<QPushButton>(e, "BtnGravar")->click();
     });
     l.chave("01/2024", kEstab, CnsDeTeste(22), "05/01/2024");
     l.w<QPushButton>("BtnIncluir")->click();
     QCOMPARE(contar(home.db(), "SELECT COUNT(*) FROM S_QOX_AD WHERE NU_ATENDIMENTO = '2'"), 1);
+    QCOMPARE(doCadastro, (QStringList{"DO CADASTRO", "1133334444", "RUA DO CADASTRO"}));
     // The key of a stored open record: it is the open attendance.
     home.notifier.messages.clear();
     l.chave("01/2024", kEstab, cns, "05/01/2024");
@@ -475,6 +497,15 @@ void TstListWindow::excluirComErros()
     Lista l(home, "AD");
     l.w<QRadioButton>("RdbComErros")->click();
     QVERIFY(l.w<QPushButton>("BtnExcluir")->isEnabled());
+    // F3 on a record with errors starts nothing.
+    auto *grade = l.w<QTableView>("DBGrid1");
+    grade->setFocus();
+    grade->setCurrentIndex(l.janela.modelo()->index(0, 0));
+    QCOMPARE(l.w<QLabel>("LblMensagens")->text(), QStringLiteral("Pressione F5 - Visualizar os erros"));
+    home.notifier.messages.clear();
+    QTest::keyClick(grade, Qt::Key_F3);
+    QCOMPARE(home.notifier.texts(), QStringList{"Este atendimento deve ser corrigido antes de gerar continuidade"});
+    QCOMPARE(contar(home.db(), "SELECT COUNT(*) FROM S_CTR_SEQUENCIAL"), 0);
     QCOMPARE(l.janela.modelo()->rowCount(), 100);  // one batch read of 120
     // An injected failure deletes nothing and says so.
     home.notifier.messages.clear();

@@ -273,13 +273,19 @@ std::optional<RegistroAtendimento> LerPacienteDoCadastro(db::Connection &c, cons
 
 qint64 ExcluirAtendimentosDoFiltro(db::Connection &c, const FiltroLista &filtro)
 {
+    // Only records with errors, whatever the filter asked.
+    FiltroLista comErros = filtro;
+    comErros.erros = FiltroErro::ComErros;
     db::Work work(c);
     QList<ChaveAtendimento> chaves;
     {
-        CursorLista cursor(c, filtro);
+        CursorLista cursor(c, comErros);
         for (QList<LinhaLista> lote = cursor.ler(500); !lote.isEmpty(); lote = cursor.ler(500))
             for (const LinhaLista &l : lote)
-                chaves.append(l.chave());
+                // A record without either document cannot be told from a CPF
+                // patient's record sharing its other key columns: it stays.
+                if (l.CO_CNS_PACIENTE != kCnsZerado || l.CO_CPF_PACIENTE != kCpfZerado)
+                    chaves.append(l.chave());
     }
     for (const ChaveAtendimento &k : chaves)
         ExcluirAtendimento(c, k);  // header, actions and errors of exactly this record

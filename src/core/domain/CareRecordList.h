@@ -103,9 +103,11 @@ std::optional<AtendimentoLido> BuscarAtendimento(db::Connection &c, const QStrin
 // street situation, neighbourhood, e-mail, street type and both documents.
 std::optional<RegistroAtendimento> LerPacienteDoCadastro(db::Connection &c, const QString &identificador);
 
-// Deletes every record the filter selects, each by its full key with its
-// actions and error rows, all or nothing in one unit of work, committed.
-// Returns how many went. Throws db::DbError with nothing deleted.
+// Deletes every record with errors the filter selects, each by its full key
+// with its actions and error rows, all or nothing in one unit of work,
+// committed (a record stored without either document stays: it cannot be
+// told from a CPF patient's record). Returns how many went. Throws
+// db::DbError with nothing deleted.
 qint64 ExcluirAtendimentosDoFiltro(db::Connection &c, const FiltroLista &filtro);
 
 }  // namespace domain

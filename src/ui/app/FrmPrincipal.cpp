@@ -426,7 +426,7 @@ void TFrmPrincipal::abrirListaAtendimentos(const QString &instrumento)
 {
     DefinirInstrumento(instrumento);
     TFrmListaAcoes lista(m_dm, m_session, this);
-    lista.exec();
+    lista.executar();
 }
 
 void TFrmPrincipal::DefinirInstrumento(const QString &instrumento)

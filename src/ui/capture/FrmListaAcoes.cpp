@@ -78,8 +78,11 @@ TFrmListaAcoes::TFrmListaAcoes(app::DmPrincipal &dm, app::Session &session, QWid
             ui->DBGrid1->setCurrentIndex(m_modelo->index(0, 0));
         linhaAtualMudou();
     });
-    connect(m_modelo, &ModeloLista::falhaLeitura, this,
-            [this](const QString &t) { falha(QStringLiteral("Erro ao listar os atendimentos \r"), t); });
+    // Reported once the view has finished the layout or painting that read it.
+    connect(
+        m_modelo, &ModeloLista::falhaLeitura, this,
+        [this](const QString &t) { falha(QStringLiteral("Erro ao listar os atendimentos \r"), t); },
+        Qt::QueuedConnection);
     connect(ui->DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { linhaAtualMudou(); });
     connect(ui->DBGrid1, &QAbstractItemView::doubleClicked, this, [this] { abrirRegistroSelecionado(); });
@@ -97,6 +100,22 @@ TFrmListaAcoes::TFrmListaAcoes(app::DmPrincipal &dm, app::Session &session, QWid
 }
 
 TFrmListaAcoes::~TFrmListaAcoes() = default;
+
+int TFrmListaAcoes::executar()
+{
+    int resultado = QDialog::Rejected;
+    do {
+        m_reabrir = false;
+        resultado = exec();
+    } while (m_reabrir);
+    return resultado;
+}
+
+void TFrmListaAcoes::done(int resultado)
+{
+    m_reabrir = false;
+    QDialog::done(resultado);
+}
 
 void TFrmListaAcoes::falha(const QString &contexto, const QString &texto)
 {
@@ -185,11 +204,13 @@ bool TFrmListaAcoes::listar(const FiltroLista &filtro, const OrdemLista &ordem, 
         auto cursor = std::make_unique<CursorLista>(c, filtro, ordem);
         QList<LinhaLista> primeiras = cursor->ler(ModeloLista::kLote);
         m_filtro = filtro;
+        m_ordem = ordem;
         m_modelo->substituir(std::move(cursor), std::move(primeiras));
         if (contar)
             ui->LblQuantidade->setText(QString::number(total));
         return true;
     } catch (const db::DbError &e) {
+        ui->BtnExcluir->setEnabled(false);
         falha(QStringLiteral("Erro ao listar os atendimentos \r"), e.text());
         return false;
     }
@@ -245,27 +266,34 @@ void TFrmListaAcoes::ListarAcoes()
     if (r < 0)
         return;
     const LinhaLista &l = m_modelo->linha(r);
+    QList<LinhaAcao> acoes;
     try {
-        for (const LinhaAcao &a : CarregarAcoes(m_dm.connection(), l.chave())) {
-            const AcaoGravada &g = a.acao;
-            QList<QStandardItem *> itens;
-            const bool comCodigo = !g.CO_ACAO.trimmed().isEmpty();
-            itens << new QStandardItem(g.CO_ACAO.trimmed())
-                  << new QStandardItem(comCodigo ? ObterDescricaoProcedimento(m_dm.connection(), g.CO_ACAO).left(150)
-                                                 : QString())
-                  << new QStandardItem(g.NO_QUANTIDADE.trimmed())
-                  << new QStandardItem(comCodigo && !g.DT_REALIZACAO.trimmed().isEmpty()
-                                           ? DataParaDiaMesAno(g.DT_REALIZACAO.trimmed())
-                                           : QString())
-                  << new QStandardItem(
-                         (l.DT_COMPETENCIA < QLatin1String("201508") ? g.CO_EQUIPE : g.CO_INE).trimmed().left(12))
-                  << new QStandardItem(g.CO_CNS_MEDICO.trimmed()) << new QStandardItem(g.CO_CBO.trimmed());
-            for (QStandardItem *i : itens)
-                i->setEditable(false);
-            m_acoes->appendRow(itens);
-        }
+        acoes = CarregarAcoes(m_dm.connection(), l.chave());
     } catch (const db::DbError &) {
-        // The actions are a help to the eye: a failure leaves the grid empty.
+        return;  // the actions are a help to the eye: a failure leaves the grid empty
+    }
+    for (const LinhaAcao &a : acoes) {
+        const AcaoGravada &g = a.acao;
+        const bool comCodigo = !g.CO_ACAO.trimmed().isEmpty();
+        QString descricao, data;
+        if (comCodigo) {
+            try {
+                descricao = ObterDescricaoProcedimento(m_dm.connection(), g.CO_ACAO).left(150);
+                if (!g.DT_REALIZACAO.trimmed().isEmpty())
+                    data = DataParaDiaMesAno(g.DT_REALIZACAO.trimmed());
+            } catch (const db::DbError &) {
+                // This row's description and date stay empty.
+            }
+        }
+        QList<QStandardItem *> itens;
+        itens << new QStandardItem(g.CO_ACAO.trimmed()) << new QStandardItem(descricao)
+              << new QStandardItem(g.NO_QUANTIDADE.trimmed()) << new QStandardItem(data)
+              << new QStandardItem(
+                     (l.DT_COMPETENCIA < QLatin1String("201508") ? g.CO_EQUIPE : g.CO_INE).trimmed().left(12))
+              << new QStandardItem(g.CO_CNS_MEDICO.trimmed()) << new QStandardItem(g.CO_CBO.trimmed());
+        for (QStandardItem *i : itens)
+            i->setEditable(false);
+        m_acoes->appendRow(itens);
     }
 }
 
@@ -486,7 +514,7 @@ void TFrmListaAcoes::abrirRegistroSelecionado()
     m_ctx.AtendimentoContinuidade = false;
     m_ctx.PacienteCadastradoCns = m_ctx.PacienteCadastradoCpf = false;
     abrirEntrada();
-    listar(m_filtro, {}, true);
+    listar(m_filtro, m_ordem, true);
     LimparChaveAtual();
 }
 
@@ -499,10 +527,13 @@ void TFrmListaAcoes::abrirEntrada()
     m_ctx.ServicoPsiAtivo = m_session.ServicoPsiAtivo;
     m_ctx.Gravado = m_ctx.Excluido = false;
     m_entradaAberta = true;
+    m_reabrir = isModal();  // hiding ends the list's modal run: it starts again after the visit
     hide();
-    {
+    try {
         TFrm_QOX_AD entrada(m_dm.connection(), m_dm.notifier(), m_ctx, parentWidget());
         entrada.exec();
+    } catch (const db::DbError &e) {
+        falha(QStringLiteral("Erro ao abrir o atendimento \r"), e.text());
     }
     m_ctx.AtendimentoContinuidade = false;
     show();
@@ -587,6 +618,15 @@ void TFrmListaAcoes::IncluirClicado()
             k.campo->setFocus();
             return;
         }
+    // A month or a start that cannot be real starts nothing.
+    const QString mes = digitosDe(ui->MskCMPT->text());
+    const bool mesValido = mes.size() == 6 && mes.left(2).toInt() >= 1 && mes.left(2).toInt() <= 12;
+    for (QLineEdit *campo : {ui->MskCMPT, ui->EdtDtInicioAtendimento})
+        if (campo == ui->MskCMPT ? !mesValido : !DataValida(campo->text().trimmed())) {
+            aviso(n, QStringLiteral("Data inválida"));
+            campo->setFocus();
+            return;
+        }
     if (DataParaAnoMesDia(ui->EdtDtInicioAtendimento->text().trimmed()).left(6) > competenciaDoCampo(ui->MskCMPT)) {
         aviso(n, QStringLiteral("MÊS DA ADMISSÃO DEVE SER INFERIOR OU IGUAL AO MÊS DE ATENDIMENTO"));
         return;
@@ -621,6 +661,21 @@ QString textoEmAberto(const AtendimentoEmAberto &a)
 }
 
 }  // namespace
+
+void TFrmListaAcoes::prepararPacienteNovo(const QString &identificador)
+{
+    // A new record starts empty, or with the registry's patient of the
+    // identifier typed (found again now: the flags follow the identifier).
+    db::Connection &c = m_dm.connection();
+    const bool cpf = identificador.size() < 12;
+    const std::optional<RegistroAtendimento> paciente = LerPacienteDoCadastro(c, identificador);
+    m_ctx.PacienteCadastradoCpf = cpf && paciente.has_value();
+    m_ctx.PacienteCadastradoCns = !cpf && paciente.has_value();
+    RegistroAtendimento r = paciente.value_or(RegistroAtendimento{});
+    r.CO_CNS_PACIENTE.clear();
+    r.CO_CPF_PACIENTE.clear();
+    m_ctx.TREGISTRO_AD = r;
+}
 
 void TFrmListaAcoes::IncluirAtendimentoAd()
 {
@@ -672,7 +727,10 @@ void TFrmListaAcoes::IncluirAtendimentoAd()
             }
         }
         // The key query: the grid shows what it finds.
-        if (BuscarAtendimento(c, C, C, E, I, inicioDoEpisodio, m_session.InstrumentoAtual)) {
+        if (const std::optional<AtendimentoLido> existente =
+                BuscarAtendimento(c, C, C, E, I, inicioDoEpisodio, m_session.InstrumentoAtual)) {
+            CarregarRegistroAtual(*existente);
+            ui->BtnExcluir->setEnabled(false);
             FiltroLista f;
             f.instrumento = m_session.InstrumentoAtual;
             f.competencia = C;
@@ -696,7 +754,7 @@ void TFrmListaAcoes::IncluirAtendimentoAd()
             }
             CarregarRegistroAtual(*fonte);
         } else {
-            LimparChaveAtual();
+            prepararPacienteNovo(I);
             m_ctx.NovoAtendimento = true;
         }
         if (base::MsgPergunta(n, legenda, pergunta) == base::Answer::Yes) {
@@ -734,12 +792,21 @@ void TFrmListaAcoes::IncluirAtendimentoPsi()
             }
         }
         const QString I = identificadorDoCampo();
-        LimparChaveAtual();
+        prepararPacienteNovo(I);
         if (const std::optional<AtendimentoLido> atual =
                 BuscarAtendimento(c, C, C, E, I, S8, m_session.InstrumentoAtual))
             CarregarRegistroAtual(*atual);
         const QString competencia = m_ctx.AtendimentoContinuidade ? SomarMesesCompetencia(C, 1) : C;
         if (BuscarAtendimento(c, competencia, competencia, E, I, S8, m_session.InstrumentoAtual)) {
+            FiltroLista f;
+            f.instrumento = m_session.InstrumentoAtual;
+            f.competencia = competencia;
+            f.estabelecimento = E;
+            f.identificador = I;
+            f.inicio = S8;
+            ui->BtnExcluir->setEnabled(false);
+            listar(f, {}, true);
+            m_pedidoContinuidade = false;
             aviso(n, QStringLiteral("JÁ EXISTE ATENDIMENTO!"));
             ui->NedQUEXExecutante->setFocus();
             return;

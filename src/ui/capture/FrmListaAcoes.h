@@ -35,12 +35,19 @@ public:
     TFrmListaAcoes(app::DmPrincipal &dm, app::Session &session, QWidget *parent = nullptr);
     ~TFrmListaAcoes() override;
 
+    // Runs the list modally until the operator leaves it; a visit to the
+    // entry window hides it meanwhile without ending it.
+    int executar();
+
     ModeloLista *modelo() const { return m_modelo; }
     // The hand-over to the entry window, as last prepared.
     const capture::ContextoCaptura &contexto() const { return m_ctx; }
 
     // The one sort direction of the run: every title click reverses it.
     static bool s_ordemAscendente;
+
+public slots:
+    void done(int resultado) override;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -64,6 +71,7 @@ private:
     void mostrarErros();
     void pedirContinuidade();
     void IncluirClicado();
+    void prepararPacienteNovo(const QString &identificador);
     void IncluirAtendimentoAd();
     void IncluirAtendimentoPsi();
     void mostrarChave(const QString &competencia, const QString &estabelecimento, const QString &identificador,
@@ -88,8 +96,10 @@ private:
     QStandardItemModel *m_acoes;
     capture::ContextoCaptura m_ctx;
     domain::FiltroLista m_filtro;  // of the list shown
+    domain::OrdemLista m_ordem;
     bool m_pedidoContinuidade = false;
     bool m_emRegra = false;
     bool m_localizarAberto = false;
     bool m_entradaAberta = false;
+    bool m_reabrir = false;  // the modal run was ended by hiding the list for the entry window
 };

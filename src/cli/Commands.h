@@ -51,12 +51,16 @@ struct Comando {
     // When set, the menu item whose right is needed depends on the arguments
     // (it replaces itemMenu).
     std::function<QString(const QStringList &args)> itemMenuDosArgumentos = {};
+    // Paints pages (the reports): runs under a GUI application, on the
+    // offscreen platform when there is no display.
+    bool pinta = false;
 };
 
 QList<Comando> ComandosApp();
 QList<Comando> ComandosReference();
 QList<Comando> ComandosConsistency();
 QList<Comando> ComandosCapture();
+QList<Comando> ComandosReports();
 
 // A progress line on a terminal; nothing when stderr is a file or a pipe.
 class CliProgress : public base::Progress {

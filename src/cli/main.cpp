@@ -13,8 +13,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
 #include <QThread>
 #include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -36,7 +39,8 @@ public:
 
 const QList<Comando> &comandos()
 {
-    static const QList<Comando> todos = ComandosApp() + ComandosReference() + ComandosConsistency() + ComandosCapture();
+    static const QList<Comando> todos =
+        ComandosApp() + ComandosReference() + ComandosConsistency() + ComandosCapture() + ComandosReports();
     return todos;
 }
 
@@ -142,14 +146,46 @@ int executar(const Comando &comando, Contexto &ctx, const QString &user, const Q
     return comando.executar(ctx, args);
 }
 
+// Whether the command named on the line paints pages (looked up before any
+// application object exists, since that decides which one to make).
+bool pintaPaginas(int argc, char **argv)
+{
+    int i = 1;
+    while (i + 1 < argc && (qstrcmp(argv[i], "--home") == 0 || qstrcmp(argv[i], "--user") == 0))
+        i += 2;
+    if (i >= argc)
+        return false;
+    const QString nome = QString::fromLocal8Bit(argv[i]);
+    for (const Comando &c : comandos())
+        if (c.nome == nome)
+            return c.pinta;
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
     base::InstalarTratadorDeSinais();
     db::RecusarParadaDoMotorPorSinal();
-    QCoreApplication qapp(argc, argv);
-    QStringList args = qapp.arguments().mid(1);
+    std::unique_ptr<QCoreApplication> aplicacao;
+    if (pintaPaginas(argc, argv)) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
+            && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Without a session there is no runtime folder; the one Qt would
+        // fall back to, made private, keeps its warning off stderr.
+        if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+            const QString pasta = QDir::tempPath() + QStringLiteral("/runtime-") + QString::number(getuid());
+            if (QDir().mkpath(pasta)
+                && QFile::setPermissions(pasta, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+                qputenv("XDG_RUNTIME_DIR", pasta.toLocal8Bit());
+        }
+        aplicacao = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        aplicacao = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    QStringList args = aplicacao->arguments().mid(1);
 
     QString home, user;
     while (args.size() >= 2 && (args[0] == QLatin1String("--home") || args[0] == QLatin1String("--user"))) {

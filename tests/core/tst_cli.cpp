@@ -79,6 +79,7 @@ private slots:
     void importCepAndTeamMembers();
     void showRecord();
     void listRecords();
+    void errorReport();
 };
 
 void TstCli::usageErrors_data()
@@ -117,12 +118,12 @@ void TstCli::initStatusUpgrade()
     QTemporaryDir dir;
     Run r = cli({"--home", dir.path(), "init", "--month", "202403"});
     QCOMPARE(r.code, 0);
-    QCOMPARE(r.out, QStringLiteral("schema 0110\n"));
+    QCOMPARE(r.out, QStringLiteral("schema 0111\n"));
     QVERIFY(QFileInfo::exists(dir.path() + "/Quiral.GDB"));
 
     r = cli({"--home", dir.path(), "--user", "quiral", "status"});
     QCOMPARE(r.code, 0);
-    QCOMPARE(r.out, QStringLiteral("competencia: 202403\nschema: 0110\nkit: ***\nAD: N\nPSI: N\n"));
+    QCOMPARE(r.out, QStringLiteral("competencia: 202403\nschema: 0111\nkit: ***\nAD: N\nPSI: N\n"));
 
     // A second init only reports the database; an upgrade of a current one changes nothing quietly.
     r = cli({"--home", dir.path(), "init", "--month", "202501"});
@@ -436,6 +437,44 @@ void TstCli::listRecords()
           QStringList{"--month"}, QStringList{"--month", "all", "--month", "all"}})
         QCOMPARE(cli(base + errado).code, 2);
     QCOMPARE(cli({"--home", dir.path(), "--user", "QUIRAL", "list-records"}).code, 2);
+}
+
+void TstCli::errorReport()
+{
+    QTemporaryDir dir;
+    QCOMPARE(cli({"--home", dir.path(), "init", "--month", "202401"}).code, 0);
+    executarSql(dir.path(),
+                {"INSERT INTO ACESSO VALUES ('ANA', 'OPE', 'SEN', ' ')",
+                 "INSERT INTO SYSUAF SELECT 'ANA', SENHA FROM SYSUAF WHERE USERNAME = 'QUIRAL'",
+                 "INSERT INTO S_ERROS_QOX_AD (DT_MOVIMENTO, NU_ATENDIMENTO, DT_COMPETENCIA, CO_QUEX, CO_CNS_PACIENTE, "
+                 "DT_INICIO, CO_ERRO, DS_DESCRICAO, FL_ORIGEM, TP_INSTRUMENTO) VALUES ('202401', '1', '202401', "
+                 "'1234567', '700000000000001', '20240101', '0002', 'NOME DO PACIENTE NÃO INFORMADO', 'C', 'AD')"});
+    const QString pdf = dir.filePath("erros.pdf");
+    const QStringList base{"--home", dir.path(), "--user", "QUIRAL", "error-report", "--out", pdf};
+
+    Run r = cli({"--home", dir.path(), "--user", "ANA", "error-report", "--out", pdf});
+    QCOMPARE(r.code, 1);
+    QVERIFY(r.err.contains("RelatriodeErrosdaConsistncia1"));
+    r = cli(base + QStringList{"--month", "202312"});
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.err, QStringLiteral("O FILTRO SELECIONADO NÃO RETORNOU INFORMAÇÃO!\n"));
+    QVERIFY(!QFileInfo::exists(pdf));
+    for (const QStringList &errado : {QStringList{"--month", "202413"}, QStringList{"--records", "some"},
+                                      QStringList{"--admission-from", "20240230"}, QStringList{"--quex", "12'3"}}) {
+        r = cli(base + errado);
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.startsWith("Valor inválido para " + errado[0]), qPrintable(r.err));
+    }
+    QVERIFY(!QFileInfo::exists(pdf));
+
+    r = cli(base + QStringList{"--records", "keyed", "--patient", "700000000000001"});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, QStringLiteral("rows: 1\npages: 1\n"));
+    QProcess texto;
+    texto.start("pdftotext", {pdf, "-"});
+    if (!texto.waitForFinished(60000))
+        QSKIP("pdftotext not installed");
+    QVERIFY(QString::fromUtf8(texto.readAllStandardOutput()).contains("NOME DO PACIENTE NÃO INFORMADO"));
 }
 
 #include "tst_cli.moc"

@@ -194,7 +194,7 @@ void TstSchema::seedsOfANewDatabase()
                           "BANCO DE DADOS ATUALIZADO COM SUCESSO!", "BANCO DE DADOS ATUALIZADO COM SUCESSO!",
                           "BANCO DE DADOS ATUALIZADO COM SUCESSO!", "BANCO DE DADOS ATUALIZADO COM SUCESSO!",
                           "BANCO DE DADOS ATUALIZADO COM SUCESSO!", "BANCO DE DADOS ATUALIZADO COM SUCESSO!",
-                          "BANCO DE DADOS ATUALIZADO COM SUCESSO!"}));
+                          "BANCO DE DADOS ATUALIZADO COM SUCESSO!", "BANCO DE DADOS ATUALIZADO COM SUCESSO!"}));
 }
 
 void TstSchema::legacyDatabaseUpgradesToTheSameShape()
@@ -288,9 +288,10 @@ void TstSchema::interruptedCpfStepFinishes()
     TestHome home;
     db::Connection &c = home.db();
     for (const char *sql :
-         {"DROP INDEX S_QOX_AD_ACOES03", "DROP INDEX S_ERROS_QOX03", "DROP INDEX CADCNS03",
-          "ALTER TABLE S_QOX_AD_ACOES DROP CO_CPF_PACIENTE", "ALTER TABLE S_ERROS_QOX_AD DROP CO_CPF_PACIENTE",
-          "ALTER TABLE CADCNS DROP CPF", "UPDATE S_CTR SET CTR_TAB = '0103'"}) {
+         {"DROP INDEX S_QOX_AD_ACOES03", "DROP INDEX S_ERROS_QOX03", "DROP INDEX S_ERROS_QOX_RELATORIO",
+          "DROP INDEX CADCNS03", "ALTER TABLE S_QOX_AD_ACOES DROP CO_CPF_PACIENTE",
+          "ALTER TABLE S_ERROS_QOX_AD DROP CO_CPF_PACIENTE", "ALTER TABLE CADCNS DROP CPF",
+          "UPDATE S_CTR SET CTR_TAB = '0103'"}) {
         c.execute(QString::fromLatin1(sql));
         c.commit();
     }
@@ -306,7 +307,7 @@ void TstSchema::versionStepsUpdateEveryControlRow()
     c.execute("UPDATE S_CTR SET CTR_TAB = '0103'");
     c.commit();
     QVERIFY(upgrade(home));
-    QCOMPARE(count(c, "SELECT COUNT(*) FROM S_CTR WHERE CTR_TAB = '0110'"), 2);
+    QCOMPARE(count(c, "SELECT COUNT(*) FROM S_CTR WHERE CTR_TAB = '0111'"), 2);
 }
 
 void TstSchema::newerDatabaseIsRefusedUntouched()

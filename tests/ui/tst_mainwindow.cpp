@@ -7,6 +7,7 @@
 #include "ui/app/FrmConfiguracoes.h"
 #include "ui/app/FrmPrincipal.h"
 #include "ui/app/FrmSenha.h"
+#include "ui/consistency/FrmConsistencia.h"
 #include "ui/widgets/Idioma.h"
 
 #include "core/app/Configuration.h"
@@ -24,6 +25,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -217,8 +219,27 @@ void TstMainWindow::consistenciaPeloMenu()
     entrar(QStringLiteral("quiral"), app::kSenhaMestrePadrao);
     QVERIFY(w.iniciar());
     home.notifier.messages.clear();
+    // The run's window: the run, its report's preview, closed in turn.
+    QStringList vistas;
+    QTimer vigia;
+    QObject::connect(&vigia, &QTimer::timeout, [&] {
+        QWidget *m = QApplication::activeModalWidget();
+        if (auto *previa = qobject_cast<QPrintPreviewDialog *>(m)) {
+            vistas << QStringLiteral("previa");
+            previa->reject();
+        } else if (auto *j = qobject_cast<TFrmConsistencia *>(m); j && !vistas.contains("TFrmConsistencia")) {
+            vistas << QStringLiteral("TFrmConsistencia");
+            QTimer::singleShot(0, j, [j] {
+                filho<QPushButton>(j, "BtnConsistir")->click();
+                j->close();
+            });
+        }
+    });
+    vigia.start(20);
     w.menuAction(QStringLiteral("OPECON"))->trigger();
-    QVERIFY(home.notifier.contains(QStringLiteral("1 registro(s), 1 com erro")));
+    vigia.stop();
+    QCOMPARE(vistas, (QStringList{"TFrmConsistencia", "previa"}));
+    QVERIFY(home.notifier.contains(QStringLiteral("VERIFIQUE O RELATÓRIO DE ERROS.")));
     QCOMPARE(home.db().scalar("SELECT FL_ERRO FROM S_QOX_AD"), db::Value(QStringLiteral("S")));
 }
 
@@ -624,9 +645,15 @@ void TstMainWindow::todoItemDoMenuFazAlgo()
         QCOMPARE(home.notifier.messages.first().caption, QStringLiteral("AVISO"));
     }
     for (const char *nome : {"SpeedButton4", "SpeedButton9"}) {
-        home.notifier.messages.clear();
+        QString aberta;
+        QTimer::singleShot(50, [&] {
+            if (QWidget *m = QApplication::activeModalWidget()) {
+                aberta = QString::fromLatin1(m->metaObject()->className());
+                qobject_cast<QDialog *>(m)->done(QDialog::Rejected);
+            }
+        });
         QTest::mouseClick(filho<QToolButton>(&w, nome), Qt::LeftButton);
-        QVERIFY2(home.notifier.texts().join(u' ').contains(QStringLiteral("Consistência concluída")), nome);
+        QCOMPARE(aberta, QStringLiteral("TFrmConsistencia"));
     }
 }
 

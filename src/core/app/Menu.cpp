@@ -48,8 +48,7 @@ QVector<ItemMenu> montar()
         submenu("REL", QStringLiteral("Relatórios"), !E, V),
         indisponivel(item("REL", "Espelho1", QStringLiteral("Espelho de Atendimento"))),
         indisponivel(item("REL", "RelaodeAtendimentos1", QStringLiteral("Relação de Atendimentos"))),
-        indisponivel(
-            item("REL", "RelatriodeErrosdaConsistncia1", QStringLiteral("Relatório de Erros de Consistência"))),
+        item("REL", "RelatriodeErrosdaConsistncia1", QStringLiteral("Relatório de Erros de Consistência")),
 
         submenu("EXP", QStringLiteral("Exportação"), !E, !V),
         item("EXP", "EXPXUF", QStringLiteral("Exportação para o XUF / Quiral")),

@@ -513,6 +513,19 @@ void Schema::AtualizarVersao0110()
     anunciarProprio(QStringLiteral("0110"));
 }
 
+void Schema::AtualizarVersao0111()
+{
+    db::Connection &c = m_dm.connection();
+    c.startTransaction();
+    // The error report's order: read straight from the index, a month of a
+    // million rows needs no sort.
+    createIndex(QStringLiteral("S_ERROS_QOX_RELATORIO"),
+                QStringLiteral("S_ERROS_QOX_AD (DT_COMPETENCIA, CO_QUEX, CO_CNS_PACIENTE, CO_CPF_PACIENTE, DT_INICIO, "
+                               "TP_INSTRUMENTO, NU_ATENDIMENTO, CO_ERRO)"));
+    gravarVersao(QStringLiteral("0111"));
+    anunciarProprio(QStringLiteral("0111"));
+}
+
 bool Schema::AtualizarBancoDeDados()
 {
     db::Connection &c = m_dm.connection();
@@ -538,6 +551,8 @@ bool Schema::AtualizarBancoDeDados()
             AtualizarVersao0109();
         if (versao <= 109)
             AtualizarVersao0110();
+        if (versao <= 110)
+            AtualizarVersao0111();
         return true;
     } catch (const db::DbError &e) {
         try {

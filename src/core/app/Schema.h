@@ -10,7 +10,7 @@ namespace app {
 class DmPrincipal;
 
 // The newest schema version this program knows.
-constexpr int kVersaoEsquema = 110;
+constexpr int kVersaoEsquema = 111;
 
 // A schema version as stored and shown: "0109".
 QString TextoVersao(int versao);
@@ -64,6 +64,7 @@ public:
     // The care-record list of a month comes in name order straight from an
     // index, without sorting the month.
     void AtualizarVersao0110();
+    void AtualizarVersao0111();
 
 private:
     void addColumn(const QString &table, const QString &column, const QString &type);

@@ -14,11 +14,13 @@
 #include "ui/app/FrmSobre.h"
 #include "ui/capture/FrmListaAcoes.h"
 #include "ui/capture/Frm_QOX_AD_CONSULTA.h"
+#include "ui/consistency/FrmConsistencia.h"
 #include "ui/reference/FrmImportaCEP.h"
 #include "ui/reference/FrmImportaEquipe.h"
 #include "ui/reference/FrmImportaProfsEquipe.h"
 #include "ui/reference/FrmImportarKitXUF.h"
 #include "ui/reference/FrmLstConsulta.h"
+#include "ui/reports/FrmRel_RelacaoErrosConsistencia.h"
 
 #include "core/app/Configuration.h"
 #include "core/app/Control.h"
@@ -28,7 +30,6 @@
 #include "core/app/Rights.h"
 #include "core/app/Session.h"
 #include "core/app/Startup.h"
-#include "core/consistency/Engine.h"
 #include "core/db/Error.h"
 #include "core/domain/ReferenceChecks.h"
 
@@ -37,8 +38,6 @@
 #include <QCloseEvent>
 #include <QMenu>
 #include <QMenuBar>
-#include <QProgressBar>
-#include <QProgressDialog>
 #include <QStyle>
 #include <QTimer>
 
@@ -118,32 +117,14 @@ void TFrmPrincipal::criarMenu()
 
 void TFrmPrincipal::consistirProducao()
 {
-    QProgressDialog caixa(QStringLiteral("Consistindo a produção da competência..."), QStringLiteral("Cancelar"), 0, 0,
-                          this);
-    caixa.setObjectName(QStringLiteral("ProgressoConsistencia"));
-    caixa.setWindowTitle(QStringLiteral("Consistência"));
-    caixa.setWindowModality(Qt::WindowModal);
-    caixa.setMinimumDuration(0);
-    caixa.show();
-    // The run's progress in a modal box whose Cancel stops it (nothing is kept).
-    auto *barra = new QProgressBar(&caixa);
-    caixa.setBar(barra);
-    ProgressoJanela progresso(barra, nullptr, [&caixa] { return caixa.wasCanceled(); });
-    consistency::ClsConsistencia engine(m_dm.connection(), m_dm.notifier(), m_session.CompetenciaMovimento, &progresso);
-    const consistency::ResumoConsistencia r = engine.ConsistirProducao();
-    caixa.close();
-    if (r.limpo())
-        base::Informar(m_dm.notifier(),
-                       QStringLiteral("Consistência concluída: %1 registro(s), nenhum erro.").arg(r.registros));
-    else if (r.concluido())
-        base::AlertarAtencao(m_dm.notifier(),
-                             QStringLiteral("Consistência concluída: %1 registro(s), %2 com erro (%3 erro(s)).")
-                                 .arg(r.registros)
-                                 .arg(r.registrosComErro)
-                                 .arg(r.linhasErro));
-    else if (r.motivo == consistency::InterrompidaPeloOperador)
-        base::Informar(m_dm.notifier(), r.mensagem);
-    // A database failure was already shown by the run.
+    TFrmConsistencia janela(m_dm, m_session, this);
+    janela.exec();
+}
+
+void TFrmPrincipal::abrirRelatorioErros()
+{
+    TFrmRel_RelacaoErrosConsistencia janela(m_dm, m_session, this);
+    janela.exec();
 }
 
 void TFrmPrincipal::abrirExportacao()
@@ -183,6 +164,7 @@ void TFrmPrincipal::ligarAcoes()
     ligar("OPEGES", [this] { abrirGestor(); });
     ligar("OPEXUF", [this] { abrirImportarKit(); });
     ligar("OPECON", [this] { consistirProducao(); });
+    ligar("RelatriodeErrosdaConsistncia1", [this] { abrirRelatorioErros(); });
     ligar("EXPXUF", [this] { abrirExportacao(); });
     ligar("ImportarTabeladeCEP1", [this] {
         TFrmImportaCEP janela(m_dm, this);

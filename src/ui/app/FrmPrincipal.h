@@ -90,6 +90,7 @@ private:
     void abrirImportarKit();
     // Checks the processing month with a progress box and tells the outcome.
     void consistirProducao();
+    void abrirRelatorioErros();
     // The export: refused without the manager's data (its window is not yet
     // part of the program).
     void abrirExportacao();

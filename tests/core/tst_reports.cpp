@@ -1,0 +1,244 @@
+#include "support/TestHome.h"
+
+#include "core/db/Statement.h"
+#include "core/domain/ValueRules.h"
+#include "core/reports/ErrorReport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace reports;
+
+namespace {
+
+const QString kCnsA = QStringLiteral("700000000000001");
+const QString kCnsB = QStringLiteral("700000000000004");
+const QString kCnsC = QStringLiteral("700000000000005");
+const QString kZeros = QStringLiteral("000000000000000");
+
+QString longa()
+{
+    // 300 characters of words, the longest description a row holds.
+    QString t;
+    for (int i = 0; t.size() < 300; ++i)
+        t += QStringLiteral("PALAVRA%1 ").arg(i, 3, 10, QLatin1Char('0'));
+    return t.left(299) + u'Z';
+}
+
+void erro(db::Statement &s, const QString &numero, const QString &competencia, const QString &quex,
+          const QString &cns, const QString &cpf, const QString &inicio, const QString &codigo,
+          const QString &descricao, const QString &origem, const QString &instrumento = QStringLiteral("AD"))
+{
+    s.bind({{"MVM", "202401"},
+            {"NU", numero},
+            {"CMP", competencia},
+            {"QUEX", quex},
+            {"CNS", cns},
+            {"CPF", cpf.isEmpty() ? db::Value() : db::Value(cpf)},
+            {"INI", inicio},
+            {"ERRO", codigo},
+            {"DS", descricao},
+            {"ORIG", origem},
+            {"TP", instrumento}});
+    s.execute();
+}
+
+// Two months, two establishments, keyed and imported rows, patients by CNS
+// and by CPF (two of them sharing month, establishment and start), a code
+// stored twice.
+void fixture(db::Connection &c)
+{
+    db::Statement s(c, "INSERT INTO S_ERROS_QOX_AD (DT_MOVIMENTO, NU_ATENDIMENTO, DT_COMPETENCIA, CO_QUEX, "
+                       "CO_CNS_PACIENTE, CO_CPF_PACIENTE, DT_INICIO, CO_ERRO, DS_DESCRICAO, FL_ORIGEM, TP_INSTRUMENTO) "
+                       "VALUES (:MVM, :NU, :CMP, :QUEX, :CNS, :CPF, :INI, :ERRO, :DS, :ORIG, :TP)");
+    erro(s, "1", "202401", "1234567", kCnsA, "", "20240101", "0002", "NOME DO PACIENTE NÃO INFORMADO", "C");
+    erro(s, "1", "202401", "1234567", kCnsA, "", "20240101", "0001", "CNS DO PACIENTE INVÁLIDO", "C");
+    erro(s, "1", "202401", "1234567", kCnsA, "", "20240101", "0002", "NOME DO PACIENTE NÃO INFORMADO", "C");
+    erro(s, "2", "202401", "1234567", kZeros, "11111111111", "20240115", "0003", "SEXO INVÁLIDO", "I");
+    erro(s, "3", "202401", "1234567", kZeros, "22222222222", "20240115", "0003", "SEXO INVÁLIDO", "I");
+    erro(s, "4", "202312", "7654321", kCnsB, "", "20231231", "0105", longa(), "C", "PSI");
+    erro(s, "5", "202312", "7654321", kCnsC, "", "20240131", "0110", "AÇÃO SEM PROCEDIMENTO", "I");
+    c.commit();
+}
+
+QStringList ler(FonteDeLinhas &f)
+{
+    QStringList out;
+    Linha l;
+    while (f.proxima(l))
+        out << l[ErroNumero] + u':' + l[ErroCodigo];
+    return out;
+}
+
+QString pdfTexto(const QString &arquivo)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {arquivo, QStringLiteral("-")});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QString semQuebras(QString t) { return t.replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" ")); }
+
+class Parar : public base::Progress {
+public:
+    bool stopRequested() override { return true; }
+};
+
+}  // namespace
+
+class TstReports : public QObject {
+    Q_OBJECT
+
+private slots:
+    void filters_data();
+    void filters();
+    void patientAsTheGroupShowsIt();
+    void pdfReadsBack();
+    void aStopKeepsNoFile();
+};
+
+void TstReports::filters_data()
+{
+    QTest::addColumn<QString>("competencia");
+    QTest::addColumn<QString>("quex");
+    QTest::addColumn<QString>("paciente");
+    QTest::addColumn<int>("registros");
+    QTest::addColumn<QString>("de");
+    QTest::addColumn<QString>("ate");
+    QTest::addColumn<QStringList>("linhas");
+    const QStringList todas{"4:0105", "5:0110", "2:0003", "3:0003", "1:0001", "1:0002", "1:0002"};
+    QTest::newRow("all, by record then code") << "" << "" << "" << 0 << "" << "" << todas;
+    QTest::newRow("month") << "202312" << "" << "" << 0 << "" << "" << QStringList{"4:0105", "5:0110"};
+    QTest::newRow("establishment") << "" << "7654321" << "" << 0 << "" << "" << QStringList{"4:0105", "5:0110"};
+    QTest::newRow("patient by CNS") << "" << "" << kCnsA << 0 << "" << ""
+                                    << QStringList{"1:0001", "1:0002", "1:0002"};
+    QTest::newRow("patient by CPF") << "" << "" << "22222222222" << 0 << "" << "" << QStringList{"3:0003"};
+    QTest::newRow("apostrophe") << "" << "" << "7000'" << 0 << "" << "" << QStringList();
+    QTest::newRow("14-digit CNS") << "" << "" << kCnsA.left(14) << 0 << "" << "" << QStringList();
+    QTest::newRow("imported") << "" << "" << "" << 1 << "" << "" << QStringList{"5:0110", "2:0003", "3:0003"};
+    QTest::newRow("keyed") << "" << "" << "" << 2 << "" << "" << QStringList{"4:0105", "1:0001", "1:0002", "1:0002"};
+    QTest::newRow("from, inclusive") << "" << "" << "" << 0 << "20240115" << ""
+                                     << QStringList{"5:0110", "2:0003", "3:0003"};
+    QTest::newRow("to, inclusive") << "" << "" << "" << 0 << "" << "20240101"
+                                   << QStringList{"4:0105", "1:0001", "1:0002", "1:0002"};
+    QTest::newRow("one day") << "" << "" << "" << 0 << "20240115" << "20240115"
+                             << QStringList{"2:0003", "3:0003"};
+    QTest::newRow("month and imported") << "202401" << "" << "" << 1 << "" << "" << QStringList{"2:0003", "3:0003"};
+    QTest::newRow("nothing") << "202401" << "7654321" << "" << 0 << "" << "" << QStringList();
+}
+
+void TstReports::filters()
+{
+    QFETCH(QString, competencia);
+    QFETCH(QString, quex);
+    QFETCH(QString, paciente);
+    QFETCH(int, registros);
+    QFETCH(QString, de);
+    QFETCH(QString, ate);
+    QFETCH(QStringList, linhas);
+    static TestHome home;
+    static bool pronto = false;
+    if (!pronto) {
+        fixture(home.db());
+        pronto = true;
+    }
+    FiltroErros f{competencia, quex, paciente, FiltroErros::Registros(registros), de, ate};
+    LinhasErros fonte(home.db(), f);
+    QCOMPARE(fonte.temLinhas(), !linhas.isEmpty());
+    QCOMPARE(ler(fonte), linhas);
+}
+
+void TstReports::patientAsTheGroupShowsIt()
+{
+    QCOMPARE(PacienteDoErro(kZeros, "11111111111"), QStringLiteral("11111111111"));
+    QCOMPARE(PacienteDoErro(kCnsA, "11111111111"), kCnsA);
+    QCOMPARE(PacienteDoErro(kCnsA, ""), kCnsA);
+}
+
+void TstReports::pdfReadsBack()
+{
+    TestHome home;
+    db::Connection &c = home.db();
+    fixture(c);
+    // Enough rows of one more record to fill the first page.
+    {
+        db::Statement s(c, "INSERT INTO S_ERROS_QOX_AD (DT_MOVIMENTO, NU_ATENDIMENTO, DT_COMPETENCIA, CO_QUEX, "
+                           "CO_CNS_PACIENTE, CO_CPF_PACIENTE, DT_INICIO, CO_ERRO, DS_DESCRICAO, FL_ORIGEM, "
+                           "TP_INSTRUMENTO) VALUES (:MVM, :NU, :CMP, :QUEX, :CNS, :CPF, :INI, :ERRO, :DS, :ORIG, :TP)");
+        for (int i = 0; i < 70; ++i)
+            erro(s, "9", "202402", "1234567", kCnsC, "", "20240201", QStringLiteral("%1").arg(200 + i, 4, 10, QChar('0')),
+                 "QUANTIDADE INVÁLIDA", "C");
+        c.commit();
+    }
+    const QString movimento = home.session.CompetenciaMovimento;
+    const Relatorio r = RelatorioErros({QStringLiteral("SECRETARIA DE SAÚDE DE SÃO JOÃO"), "12345678000190", "SMS",
+                                        movimento});
+    QTemporaryDir dir;
+    const QString arquivo = dir.filePath("erros.pdf");
+    LinhasErros fonte(c, {});
+    const ResultadoPdf pdf = GravarPdf(r, fonte, arquivo);
+    QVERIFY2(pdf.concluido(), qPrintable(pdf.mensagem));
+    QCOMPARE(pdf.impressao.linhas, 77);
+    QVERIFY(pdf.impressao.paginas >= 2);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"erros.pdf"});
+
+    const QString texto = pdfTexto(arquivo);
+    if (texto.isEmpty())
+        QSKIP("pdftotext not installed");
+    const QString t = semQuebras(texto);
+    for (const char *esperado :
+         {"Relatório de Erros de Consistência", "JYV - Sistema Público de Saúde", "Ministério da Saúde",
+          "Atenção Domiciliar - Quiral-AD", "Nome:", "SECRETARIA DE SAÚDE DE SÃO JOÃO", "C.N.P.J.:", "12345678000190",
+          "Sigla:", "SMS", "Mês/Ano Apresentação:", "Mês/Ano Atendimento", "QUEX Executante", "CNS do Paciente",
+          "Data de Admissão", "Equipe", "Página : 1", "Página : 2", "12/2023", "31/12/2023", "NOME DO PACIENTE NÃO INFORMADO",
+          "AÇÃO SEM PROCEDIMENTO"})
+        QVERIFY2(t.contains(QString::fromUtf8(esperado)), esperado);
+    QVERIFY(t.contains(domain::FormatarCompetencia(movimento)));
+    // CPF patients by their CPF, each in its own group; the zero CNS never shows.
+    QCOMPARE(t.count("11111111111"), 1);
+    QCOMPARE(t.count("22222222222"), 1);
+    QVERIFY(!t.contains(kZeros));
+    // A code stored twice prints twice; the long description whole.
+    QCOMPARE(t.count(QRegularExpression("\\b0002\\b")), 2);
+    QVERIFY(t.contains(longa().trimmed()));
+}
+
+void TstReports::aStopKeepsNoFile()
+{
+    TestHome home;
+    fixture(home.db());
+    QTemporaryDir dir;
+    const QString arquivo = dir.filePath("erros.pdf");
+    QFile antigo(arquivo);
+    QVERIFY(antigo.open(QIODevice::WriteOnly));
+    antigo.write("anterior");
+    antigo.close();
+    LinhasErros fonte(home.db(), {});
+    Parar parar;
+    const ResultadoPdf pdf = GravarPdf(RelatorioErros({}), fonte, arquivo, &parar);
+    QVERIFY(!pdf.concluido());
+    QVERIFY(pdf.impressao.interrompida);
+    QFile depois(arquivo);
+    QVERIFY(depois.open(QIODevice::ReadOnly));
+    QCOMPARE(depois.readAll(), QByteArray("anterior"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"erros.pdf"});
+}
+
+int main(int argc, char **argv)
+{
+    // The pages are measured with real fonts, without a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    TstReports t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_reports.moc"

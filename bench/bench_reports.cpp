@@ -8,7 +8,8 @@
 //   - the same report laid out in an offscreen preview widget: goal <= 3x the
 //     floor, its memory reported (the widget keeps every page it shows);
 //   - the peak memory of writing the PDF of all 100,000 rows and of the
-//     month of 10,000, each in a child process: goal <= 1.1x.
+//     month of 10,000, each in a child process that has first read the
+//     table once (so the engine's bounded page cache is alike): goal <= 1.1x.
 // A missed goal prints "GOAL MISSED" but the exit status stays 0.
 //
 //   bench_reports [work-folder [scale]]    (scale 1: 100,000 rows)
@@ -93,9 +94,9 @@ QList<LinhaPiso> lerParaPiso(db::Connection &c)
     reports::Linha l;
     QString anterior;
     while (fonte.proxima(l)) {
-        QString grupo = l[reports::ErroCompetencia] + u' ' + l[reports::ErroQuex] + u' ' +
-                        reports::PacienteDoErro(l[reports::ErroCns], l[reports::ErroCpf]) + u' ' +
-                        l[reports::ErroInicio];
+        QString grupo = l[reports::ErroCompetencia] + u' ' + l[reports::ErroQuex] + u' '
+                        + reports::PacienteDoErro(l[reports::ErroCns], l[reports::ErroCpf]) + u' '
+                        + l[reports::ErroInicio];
         out.append({grupo == anterior ? QString() : grupo, l[reports::ErroCodigo], l[reports::ErroDescricao]});
         anterior = grupo;
     }
@@ -144,6 +145,10 @@ int filho(const QString &pasta, const QString &mes)
     NoBancoDaPasta(pasta, [&](db::Connection &c) {
         reports::FiltroErros f;
         f.competencia = mes;
+        // The engine's page cache is bounded but fills with the pages read:
+        // one pass over the table first fills it alike for both sizes, so
+        // what is compared is the report's own memory.
+        c.scalar(QStringLiteral("SELECT COUNT(*) FROM S_ERROS_QOX_AD WHERE DS_DESCRICAO <> ''"));
         inicio = bench::ZerarPico();
         reports::LinhasErros fonte(c, f);
         ok = reports::GravarPdf(reports::RelatorioErros({}), fonte, pasta + QStringLiteral("/pico.pdf")).concluido();
@@ -175,8 +180,10 @@ int main(int argc, char **argv)
         QElapsedTimer t;
         t.start();
         gerar(c, linhas, registros);
-        linha(QStringLiteral("generated %1 error rows over %2 records in %3").arg(linhas).arg(registros).arg(
-            seg(t.elapsed() / 1000.0) + QStringLiteral(" s")));
+        linha(QStringLiteral("generated %1 error rows over %2 records in %3")
+                  .arg(linhas)
+                  .arg(registros)
+                  .arg(seg(t.elapsed() / 1000.0) + QStringLiteral(" s")));
         const QList<LinhaPiso> texto = lerParaPiso(c);
         const reports::Relatorio r = reports::RelatorioErros(reports::LerCabecalhoErros(c, kMes));
 
@@ -206,7 +213,7 @@ int main(int argc, char **argv)
             previa.updatePreview();
             tPrevia = std::min(tPrevia, t.elapsed() / 1000.0);
             paginasPrevia = previa.pageCount();
-            kbPrevia = bench::statusKb("VmRSS:") - antes;
+            kbPrevia = std::max(kbPrevia, bench::statusKb("VmRSS:") - antes);
             c.commit();
         }
         inst.dm->DesconectarBanco();

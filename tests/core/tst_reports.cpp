@@ -30,9 +30,9 @@ QString longa()
     return t.left(299) + u'Z';
 }
 
-void erro(db::Statement &s, const QString &numero, const QString &competencia, const QString &quex,
-          const QString &cns, const QString &cpf, const QString &inicio, const QString &codigo,
-          const QString &descricao, const QString &origem, const QString &instrumento = QStringLiteral("AD"))
+void erro(db::Statement &s, const QString &numero, const QString &competencia, const QString &quex, const QString &cns,
+          const QString &cpf, const QString &inicio, const QString &codigo, const QString &descricao,
+          const QString &origem, const QString &instrumento = QStringLiteral("AD"))
 {
     s.bind({{"MVM", "202401"},
             {"NU", numero},
@@ -114,24 +114,60 @@ void TstReports::filters_data()
     QTest::addColumn<QString>("ate");
     QTest::addColumn<QStringList>("linhas");
     const QStringList todas{"4:0105", "5:0110", "2:0003", "3:0003", "1:0001", "1:0002", "1:0002"};
-    QTest::newRow("all, by record then code") << "" << "" << "" << 0 << "" << "" << todas;
-    QTest::newRow("month") << "202312" << "" << "" << 0 << "" << "" << QStringList{"4:0105", "5:0110"};
-    QTest::newRow("establishment") << "" << "7654321" << "" << 0 << "" << "" << QStringList{"4:0105", "5:0110"};
-    QTest::newRow("patient by CNS") << "" << "" << kCnsA << 0 << "" << ""
-                                    << QStringList{"1:0001", "1:0002", "1:0002"};
-    QTest::newRow("patient by CPF") << "" << "" << "22222222222" << 0 << "" << "" << QStringList{"3:0003"};
-    QTest::newRow("apostrophe") << "" << "" << "7000'" << 0 << "" << "" << QStringList();
-    QTest::newRow("14-digit CNS") << "" << "" << kCnsA.left(14) << 0 << "" << "" << QStringList();
-    QTest::newRow("imported") << "" << "" << "" << 1 << "" << "" << QStringList{"5:0110", "2:0003", "3:0003"};
-    QTest::newRow("keyed") << "" << "" << "" << 2 << "" << "" << QStringList{"4:0105", "1:0001", "1:0002", "1:0002"};
-    QTest::newRow("from, inclusive") << "" << "" << "" << 0 << "20240115" << ""
-                                     << QStringList{"5:0110", "2:0003", "3:0003"};
-    QTest::newRow("to, inclusive") << "" << "" << "" << 0 << "" << "20240101"
-                                   << QStringList{"4:0105", "1:0001", "1:0002", "1:0002"};
-    QTest::newRow("one day") << "" << "" << "" << 0 << "20240115" << "20240115"
-                             << QStringList{"2:0003", "3:0003"};
-    QTest::newRow("month and imported") << "202401" << "" << "" << 1 << "" << "" << QStringList{"2:0003", "3:0003"};
-    QTest::newRow("nothing") << "202401" << "7654321" << "" << 0 << "" << "" << QStringList();
+    QTest::newRow("all, by record then code") << ""
+                                              << ""
+                                              << "" << 0 << ""
+                                              << "" << todas;
+    QTest::newRow("month") << "202312"
+                           << ""
+                           << "" << 0 << ""
+                           << "" << QStringList{"4:0105", "5:0110"};
+    QTest::newRow("establishment") << ""
+                                   << "7654321"
+                                   << "" << 0 << ""
+                                   << "" << QStringList{"4:0105", "5:0110"};
+    QTest::newRow("patient by CNS") << ""
+                                    << "" << kCnsA << 0 << ""
+                                    << "" << QStringList{"1:0001", "1:0002", "1:0002"};
+    QTest::newRow("patient by CPF") << ""
+                                    << ""
+                                    << "22222222222" << 0 << ""
+                                    << "" << QStringList{"3:0003"};
+    QTest::newRow("apostrophe") << ""
+                                << ""
+                                << "7000'" << 0 << ""
+                                << "" << QStringList();
+    QTest::newRow("14-digit CNS") << ""
+                                  << "" << kCnsA.left(14) << 0 << ""
+                                  << "" << QStringList();
+    QTest::newRow("imported") << ""
+                              << ""
+                              << "" << 1 << ""
+                              << "" << QStringList{"5:0110", "2:0003", "3:0003"};
+    QTest::newRow("keyed") << ""
+                           << ""
+                           << "" << 2 << ""
+                           << "" << QStringList{"4:0105", "1:0001", "1:0002", "1:0002"};
+    QTest::newRow("from, inclusive") << ""
+                                     << ""
+                                     << "" << 0 << "20240115"
+                                     << "" << QStringList{"5:0110", "2:0003", "3:0003"};
+    QTest::newRow("to, inclusive") << ""
+                                   << ""
+                                   << "" << 0 << ""
+                                   << "20240101" << QStringList{"4:0105", "1:0001", "1:0002", "1:0002"};
+    QTest::newRow("one day") << ""
+                             << ""
+                             << "" << 0 << "20240115"
+                             << "20240115" << QStringList{"2:0003", "3:0003"};
+    QTest::newRow("month and imported") << "202401"
+                                        << ""
+                                        << "" << 1 << ""
+                                        << "" << QStringList{"2:0003", "3:0003"};
+    QTest::newRow("nothing") << "202401"
+                             << "7654321"
+                             << "" << 0 << ""
+                             << "" << QStringList();
 }
 
 void TstReports::filters()
@@ -173,13 +209,13 @@ void TstReports::pdfReadsBack()
                            "CO_CNS_PACIENTE, CO_CPF_PACIENTE, DT_INICIO, CO_ERRO, DS_DESCRICAO, FL_ORIGEM, "
                            "TP_INSTRUMENTO) VALUES (:MVM, :NU, :CMP, :QUEX, :CNS, :CPF, :INI, :ERRO, :DS, :ORIG, :TP)");
         for (int i = 0; i < 70; ++i)
-            erro(s, "9", "202402", "1234567", kCnsC, "", "20240201", QStringLiteral("%1").arg(200 + i, 4, 10, QChar('0')),
-                 "QUANTIDADE INVÁLIDA", "C");
+            erro(s, "9", "202402", "1234567", kCnsC, "", "20240201",
+                 QStringLiteral("%1").arg(200 + i, 4, 10, QChar('0')), "QUANTIDADE INVÁLIDA", "C");
         c.commit();
     }
     const QString movimento = home.session.CompetenciaMovimento;
-    const Relatorio r = RelatorioErros({QStringLiteral("SECRETARIA DE SAÚDE DE SÃO JOÃO"), "12345678000190", "SMS",
-                                        movimento});
+    const Relatorio r =
+        RelatorioErros({QStringLiteral("SECRETARIA DE SAÚDE DE SÃO JOÃO"), "12345678000190", "SMS", movimento});
     QTemporaryDir dir;
     const QString arquivo = dir.filePath("erros.pdf");
     LinhasErros fonte(c, {});
@@ -193,12 +229,28 @@ void TstReports::pdfReadsBack()
     if (texto.isEmpty())
         QSKIP("pdftotext not installed");
     const QString t = semQuebras(texto);
-    for (const char *esperado :
-         {"Relatório de Erros de Consistência", "JYV - Sistema Público de Saúde", "Ministério da Saúde",
-          "Atenção Domiciliar - Quiral-AD", "Nome:", "SECRETARIA DE SAÚDE DE SÃO JOÃO", "C.N.P.J.:", "12345678000190",
-          "Sigla:", "SMS", "Mês/Ano Apresentação:", "Mês/Ano Atendimento", "QUEX Executante", "CNS do Paciente",
-          "Data de Admissão", "Equipe", "Página : 1", "Página : 2", "12/2023", "31/12/2023", "NOME DO PACIENTE NÃO INFORMADO",
-          "AÇÃO SEM PROCEDIMENTO"})
+    for (const char *esperado : {"Relatório de Erros de Consistência",
+                                 "JYV - Sistema Público de Saúde",
+                                 "Ministério da Saúde",
+                                 "Atenção Domiciliar - Quiral-AD",
+                                 "Nome:",
+                                 "SECRETARIA DE SAÚDE DE SÃO JOÃO",
+                                 "C.N.P.J.:",
+                                 "12345678000190",
+                                 "Sigla:",
+                                 "SMS",
+                                 "Mês/Ano Apresentação:",
+                                 "Mês/Ano Atendimento",
+                                 "QUEX Executante",
+                                 "CNS do Paciente",
+                                 "Data de Admissão",
+                                 "Equipe",
+                                 "Página : 1",
+                                 "Página : 2",
+                                 "12/2023",
+                                 "31/12/2023",
+                                 "NOME DO PACIENTE NÃO INFORMADO",
+                                 "AÇÃO SEM PROCEDIMENTO"})
         QVERIFY2(t.contains(QString::fromUtf8(esperado)), esperado);
     QVERIFY(t.contains(domain::FormatarCompetencia(movimento)));
     // CPF patients by their CPF, each in its own group; the zero CNS never shows.

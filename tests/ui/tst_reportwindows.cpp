@@ -143,8 +143,8 @@ void TstReportWindows::filtrosDoRelatorio()
     TestHome home;
     db::Connection &c = home.db();
     GravarAtendimento(c, AtendimentoChave("1", "202401", "7654321", "700000000000001", "20240102"));
-    GravarAtendimento(c, AtendimentoChave("2", "202312", "1234567", "700000000000001", "20231202")
-                             .com("DT_MOVIMENTO", "202401"));
+    GravarAtendimento(
+        c, AtendimentoChave("2", "202312", "1234567", "700000000000001", "20231202").com("DT_MOVIMENTO", "202401"));
     GravarAtendimento(c, AtendimentoChave("3", "202311", "1111111", "700000000000001", "20231102"));
     TFrmRel_RelacaoErrosConsistencia janela(*home.dm, home.session);
     janela.show();

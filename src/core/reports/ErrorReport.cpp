@@ -69,9 +69,9 @@ LinhasErros::LinhasErros(db::Connection &c, const FiltroErros &f)
     }
     if (f.registros != FiltroErros::Registros::Todos) {
         sql += QStringLiteral(" AND FL_ORIGEM = :ORIGEM");
-        valores << db::Param(QStringLiteral("ORIGEM"),
-                             f.registros == FiltroErros::Registros::Importados ? QStringLiteral("I")
-                                                                               : QStringLiteral("C"));
+        valores << db::Param(QStringLiteral("ORIGEM"), f.registros == FiltroErros::Registros::Importados
+                                                           ? QStringLiteral("I")
+                                                           : QStringLiteral("C"));
     }
     if (!f.admissaoDe.isEmpty()) {
         sql += QStringLiteral(" AND DT_INICIO >= :DE");
@@ -161,8 +161,7 @@ Relatorio RelatorioErros(const CabecalhoErros &cab)
                  << Rotulo(0, 22, 16, 4, QStringLiteral("Nome:")) << Rotulo(16, 22, 110, 4, cab.nome, Papel::Texto)
                  << Rotulo(130, 22, 12, 4, QStringLiteral("Sigla:"))
                  << Rotulo(142, 22, largura - 142, 4, cab.sigla, Papel::Texto)
-                 << Rotulo(0, 26, 16, 4, QStringLiteral("C.N.P.J.:"))
-                 << Rotulo(16, 26, 60, 4, cab.cnpj, Papel::Texto)
+                 << Rotulo(0, 26, 16, 4, QStringLiteral("C.N.P.J.:")) << Rotulo(16, 26, 60, 4, cab.cnpj, Papel::Texto)
                  << Rotulo(100, 26, 36, 4, QStringLiteral("Mês/Ano Apresentação:"))
                  << Rotulo(136, 26, 30, 4, domain::FormatarCompetencia(cab.movimento), Papel::Texto)
                  << Regua(0, 31.5, largura) << Rotulo(0, 33, 36, 4, QStringLiteral("Mês/Ano Atendimento"))
@@ -172,16 +171,17 @@ Relatorio RelatorioErros(const CabecalhoErros &cab)
                  << Rotulo(134, 33, 20, 4, QStringLiteral("Equipe")) << Regua(0, 38, largura);
 
     r.chaveGrupo = [](const Linha &l) {
-        return QStringList{l[ErroCompetencia], l[ErroQuex], l[ErroCns], l[ErroCpf],
+        return QStringList{l[ErroCompetencia], l[ErroQuex],        l[ErroCns],   l[ErroCpf],
                            l[ErroInicio],      l[ErroInstrumento], l[ErroNumero]}
             .join(u'|');
     };
     Banda &gh = r.cabecalhoGrupo;
     gh.alturaMm = 7.5;
     gh.elementos << Regua(0, 0.75, largura)
-                 << Campo(0, 1.75, 36, 4,
-                          [](const Contexto &c) { return domain::FormatarCompetencia((*c.linha)[ErroCompetencia]); },
-                          Papel::TextoNegrito)
+                 << Campo(
+                        0, 1.75, 36, 4,
+                        [](const Contexto &c) { return domain::FormatarCompetencia((*c.linha)[ErroCompetencia]); },
+                        Papel::TextoNegrito)
                  << Coluna(38, 1.75, 28, 4, ErroQuex, Papel::TextoNegrito)
                  << Campo(
                         68, 1.75, 34, 4,

@@ -31,8 +31,17 @@ QStringList CompetenciasDoMovimento(db::Connection &c, const QString &movimento)
 QStringList EstabelecimentosDoMovimento(db::Connection &c, const QString &movimento);
 
 // Columns of a row of the error report.
-enum ColunaErro { ErroCompetencia, ErroQuex, ErroCns, ErroCpf, ErroInicio, ErroInstrumento, ErroNumero, ErroCodigo,
-                  ErroDescricao };
+enum ColunaErro {
+    ErroCompetencia,
+    ErroQuex,
+    ErroCns,
+    ErroCpf,
+    ErroInicio,
+    ErroInstrumento,
+    ErroNumero,
+    ErroCodigo,
+    ErroDescricao
+};
 
 // The filter's error rows, by record and then by code, read forward once in
 // the caller's transaction (never ended here).

@@ -34,16 +34,12 @@ QFont Fonte(Papel papel)
         f.setPointSizeF(7.5);
         f.setBold(true);
         break;
-    case Papel::Texto:
-        f.setPointSizeF(7.5);
-        break;
+    case Papel::Texto: f.setPointSizeF(7.5); break;
     case Papel::TextoNegrito:
         f.setPointSizeF(7.5);
         f.setBold(true);
         break;
-    case Papel::Pequeno:
-        f.setPointSizeF(6.5);
-        break;
+    case Papel::Pequeno: f.setPointSizeF(6.5); break;
     }
     return f;
 }
@@ -59,8 +55,7 @@ Elemento Rotulo(double x, double y, double largura, double altura, const QString
     return e;
 }
 
-Elemento Campo(double x, double y, double largura, double altura, TextoDe texto, Papel papel,
-               Qt::Alignment alinhamento)
+Elemento Campo(double x, double y, double largura, double altura, TextoDe texto, Papel papel, Qt::Alignment alinhamento)
 {
     Elemento e;
     e.mm = QRectF(x, y, largura, altura);
@@ -106,6 +101,8 @@ Elemento Retangulo(double x, double y, double largura, double altura, const QCol
 }
 
 namespace {
+
+constexpr int kResolucaoReferencia = 1200;  // dots per inch of the layout
 
 // A band measured for one row: its height and what to draw, in device units
 // from the band's top-left corner.
@@ -161,11 +158,11 @@ void Pintor::medir(const Banda &b, Medida &m)
         if (e.tipo == Elemento::Tipo::Texto) {
             it.texto = e.texto ? e.texto(m_ctx) : QString();
             const QFontMetricsF &fm = *m_metricas[int(e.papel)];
-            if (e.quebrar && !it.texto.isEmpty() &&
-                (it.texto.contains(QLatin1Char('\n')) || fm.horizontalAdvance(it.texto) > it.r.width())) {
+            if (e.quebrar && !it.texto.isEmpty()
+                && (it.texto.contains(QLatin1Char('\n')) || fm.horizontalAdvance(it.texto) > it.r.width())) {
                 QTextOption opcao;
                 opcao.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-                it.layout = std::make_unique<QTextLayout>(it.texto, m_fontes[int(e.papel)], &m_d);
+                it.layout = std::make_unique<QTextLayout>(it.texto, m_fontes[int(e.papel)]);
                 it.layout->setTextOption(opcao);
                 it.layout->beginLayout();
                 double h = 0;
@@ -175,7 +172,11 @@ void Pintor::medir(const Banda &b, Medida &m)
                     h += l.height();
                 }
                 it.layout->endLayout();
-                it.r.setHeight(std::max(it.r.height(), h));
+                if (h > it.r.height()) {
+                    it.r.setHeight(h);
+                    // A grown text keeps below it the room it has above.
+                    altura = std::max(altura, it.r.bottom() + it.r.top());
+                }
             }
         }
         altura = std::max(altura, it.r.bottom());
@@ -197,9 +198,7 @@ void Pintor::pintar(const Medida &m, double y, int fundo)
             m_p.setPen(QPen(e.cor, std::max(1.0, px(e.espessuraMm))));
             m_p.drawLine(QPointF(r.left(), r.top()), QPointF(r.right(), r.top()));
             break;
-        case Elemento::Tipo::Retangulo:
-            m_p.fillRect(r, e.cor);
-            break;
+        case Elemento::Tipo::Retangulo: m_p.fillRect(r, e.cor); break;
         case Elemento::Tipo::Texto: {
             if (it.texto.isEmpty())
                 break;
@@ -275,13 +274,19 @@ void Pintor::novaPagina(const Linha *ultima, const Linha *proxima)
 Impressao Pintor::imprimir(FonteDeLinhas &fonte)
 {
     Impressao out;
-    m_d.setPageLayout(QPageLayout(QPageSize(m_r.papel), m_r.orientacao, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+    m_d.setPageLayout(
+        QPageLayout(QPageSize(m_r.papel), m_r.orientacao, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
     if (!m_p.begin(&m_d))
         throw std::runtime_error("the report's page device could not be opened");
-    m_escala = m_d.logicalDpiY() / 25.4;
+    // Laid out in units of a fixed resolution, with fonts sized in those
+    // units, and scaled to the device: text is measured the same way for the
+    // PDF, the preview and any printer, so their pages break alike.
+    m_escala = kResolucaoReferencia / 25.4;
+    m_p.scale(m_d.logicalDpiX() / double(kResolucaoReferencia), m_d.logicalDpiY() / double(kResolucaoReferencia));
     for (int i = 0; i < 6; ++i) {
         m_fontes[i] = Fonte(Papel(i));
-        m_metricas[i] = std::make_unique<QFontMetricsF>(m_fontes[i], &m_d);
+        m_fontes[i].setPixelSize(qRound(m_fontes[i].pointSizeF() * kResolucaoReferencia / 72.0));
+        m_metricas[i] = std::make_unique<QFontMetricsF>(m_fontes[i]);
     }
     const QSizeF pagina = m_r.orientacao == QPageLayout::Landscape
                               ? QPageSize(m_r.papel).size(QPageSize::Millimeter).transposed()

@@ -86,6 +86,22 @@ QString pdfTexto(const QString &arquivo)
 
 QString semQuebras(QString t) { return t.replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" ")); }
 
+// Rows held in memory.
+class LinhasFixas : public FonteDeLinhas {
+public:
+    QList<Linha> linhas;
+    bool proxima(Linha &l) override
+    {
+        if (m_i >= linhas.size())
+            return false;
+        l = linhas[m_i++];
+        return true;
+    }
+
+private:
+    qsizetype m_i = 0;
+};
+
 class Parar : public base::Progress {
 public:
     bool stopRequested() override { return true; }
@@ -102,6 +118,7 @@ private slots:
     void patientAsTheGroupShowsIt();
     void pdfReadsBack();
     void aStopKeepsNoFile();
+    void everyBandInItsPlace();
 };
 
 void TstReports::filters_data()
@@ -281,6 +298,60 @@ void TstReports::aStopKeepsNoFile()
     QVERIFY(depois.open(QIODevice::ReadOnly));
     QCOMPARE(depois.readAll(), QByteArray("anterior"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"erros.pdf"});
+}
+
+void TstReports::everyBandInItsPlace()
+{
+    // Three groups of one detail and 30 sub-details on small pages: page
+    // headers and footers on each page, a group header per group, the
+    // summary once after the last row.
+    Relatorio r;
+    r.papel = QPageSize::A6;
+    r.orientacao = QPageLayout::Landscape;
+    r.cabecalhoPagina.elementos << Campo(
+        0, 0, 100, 5, [](const Contexto &c) { return QStringLiteral("Cabeçalho %1").arg(c.pagina); });
+    r.cabecalhoPagina.alturaMm = 6;
+    r.chaveGrupo = [](const Linha &l) { return l[0]; };
+    r.cabecalhoGrupo.elementos << Campo(0, 0, 100, 5, [](const Contexto &c) { return "Grupo " + (*c.linha)[0]; });
+    r.cabecalhoGrupo.alturaMm = 5;
+    r.detalhe.elementos << Coluna(2, 0, 100, 4, 1);
+    r.detalhe.alturaMm = 4;
+    r.subDetalhe.elementos << Campo(6, 0, 100, 4, [](const Contexto &c) { return "item " + (*c.linha)[1]; });
+    r.subDetalhe.alturaMm = 4;
+    r.subDetalhe.fundos = {Qt::white, QColor(192, 192, 192)};
+    r.rodapePagina.elementos << Campo(0, 0, 100, 5,
+                                      [](const Contexto &c) { return QStringLiteral("Rodapé %1").arg(c.pagina); });
+    r.rodapePagina.alturaMm = 5;
+    r.resumo.elementos << Campo(0, 0, 100, 5,
+                                [](const Contexto &c) { return QStringLiteral("Total: %1 linhas").arg(c.linhas); });
+    r.resumo.alturaMm = 5;
+    LinhasFixas fonte;
+    for (const char *g : {"A", "B", "C"}) {
+        fonte.linhas.append({{g, QStringLiteral("detalhe %1").arg(g)}, 0});
+        for (int i = 0; i < 30; ++i)
+            fonte.linhas.append({{g, QStringLiteral("%1%2").arg(g).arg(i)}, 1});
+    }
+    QTemporaryDir dir;
+    const ResultadoPdf pdf = GravarPdf(r, fonte, dir.filePath("bandas.pdf"));
+    QVERIFY(pdf.concluido());
+    QCOMPARE(pdf.impressao.linhas, 93);
+    QVERIFY(pdf.impressao.paginas >= 4);
+    const QString t = semQuebras(pdfTexto(dir.filePath("bandas.pdf")));
+    if (t.isEmpty())
+        QSKIP("pdftotext not installed");
+    for (int p = 1; p <= pdf.impressao.paginas; ++p) {
+        QCOMPARE(t.count(QStringLiteral("Cabeçalho %1 ").arg(p)), 1);
+        QCOMPARE(t.count(QStringLiteral("Rodapé %1 ").arg(p)), 1);
+    }
+    for (const char *g : {"A", "B", "C"}) {
+        QCOMPARE(t.count(QStringLiteral("Grupo %1 ").arg(g)), 1);
+        QCOMPARE(t.count(QStringLiteral("detalhe %1 ").arg(g)), 1);
+    }
+    QCOMPARE(t.count(QRegularExpression("item [ABC]\\d+ ")), 90);
+    QCOMPARE(t.count("Total: 93 linhas"), 1);
+    // The summary comes after the last row, before the last footer.
+    QVERIFY(t.indexOf("item C29 ") < t.indexOf("Total: 93 linhas"));
+    QVERIFY(t.indexOf("Total: 93 linhas") < t.indexOf(QStringLiteral("Rodapé %1").arg(pdf.impressao.paginas)));
 }
 
 int main(int argc, char **argv)

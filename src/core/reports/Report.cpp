@@ -314,6 +314,9 @@ Impressao Pintor::imprimir(FonteDeLinhas &fonte)
     bool primeiroGrupo = true;
     int fundoDetalhe = 0, fundoSub = 0;
     Medida mg, mb;
+    const auto texto = [this] {
+        return QStringLiteral("Página %1 — %2 linha(s) impressas").arg(m_ctx.pagina).arg(m_ctx.linhas);
+    };
     try {
         novaPagina(nullptr, nullptr);
         while (fonte.proxima(linha)) {
@@ -369,7 +372,7 @@ Impressao Pintor::imprimir(FonteDeLinhas &fonte)
             std::swap(anterior, linha);
             temAnterior = true;
             m_ctx.linha = &anterior;
-            progresso.avancar(m_ctx.linhas);
+            progresso.avancar(m_ctx.linhas, texto);
         }
         m_ctx.linha = temAnterior ? &anterior : nullptr;
         if (!m_r.resumo.vazia()) {
@@ -382,7 +385,7 @@ Impressao Pintor::imprimir(FonteDeLinhas &fonte)
             m_y += mb.altura;
         }
         fecharPagina();
-        progresso.avancar(m_ctx.linhas, {}, true);
+        progresso.avancar(m_ctx.linhas, texto, true);
     } catch (const base::Interrompido &) {
         out.interrompida = true;
     } catch (...) {

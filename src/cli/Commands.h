@@ -61,6 +61,7 @@ QList<Comando> ComandosReference();
 QList<Comando> ComandosConsistency();
 QList<Comando> ComandosCapture();
 QList<Comando> ComandosReports();
+QList<Comando> ComandosBackup();
 
 // A progress line on a terminal; nothing when stderr is a file or a pipe.
 class CliProgress : public base::Progress {

@@ -39,8 +39,8 @@ public:
 
 const QList<Comando> &comandos()
 {
-    static const QList<Comando> todos =
-        ComandosApp() + ComandosReference() + ComandosConsistency() + ComandosCapture() + ComandosReports();
+    static const QList<Comando> todos = ComandosApp() + ComandosReference() + ComandosConsistency() + ComandosCapture()
+                                        + ComandosReports() + ComandosBackup();
     return todos;
 }
 
@@ -170,8 +170,9 @@ int main(int argc, char **argv)
     db::RecusarParadaDoMotorPorSinal();
     std::unique_ptr<QCoreApplication> aplicacao;
     if (pintaPaginas(argc, argv)) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
-            && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        // Pages are painted, never shown: no display is needed (nor a stale
+        // one trusted).
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         // Without a session there is no runtime folder; the one Qt would
         // fall back to, made private, keeps its warning off stderr.

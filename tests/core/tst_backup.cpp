@@ -19,10 +19,7 @@ using namespace app;
 
 namespace {
 
-QStringList arquivosDe(const QString &pasta)
-{
-    return QDir(pasta).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-}
+QStringList arquivosDe(const QString &pasta) { return QDir(pasta).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
 
 QByteArray ler(const QString &arquivo)
 {

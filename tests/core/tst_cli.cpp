@@ -80,6 +80,7 @@ private slots:
     void showRecord();
     void listRecords();
     void errorReport();
+    void backupAndRestore();
 };
 
 void TstCli::usageErrors_data()
@@ -475,6 +476,52 @@ void TstCli::errorReport()
     if (!texto.waitForFinished(60000))
         QSKIP("pdftotext not installed");
     QVERIFY(QString::fromUtf8(texto.readAllStandardOutput()).contains("NOME DO PACIENTE NÃO INFORMADO"));
+}
+
+void TstCli::backupAndRestore()
+{
+    QTemporaryDir dir;
+    QCOMPARE(cli({"--home", dir.path(), "init", "--month", "202401"}).code, 0);
+    const QStringList base{"--home", dir.path(), "--user", "QUIRAL"};
+    Run r = cli(base + QStringList{"backup"});
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.err, QStringLiteral("NÃO HÁ ATENDIMENTOS NO BANCO DE DADOS; O BACKUP NÃO FOI FEITO.\n"));
+    QVERIFY(NoBancoDaPasta(dir.path(), [](db::Connection &c) {
+        GravarAtendimento(c, AtendimentoChave("1", "202401", "1234567", "700000000000001", "20240105"));
+        c.execute("INSERT INTO ACESSO VALUES ('ANA', 'OPE', 'SEN', ' ')");
+        c.execute("INSERT INTO SYSUAF SELECT 'ANA', SENHA FROM SYSUAF WHERE USERNAME = 'QUIRAL'");
+        c.commit();
+    }));
+    r = cli({"--home", dir.path(), "--user", "ANA", "backup"});
+    QCOMPARE(r.code, 1);
+    QVERIFY(r.err.contains("OPEBKP"));
+
+    // Without --to: the home (no backup folder yet), a stamped name.
+    r = cli(base + QStringList{"backup"});
+    QCOMPARE(r.code, 0);
+    const QRegularExpression saida("^backup: (.*/Quiral_\\d{8}_\\d{6}\\.GBK)\nbytes: (\\d+)\n$");
+    const QRegularExpressionMatch m = saida.match(r.out);
+    QVERIFY2(m.hasMatch(), qPrintable(r.out));
+    QCOMPARE(QFileInfo(m.captured(1)).size(), m.captured(2).toLongLong());
+    const QString arquivo = dir.filePath("copia.GBK");
+    QCOMPARE(cli(base + QStringList{"backup", "--to", arquivo}).code, 0);
+    r = cli(base + QStringList{"backup", "--to", dir.filePath("Quiral.GDB")});
+    QCOMPARE(r.code, 1);
+    QVERIFY(r.err.contains("O BACKUP NÃO PODE SER GRAVADO SOBRE O BANCO DE DADOS."));
+
+    executarSql(dir.path(), {"DELETE FROM S_QOX_AD"});
+    r = cli(base + QStringList{"restore", arquivo});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, QStringLiteral("schema: 0111\ncompetencia: 202401\n"));
+    QCOMPARE(contar(dir.path(), "SELECT COUNT(*) FROM S_QOX_AD"), 1);
+    for (const QString &ruim : {dir.filePath("falta.GBK"), dir.filePath("Quiral.GDB"), dir.filePath("Quiral.INI")}) {
+        r = cli(base + QStringList{"restore", ruim});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains("A RESTAURAÇÃO NÃO FOI CONCLUÍDA. O BANCO DE DADOS ATUAL FOI MANTIDO.\n"),
+                 qPrintable(r.err));
+    }
+    QCOMPARE(contar(dir.path(), "SELECT COUNT(*) FROM S_QOX_AD"), 1);
+    QCOMPARE(cli(base + QStringList{"restore"}).code, 2);
 }
 
 #include "tst_cli.moc"

@@ -46,10 +46,11 @@ QMap<QString, QString> ImpressaoDasTabelas(db::Connection &c)
             linhas << v.join(u'\x1f');
         }
         std::sort(linhas.begin(), linhas.end());
-        out.insert(t, QStringLiteral("%1 %2").arg(linhas.size()).arg(QString::fromLatin1(
-                                                      QCryptographicHash::hash(linhas.join(u'\n').toUtf8(),
-                                                                               QCryptographicHash::Sha1)
-                                                          .toHex())));
+        out.insert(t,
+                   QStringLiteral("%1 %2")
+                       .arg(linhas.size())
+                       .arg(QString::fromLatin1(
+                           QCryptographicHash::hash(linhas.join(u'\n').toUtf8(), QCryptographicHash::Sha1).toHex())));
     }
     c.commit();
     return out;

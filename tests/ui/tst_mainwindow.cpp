@@ -170,7 +170,9 @@ void TstMainWindow::menuCompletoPorNome()
     QCOMPARE(senha->statusTip(),
              QStringLiteral("O usuário tem a possibilidade de alterar sua senha de acesso ao sistema"));
     QCOMPARE(senha->toolTip(), senha->statusTip());
-    QCOMPARE(w.menuAction(QStringLiteral("OPEBKP"))->statusTip(), app::kDicaIndisponivel);
+    QCOMPARE(w.menuAction(QStringLiteral("Espelho1"))->statusTip(), app::kDicaIndisponivel);
+    QCOMPARE(w.menuAction(QStringLiteral("OPEBKP"))->statusTip(),
+             QStringLiteral("Backup e Restore da Base de Dados. Pode ser feito a qualquer momento"));
     // The configuration item sits where the note of its window says it is.
     QCOMPARE(w.menuAction(QStringLiteral("Configuraes1"))->parent()->objectName(), QStringLiteral("OPE"));
 }

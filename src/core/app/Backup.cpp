@@ -157,7 +157,10 @@ ResultadoBackup FazerBackup(DmPrincipal &dm, const QString &arquivo, base::Progr
 ResultadoRestauracao RestaurarBackup(DmPrincipal &dm, const QString &arquivo, base::Progress *progresso)
 {
     ResultadoRestauracao r;
-    auto recusar = [&r](const QString &motivo) {
+    auto recusar = [&r, &dm](const QString &motivo) {
+        // A server may drop the other connections of a client whose restore
+        // it was told to give up: the live one is checked and reopened.
+        dm.ConectarBanco();
         r.recusar(kRestauracaoNaoConcluida + u'\n' + motivo, BackupRecusado);
         return r;
     };
@@ -250,8 +253,9 @@ ResultadoRestauracao RestaurarBackup(DmPrincipal &dm, const QString &arquivo, ba
                     if (versao <= 0) {
                         motivo = kNaoEDoSistema;
                     } else if (versao > kVersaoEsquema) {
-                        motivo = QStringLiteral("O BANCO DE DADOS ESTÁ NA VERSÃO %1, MAIS NOVA QUE A DESTE PROGRAMA (%2).")
-                                     .arg(TextoVersao(versao), TextoVersao(kVersaoEsquema));
+                        motivo =
+                            QStringLiteral("O BANCO DE DADOS ESTÁ NA VERSÃO %1, MAIS NOVA QUE A DESTE PROGRAMA (%2).")
+                                .arg(TextoVersao(versao), TextoVersao(kVersaoEsquema));
                     } else {
                         Schema esquema(outro);
                         if (!esquema.ReestruturarBanco() || !esquema.AtualizarBancoDeDados())

@@ -58,8 +58,8 @@ QVector<ItemMenu> montar()
         indisponivel(item("IMP", "IMPAUT", QStringLiteral("Importação do Arquivo Quiral"), !E, !V)),
 
         submenu("OPE", QStringLiteral("Operação"), E, !V),
-        indisponivel(item("OPE", "OPEBKP", QStringLiteral("Backup/Restauração da base"), !E, !V, 0,
-                          QStringLiteral("Backup e Restore da Base de Dados. Pode ser feito a qualquer momento"))),
+        item("OPE", "OPEBKP", QStringLiteral("Backup/Restauração da base"), !E, !V, 0,
+             QStringLiteral("Backup e Restore da Base de Dados. Pode ser feito a qualquer momento")),
         separador("OPE", "N1"),
         item("OPE", "OPEXUF", QStringLiteral("Importar Tabelas Nacionais do KIT XUF"), E, V, 502,
              QStringLiteral("Importa as tabelas do XUF que estão no Kit mensal do sistema XUFJYV")),

@@ -63,8 +63,8 @@ public:
             if (s.embutido())
                 spb->insertString(&st, isc_spb_config, "Providers = Engine12");
             const QByteArray nome = s.embutido() ? QByteArray("service_mgr") : (s.host + ":service_mgr").toLocal8Bit();
-            m_svc = provider->attachServiceManager(&st, nome.constData(), spb->getBufferLength(&st),
-                                                   spb->getBuffer(&st));
+            m_svc =
+                provider->attachServiceManager(&st, nome.constData(), spb->getBufferLength(&st), spb->getBuffer(&st));
             spb->dispose();
             provider->release();
         } catch (const FbException &e) {
@@ -125,7 +125,8 @@ public:
                 bloco.resize(n);
                 qint64 lidos = entrada ? entrada->read(bloco.data(), n) : 0;
                 if (lidos < 0)
-                    throw DbError(QStringLiteral("Não foi possível ler o arquivo de backup: ") + entrada->errorString());
+                    throw DbError(QStringLiteral("Não foi possível ler o arquivo de backup: ")
+                                  + entrada->errorString());
                 envio.push_back(isc_info_svc_to_eof);
                 envio.push_back(static_cast<unsigned char>(lidos & 0xff));
                 envio.push_back(static_cast<unsigned char>((lidos >> 8) & 0xff));
@@ -181,11 +182,8 @@ public:
                     break;
                 case isc_info_truncated:
                 case isc_info_svc_timeout:
-                case isc_info_data_not_ready:
-                    continuar = true;
-                    break;
-                default:
-                    throw DbError(QStringLiteral("Resposta inesperada do serviço do banco de dados."));
+                case isc_info_data_not_ready: continuar = true; break;
+                default: throw DbError(QStringLiteral("Resposta inesperada do serviço do banco de dados."));
                 }
             }
             if (!continuar)

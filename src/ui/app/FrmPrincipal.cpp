@@ -3,6 +3,7 @@
 
 #include "core/app/Menu.h"
 #include "ui/app/FrmAjuda.h"
+#include "ui/app/FrmBackupRestore.h"
 #include "ui/app/FrmCadBancoDados.h"
 #include "ui/app/FrmCadDadosLocais.h"
 #include "ui/app/FrmCompetenciaInicial.h"
@@ -28,6 +29,7 @@
 #include "core/app/Manager.h"
 #include "core/app/Operators.h"
 #include "core/app/Rights.h"
+#include "core/app/Schema.h"
 #include "core/app/Session.h"
 #include "core/app/Startup.h"
 #include "core/db/Error.h"
@@ -164,6 +166,7 @@ void TFrmPrincipal::ligarAcoes()
     ligar("OPEGES", [this] { abrirGestor(); });
     ligar("OPEXUF", [this] { abrirImportarKit(); });
     ligar("OPECON", [this] { consistirProducao(); });
+    ligar("OPEBKP", [this] { abrirBackup(); });
     ligar("RelatriodeErrosdaConsistncia1", [this] { abrirRelatorioErros(); });
     ligar("EXPXUF", [this] { abrirExportacao(); });
     ligar("ImportarTabeladeCEP1", [this] {
@@ -477,6 +480,35 @@ void TFrmPrincipal::abrirBancoDados()
     // the folder in use leaves the program as it was.
     if (resultado == TFrmCadBancoDados::EncerrarPrograma || janela.pastaMudou())
         close();
+}
+
+void TFrmPrincipal::abrirBackup()
+{
+    bool restaurou = false;
+    {
+        TFrmBackupRestore janela(m_dm, this);
+        janela.exec();
+        restaurou = janela.restaurou();
+    }
+    try {
+        // A restored database brings its own month, manager, instruments and
+        // operators: the session and the rights are read from it again.
+        if (restaurou) {
+            app::CarregarSessao(m_dm.connection(), m_session);
+            app::DefinirOperador(m_dm.connection(), m_session, m_session.OperadorAtual);
+            aplicarDireitos();
+        }
+        Muda_Label_CMP();
+        AtualizarMenuImports();
+        if (!app::Schema(m_dm).AtualizarBancoDeDados()) {
+            base::MsgErro(m_dm.notifier(),
+                          QStringLiteral("ERRO AO ATUALIZAR O BANCO DE DADOS\nO PROGRAMA SERÁ FINALIZADO."));
+            close();
+            QCoreApplication::quit();
+        }
+    } catch (const db::DbError &e) {
+        base::MsgErro(m_dm.notifier(), e.text());
+    }
 }
 
 void TFrmPrincipal::abrirOperadores()

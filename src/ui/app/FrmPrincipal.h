@@ -88,8 +88,9 @@ private:
     void abrirNovaCompetencia();
     void abrirGestor();
     void abrirImportarKit();
-    // Checks the processing month with a progress box and tells the outcome.
+    // The consistency window, which runs the check and shows its report.
     void consistirProducao();
+    void abrirBackup();
     void abrirRelatorioErros();
     // The export: refused without the manager's data (its window is not yet
     // part of the program).

@@ -1,0 +1,160 @@
+#include "ui/app/FrmBackupRestore.h"
+#include "ui_FrmBackupRestore.h"
+
+#include "core/app/Backup.h"
+#include "core/app/DataModule.h"
+#include "core/db/Error.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace {
+
+// The service's lines in the log as they come.
+class ProgressoMemo : public base::Progress {
+public:
+    explicit ProgressoMemo(QPlainTextEdit *memo) : m_memo(memo) {}
+    void setText(const QString &text) override
+    {
+        if (!text.isEmpty())
+            m_memo->appendPlainText(text);
+        QCoreApplication::processEvents();
+    }
+    void setPosition(qint64) override { QCoreApplication::processEvents(); }
+
+private:
+    QPlainTextEdit *m_memo;
+};
+
+// Backups carry either extension, in any letter case.
+const QStringList kFiltrosBackup{QStringLiteral("Backup de Banco de Dados FireBird (*.[Gg][Bb][Kk])"),
+                                 QStringLiteral("Backup de Banco de Dados FireBird (*.[Gg][Dd][Kk])")};
+const QStringList kFiltrosRestore{QStringLiteral("Arquivo de backup (*.[Gg][Bb][Kk])"),
+                                  QStringLiteral("Arquivo de backup (*.[Gg][Dd][Kk])")};
+
+const QString kAvisoBackup =
+    QStringLiteral("Atenção : Esta mensagem NÃO É UM ERRO!, é apenas para avisa-lo que o Firebird PODE apresentar\n\r"
+                   "problemas em unidades de rede e/ou unidade de diskettes\n\r"
+                   "por isto utilize uma pasta em C: e em caso de uma rede multi-usuario, utilize a maquina SERVIDOR");
+
+}  // namespace
+
+TFrmBackupRestore::TFrmBackupRestore(app::DmPrincipal &dm, QWidget *parent)
+    : QDialog(parent), m_dm(dm), ui(std::make_unique<Ui::TFrmBackupRestore>())
+{
+    ui->setupUi(this);
+    setFixedSize(474, 468);
+    if (const QScreen *tela = QGuiApplication::primaryScreen())
+        move(tela->availableGeometry().center() - rect().center());
+    connect(ui->btnBackup, &QPushButton::clicked, this, &TFrmBackupRestore::btnBackupClick);
+    connect(ui->btnRestaure, &QPushButton::clicked, this, &TFrmBackupRestore::btnRestaureClick);
+    connect(ui->BtnFechar, &QPushButton::clicked, this, &QDialog::close);
+}
+
+TFrmBackupRestore::~TFrmBackupRestore() = default;
+
+void TFrmBackupRestore::permitirRestauracao(bool permitir)
+{
+    m_restauracaoPermitida = permitir;
+    ui->btnRestaure->setEnabled(permitir);
+}
+
+void TFrmBackupRestore::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    // An empty production database is not backed up.
+    try {
+        ui->btnBackup->setEnabled(app::ExisteAtendimento(m_dm.connection()));
+    } catch (const db::DbError &erro) {
+        ui->btnBackup->setEnabled(false);
+        base::MsgErro(m_dm.notifier(), erro.text());
+    }
+}
+
+void TFrmBackupRestore::ocupar(bool ocupado)
+{
+    m_ocupado = ocupado;
+    ui->BtnFechar->setEnabled(!ocupado);
+    ui->btnBackup->setEnabled(!ocupado && ui->btnBackup->isEnabled());
+    ui->btnRestaure->setEnabled(!ocupado && m_restauracaoPermitida);
+}
+
+void TFrmBackupRestore::btnBackupClick()
+{
+    base::MostrarMensagem(m_dm.notifier(), kAvisoBackup, QStringLiteral("AVISO"), 1);
+    QFileDialog dialogo(this, QStringLiteral("Digite um nome de arquivo para backup"), app::PastaBackup(m_dm));
+    dialogo.setObjectName(QStringLiteral("SaveDialog1"));
+    dialogo.setAcceptMode(QFileDialog::AcceptSave);
+    dialogo.setFileMode(QFileDialog::AnyFile);
+    dialogo.setNameFilters(kFiltrosBackup);
+    dialogo.setDefaultSuffix(QStringLiteral("GBK"));
+    dialogo.setOption(QFileDialog::DontUseNativeDialog);
+    if (dialogo.exec() != QDialog::Accepted || dialogo.selectedFiles().isEmpty()) {
+        ui->btnBackup->setEnabled(false);
+        base::MostrarMensagem(m_dm.notifier(), QStringLiteral("BACKUP/RESTORE CANCELADO!"), QStringLiteral("AVISO"), 1);
+        close();
+        return;
+    }
+    const bool tinhaBackup = ui->btnBackup->isEnabled();
+    ocupar(true);
+    ProgressoMemo progresso(ui->Memo1);
+    const app::ResultadoBackup r = app::FazerBackup(m_dm, dialogo.selectedFiles().first(), &progresso);
+    ocupar(false);
+    if (!r.concluido()) {
+        // Nothing was written: the operator may choose another place.
+        ui->btnBackup->setEnabled(tinhaBackup);
+        base::MsgErro(m_dm.notifier(), r.mensagem);
+        return;
+    }
+    ui->btnBackup->setEnabled(false);
+    base::MostrarMensagem(m_dm.notifier(), r.mensagem, QStringLiteral("SUCESSO"), 3);
+    close();
+}
+
+void TFrmBackupRestore::btnRestaureClick()
+{
+    QFileDialog dialogo(this, QStringLiteral("Selecine o arquivo de Backup a ser restaurado"), app::PastaBackup(m_dm));
+    dialogo.setObjectName(QStringLiteral("OpenDialog1"));
+    dialogo.setAcceptMode(QFileDialog::AcceptOpen);
+    dialogo.setFileMode(QFileDialog::ExistingFile);
+    dialogo.setNameFilters(kFiltrosRestore);
+    dialogo.setDefaultSuffix(QStringLiteral("GBK"));
+    dialogo.setOption(QFileDialog::DontUseNativeDialog);
+    if (dialogo.exec() != QDialog::Accepted || dialogo.selectedFiles().isEmpty())
+        return;
+    if (base::MsgPergunta(m_dm.notifier(), QStringLiteral("Confirmar Restauração"),
+                          QStringLiteral("Confirma a restauração do bakup"))
+        != base::Answer::Yes)
+        return;
+    const bool tinhaBackup = ui->btnBackup->isEnabled();
+    ocupar(true);
+    ProgressoMemo progresso(ui->Memo1);
+    const app::ResultadoRestauracao r = app::RestaurarBackup(m_dm, dialogo.selectedFiles().first(), &progresso);
+    ocupar(false);
+    ui->btnBackup->setEnabled(tinhaBackup);
+    if (!r.concluido()) {
+        base::MsgErro(m_dm.notifier(), r.mensagem);
+        return;
+    }
+    m_restaurou = true;
+    base::MostrarMensagem(m_dm.notifier(), r.mensagem, QStringLiteral("SUCESSO"), 3);
+}
+
+void TFrmBackupRestore::closeEvent(QCloseEvent *e)
+{
+    // Not while a service runs.
+    if (m_ocupado) {
+        e->ignore();
+        return;
+    }
+    QDialog::closeEvent(e);
+}
+
+void TFrmBackupRestore::reject()
+{
+    if (!m_ocupado)
+        QDialog::reject();
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QDialog>
+#include <memory>
+
+namespace Ui {
+class TFrmBackupRestore;
+}
+namespace app {
+class DmPrincipal;
+}
+
+// Backup of the database into a file, and its restore from one; the engine's
+// lines go to the log while a service runs.
+class TFrmBackupRestore : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TFrmBackupRestore(app::DmPrincipal &dm, QWidget *parent = nullptr);
+    ~TFrmBackupRestore() override;
+
+    // The export offers a backup only: restore off.
+    void permitirRestauracao(bool permitir);
+    // Whether a restore replaced the database while the window was open.
+    bool restaurou() const { return m_restaurou; }
+
+    void btnBackupClick();
+    void btnRestaureClick();
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+    void reject() override;
+
+private:
+    void ocupar(bool ocupado);
+
+    app::DmPrincipal &m_dm;
+    std::unique_ptr<Ui::TFrmBackupRestore> ui;
+    bool m_ocupado = false;
+    bool m_restaurou = false;
+    bool m_restauracaoPermitida = true;
+};

@@ -1,0 +1,119 @@
+// The backup and restore window, driven offscreen over a scratch database.
+#include "JanelasTeste.h"
+#include "support/Backups.h"
+#include "support/TestHome.h"
+
+#include "core/app/Backup.h"
+#include "ui/app/FrmBackupRestore.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using base::Answer;
+
+namespace {
+
+// Answers the next file dialog with `arquivo`, or cancels it when empty.
+void responderArquivo(const QString &arquivo)
+{
+    quandoJanela<QFileDialog>([arquivo](QFileDialog *d) {
+        if (arquivo.isEmpty()) {
+            d->reject();
+            return;
+        }
+        d->selectFile(arquivo);
+        QMetaObject::invokeMethod(d, "accept");
+    });
+}
+
+}  // namespace
+
+class TstBackupWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void nothingToBackUp();
+    void cancelledSaveClosesTheWindow();
+    void backupThenRestore();
+};
+
+void TstBackupWindow::nothingToBackUp()
+{
+    TestHome home;
+    TFrmBackupRestore janela(*home.dm);
+    janela.permitirRestauracao(false);
+    janela.show();
+    QCOMPARE(janela.size(), QSize(474, 468));
+    QCOMPARE(janela.windowTitle(), QStringLiteral("Backup e Restore do banco"));
+    QVERIFY(!filho<QPushButton>(&janela, "btnBackup")->isEnabled());
+    QVERIFY(!filho<QPushButton>(&janela, "btnRestaure")->isEnabled());
+    QCOMPARE(filho<QPushButton>(&janela, "BtnFechar")->toolTip(), QStringLiteral("Fechar Formulário"));
+}
+
+void TstBackupWindow::cancelledSaveClosesTheWindow()
+{
+    TestHome home;
+    SemearParaBackup(home.db());
+    TFrmBackupRestore janela(*home.dm);
+    janela.show();
+    auto *backup = filho<QPushButton>(&janela, "btnBackup");
+    QVERIFY(backup->isEnabled());
+    responderArquivo({});
+    backup->click();
+    QCOMPARE(home.notifier.texts().last(), QStringLiteral("BACKUP/RESTORE CANCELADO!"));
+    QCOMPARE(home.notifier.messages.last().caption, QStringLiteral("AVISO"));
+    QCOMPARE(home.notifier.messages.last().icon, base::Icon::Warning);
+    // The warning about network drives came first.
+    QVERIFY(home.notifier.texts().first().startsWith("Atenção : Esta mensagem NÃO É UM ERRO!"));
+    QVERIFY(!janela.isVisible());
+}
+
+void TstBackupWindow::backupThenRestore()
+{
+    TestHome home;
+    db::Connection &c = home.db();
+    SemearParaBackup(c);
+    const QMap<QString, QString> semeado = ImpressaoDasTabelas(c);
+    QTemporaryDir dir;
+    const QString arquivo = dir.filePath("janela.GBK");
+    {
+        TFrmBackupRestore janela(*home.dm);
+        janela.show();
+        responderArquivo(arquivo);
+        filho<QPushButton>(&janela, "btnBackup")->click();
+        QCOMPARE(home.notifier.texts().last(), QStringLiteral("BACKUP/RESTORE CONCLUÍDO COM SUCESSO!"));
+        QCOMPARE(home.notifier.messages.last().caption, QStringLiteral("SUCESSO"));
+        QVERIFY(!janela.isVisible());
+        QVERIFY(QFileInfo(arquivo).size() > 0);
+        QCOMPARE(QDir(app::PastaBackup(*home.dm)).absolutePath(), QDir(dir.path()).absolutePath());
+    }
+    c.execute("DELETE FROM S_QOX_AD_ACOES");
+    c.execute("DELETE FROM S_QOX_AD");
+    c.commit();
+
+    TFrmBackupRestore janela(*home.dm);
+    janela.show();
+    auto *restaure = filho<QPushButton>(&janela, "btnRestaure");
+    // No to the question: nothing is restored.
+    home.notifier.script = {Answer::No};
+    responderArquivo(arquivo);
+    restaure->click();
+    QCOMPARE(home.notifier.messages.last().caption, QStringLiteral("Confirmar Restauração"));
+    QVERIFY(!janela.restaurou());
+    QCOMPARE(std::get<qint64>(home.db().scalar("SELECT COUNT(*) FROM S_QOX_AD")), 0);
+
+    home.notifier.script = {Answer::Yes};
+    responderArquivo(arquivo);
+    restaure->click();
+    QCOMPARE(home.notifier.texts().last(), QStringLiteral("RESTAURAÇÃO CONCLUÍDA COM SUCESSO!"));
+    QVERIFY(janela.restaurou() && janela.isVisible());
+    QVERIFY(!filho<QPlainTextEdit>(&janela, "Memo1")->toPlainText().isEmpty());
+    QCOMPARE(ImpressaoDasTabelas(home.db()), semeado);
+}
+
+QTEST_MAIN(TstBackupWindow)
+#include "tst_backupwindow.moc"

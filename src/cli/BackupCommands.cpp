@@ -62,7 +62,9 @@ QList<Comando> ComandosBackup()
          QStringLiteral("OPEBKP"),
          true,
          true,
-         [](const QStringList &a) { return a.isEmpty() || (a.size() == 2 && a[0] == QLatin1String("--to") && !a[1].isEmpty()); },
+         [](const QStringList &a) {
+             return a.isEmpty() || (a.size() == 2 && a[0] == QLatin1String("--to") && !a[1].isEmpty());
+         },
          backup},
         {QStringLiteral("restore"),
          QStringLiteral("ARQUIVO"),

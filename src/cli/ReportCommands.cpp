@@ -80,7 +80,8 @@ std::optional<PedidoErros> pedidoErros(const QStringList &a)
 
 int errorReport(Contexto &ctx, const QStringList &args)
 {
-    const PedidoErros p = *pedidoErros(args);
+    PedidoErros p = *pedidoErros(args);
+    p.filtro.movimento = ctx.session.CompetenciaMovimento;
     db::Connection &c = ctx.dm.connection();
     reports::LinhasErros linhas(c, p.filtro);
     if (!linhas.temLinhas()) {

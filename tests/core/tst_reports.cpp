@@ -56,9 +56,11 @@ void fixture(db::Connection &c)
     db::Statement s(c, "INSERT INTO S_ERROS_QOX_AD (DT_MOVIMENTO, NU_ATENDIMENTO, DT_COMPETENCIA, CO_QUEX, "
                        "CO_CNS_PACIENTE, CO_CPF_PACIENTE, DT_INICIO, CO_ERRO, DS_DESCRICAO, FL_ORIGEM, TP_INSTRUMENTO) "
                        "VALUES (:MVM, :NU, :CMP, :QUEX, :CNS, :CPF, :INI, :ERRO, :DS, :ORIG, :TP)");
-    erro(s, "1", "202401", "1234567", kCnsA, "", "20240101", "0002", "NOME DO PACIENTE NÃO INFORMADO", "C");
-    erro(s, "1", "202401", "1234567", kCnsA, "", "20240101", "0001", "CNS DO PACIENTE INVÁLIDO", "C");
-    erro(s, "1", "202401", "1234567", kCnsA, "", "20240101", "0002", "NOME DO PACIENTE NÃO INFORMADO", "C");
+    // Patients by CNS carry the zero CPF, as the check stores them.
+    const QString cpfZero = QStringLiteral("00000000000");
+    erro(s, "1", "202401", "1234567", kCnsA, cpfZero, "20240101", "0002", "NOME DO PACIENTE NÃO INFORMADO", "C");
+    erro(s, "1", "202401", "1234567", kCnsA, cpfZero, "20240101", "0001", "CNS DO PACIENTE INVÁLIDO", "C");
+    erro(s, "1", "202401", "1234567", kCnsA, cpfZero, "20240101", "0002", "NOME DO PACIENTE NÃO INFORMADO", "C");
     erro(s, "2", "202401", "1234567", kZeros, "11111111111", "20240115", "0003", "SEXO INVÁLIDO", "I");
     erro(s, "3", "202401", "1234567", kZeros, "22222222222", "20240115", "0003", "SEXO INVÁLIDO", "I");
     erro(s, "4", "202312", "7654321", kCnsB, "", "20231231", "0105", longa(), "C", "PSI");
@@ -202,7 +204,7 @@ void TstReports::filters()
         fixture(home.db());
         pronto = true;
     }
-    FiltroErros f{competencia, quex, paciente, FiltroErros::Registros(registros), de, ate};
+    FiltroErros f{competencia, quex, paciente, FiltroErros::Registros(registros), de, ate, {}};
     LinhasErros fonte(home.db(), f);
     QCOMPARE(fonte.temLinhas(), !linhas.isEmpty());
     QCOMPARE(ler(fonte), linhas);

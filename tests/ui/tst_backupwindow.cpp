@@ -17,18 +17,19 @@ using base::Answer;
 
 namespace {
 
-// Answers the next file dialog with `arquivo`, or cancels it when empty.
-void responderArquivo(const QString &arquivo)
-{
-    quandoJanela<QFileDialog>([arquivo](QFileDialog *d) {
-        if (arquivo.isEmpty()) {
-            d->reject();
-            return;
-        }
-        d->selectFile(arquivo);
-        QMetaObject::invokeMethod(d, "accept");
-    });
-}
+// Answers the window's file dialogs with `arquivo` (empty: cancelled),
+// noting each dialog's title and filters.
+struct Escolhas {
+    QString arquivo;
+    QStringList vistos;
+    TFrmBackupRestore::Escolha operator()()
+    {
+        return [this](QFileDialog &d) {
+            vistos << d.windowTitle() + u'|' + d.nameFilters().join(u';');
+            return arquivo;
+        };
+    }
+};
 
 }  // namespace
 
@@ -62,8 +63,11 @@ void TstBackupWindow::cancelledSaveClosesTheWindow()
     janela.show();
     auto *backup = filho<QPushButton>(&janela, "btnBackup");
     QVERIFY(backup->isEnabled());
-    responderArquivo({});
+    Escolhas escolhas;
+    janela.definirEscolha(escolhas());
     backup->click();
+    QCOMPARE(escolhas.vistos, QStringList{"Digite um nome de arquivo para backup|Backup de Banco de Dados FireBird "
+                                          "(*.[Gg][Bb][Kk]);Backup de Banco de Dados FireBird (*.[Gg][Dd][Kk])"});
     QCOMPARE(home.notifier.texts().last(), QStringLiteral("BACKUP/RESTORE CANCELADO!"));
     QCOMPARE(home.notifier.messages.last().caption, QStringLiteral("AVISO"));
     QCOMPARE(home.notifier.messages.last().icon, base::Icon::Warning);
@@ -83,7 +87,8 @@ void TstBackupWindow::backupThenRestore()
     {
         TFrmBackupRestore janela(*home.dm);
         janela.show();
-        responderArquivo(arquivo);
+        Escolhas escolhas{arquivo, {}};
+        janela.definirEscolha(escolhas());
         filho<QPushButton>(&janela, "btnBackup")->click();
         QCOMPARE(home.notifier.texts().last(), QStringLiteral("BACKUP/RESTORE CONCLUÍDO COM SUCESSO!"));
         QCOMPARE(home.notifier.messages.last().caption, QStringLiteral("SUCESSO"));
@@ -97,17 +102,19 @@ void TstBackupWindow::backupThenRestore()
 
     TFrmBackupRestore janela(*home.dm);
     janela.show();
+    Escolhas escolhas{arquivo, {}};
+    janela.definirEscolha(escolhas());
     auto *restaure = filho<QPushButton>(&janela, "btnRestaure");
     // No to the question: nothing is restored.
     home.notifier.script = {Answer::No};
-    responderArquivo(arquivo);
     restaure->click();
+    QCOMPARE(escolhas.vistos.first().section(u'|', 0, 0),
+             QStringLiteral("Selecine o arquivo de Backup a ser restaurado"));
     QCOMPARE(home.notifier.messages.last().caption, QStringLiteral("Confirmar Restauração"));
     QVERIFY(!janela.restaurou());
     QCOMPARE(std::get<qint64>(home.db().scalar("SELECT COUNT(*) FROM S_QOX_AD")), 0);
 
     home.notifier.script = {Answer::Yes};
-    responderArquivo(arquivo);
     restaure->click();
     QCOMPARE(home.notifier.texts().last(), QStringLiteral("RESTAURAÇÃO CONCLUÍDA COM SUCESSO!"));
     QVERIFY(janela.restaurou() && janela.isVisible());

@@ -212,6 +212,22 @@ void TstReportWindows::filtrosDoRelatorio()
     QTest::mouseClick(imprimir, Qt::LeftButton);
     QVERIFY(home.notifier.messages.isEmpty());
     QCOMPARE(vigia.paginas, QList<int>{1});
+    // The lists as picked: a month shown as MM/YYYY, the keyed or imported rows.
+    auto *competencia = filho<QComboBox>(&janela, "CmbCompetencia");
+    auto *registros = filho<QComboBox>(&janela, "CmbRegistros");
+    competencia->setCurrentText("01/2024");
+    registros->setCurrentIndex(2);
+    QTest::mouseClick(imprimir, Qt::LeftButton);
+    QVERIFY(home.notifier.messages.isEmpty());
+    QCOMPARE(vigia.paginas, (QList<int>{1, 1}));
+    registros->setCurrentIndex(1);
+    QTest::mouseClick(imprimir, Qt::LeftButton);
+    QCOMPARE(home.notifier.texts(), QStringList{QStringLiteral("O FILTRO SELECIONADO NÃO RETORNOU INFORMAÇÃO!")});
+    competencia->setCurrentText("12/2023");
+    registros->setCurrentIndex(0);
+    home.notifier.messages.clear();
+    QTest::mouseClick(imprimir, Qt::LeftButton);
+    QCOMPARE(home.notifier.texts(), QStringList{QStringLiteral("O FILTRO SELECIONADO NÃO RETORNOU INFORMAÇÃO!")});
     QVERIFY(janela.isVisible());
     QVERIFY(vigia.outras.isEmpty());
 }

@@ -202,28 +202,13 @@ ResultadoRestauracao RestaurarBackup(DmPrincipal &dm, const QString &arquivo, ba
     // (a) The backup becomes a new database beside the live one.
     const QString novo = nomeAoLado(pasta, QStringLiteral("Quiral-restauracao-"), QStringLiteral(".GDB"));
     const QString nomeNovo = QFileInfo(novo).fileName();
-    // Through a server the engine reads the backup itself: it gets a copy in
-    // the database's folder (this is the server's machine), gone afterwards.
-    QString origem = fi.absoluteFilePath();
-    if (!sp.embutido()) {
-        origem = nomeAoLado(pasta, QStringLiteral(".Quiral-restauracao-"), QStringLiteral(".GBK"));
-        if (!QFile::copy(arquivo, origem)) {
-            QFile::remove(origem);
-            return recusar(QStringLiteral("NÃO FOI POSSÍVEL COPIAR O ARQUIVO PARA A PASTA DO BANCO DE DADOS."));
-        }
-        QFile::setPermissions(origem, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    }
     QStringList linhas;
     try {
-        linhas = db::RestorePorServico(sp, origem, novo, progresso);
+        linhas = db::RestorePorServico(sp, fi.absoluteFilePath(), novo, progresso);
     } catch (const db::DbError &e) {
-        if (origem != fi.absoluteFilePath())
-            QFile::remove(origem);
         QFile::remove(novo);
         return recusar(e.text());
     }
-    if (origem != fi.absoluteFilePath())
-        QFile::remove(origem);
     if (!QFileInfo::exists(novo))
         return recusar(motivoIncompleto(linhas, {}));
 

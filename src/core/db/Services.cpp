@@ -127,7 +127,7 @@ public:
                 if (lidos < 0)
                     throw DbError(QStringLiteral("Não foi possível ler o arquivo de backup: ")
                                   + entrada->errorString());
-                envio.push_back(isc_info_svc_to_eof);
+                envio.push_back(isc_info_svc_line);
                 envio.push_back(static_cast<unsigned char>(lidos & 0xff));
                 envio.push_back(static_cast<unsigned char>((lidos >> 8) & 0xff));
                 envio.insert(envio.end(), bloco.begin(), bloco.begin() + lidos);
@@ -276,13 +276,20 @@ QStringList RestorePorServico(const ServiceParams &s, const QString &origem, con
     try {
         Servico svc(s);
         Pedido pedido(isc_action_svc_restore);
+        // The file is read here and fed to the service, for the embedded
+        // engine too: a cut file then ends as an error of the service instead
+        // of a console prompt for the next volume.
+        QFile entrada(origem);
+        if (!entrada.open(QIODevice::ReadOnly))
+            throw DbError(QStringLiteral("Não foi possível ler o arquivo ") + origem + QStringLiteral(": ")
+                          + entrada.errorString());
+        pedido.texto(isc_spb_bkp_file, QStringLiteral("stdin"));
         pedido.texto(isc_spb_dbname, banco);
-        pedido.inteiro(isc_spb_options, isc_spb_res_create | isc_spb_res_use_all_space);
         pedido.inteiro(isc_spb_res_buffers, 3000).inteiro(isc_spb_res_page_size, 4096);
         pedido.marca(isc_spb_verbose);
-        pedido.texto(isc_spb_bkp_file, origem);
+        pedido.inteiro(isc_spb_options, isc_spb_res_create | isc_spb_res_use_all_space);
         svc.iniciar(*pedido);
-        return svc.acompanhar(false, nullptr, nullptr, progresso);
+        return svc.acompanhar(false, nullptr, &entrada, progresso);
     } catch (const FbException &e) {
         detail::raise(e);
     }

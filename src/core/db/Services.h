@@ -3,8 +3,8 @@
 // The engine's services manager: backup, restore and the database's online
 // state, through the client library (never a command line). On the embedded
 // engine the service runs in this process and reads or writes the file
-// itself; through a server a backup travels back over the service
-// connection, so the file is written here with the operator's permissions.
+// itself; the backup file itself always travels over the service connection,
+// so it is read and written here with the operator's permissions.
 
 #include "core/db/Connection.h"
 
@@ -35,9 +35,9 @@ QString CaminhoNoMotor(const ConnectionParams &c);
 void BackupPorServico(const ServiceParams &s, const QString &banco, const QString &destino,
                       base::Progress *progresso = nullptr);
 
-// Restores the backup `origem` (a path the engine can read) into the new
-// database `banco` (never over an existing one): verbose, all space used,
-// 3000 page buffers, pages of 4096 bytes. Returns the service's lines;
+// Restores the local file `origem`, fed to the service as its input, into
+// the new database `banco` (never over an existing one): verbose, all space
+// used, 3000 page buffers, pages of 4096 bytes. Returns the service's lines;
 // throws DbError when the service reports an error. Requests for a next
 // volume (a cut file) get empty answers, and an error after a few.
 QStringList RestorePorServico(const ServiceParams &s, const QString &origem, const QString &banco,

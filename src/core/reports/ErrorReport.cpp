@@ -60,12 +60,20 @@ LinhasErros::LinhasErros(db::Connection &c, const FiltroErros &f)
         sql += QStringLiteral(" AND CO_QUEX = :QUEX");
         valores << db::Param(QStringLiteral("QUEX"), f.quex);
     }
+    if (!f.movimento.isEmpty()) {
+        sql += QStringLiteral(" AND DT_MOVIMENTO = :MVM");
+        valores << db::Param(QStringLiteral("MVM"), f.movimento);
+    }
     if (!f.paciente.isEmpty()) {
-        // A CPF patient is found by the CPF; a value too long for a column
-        // cannot be in it.
+        // A CPF patient is found by the CPF. A value too long for a column
+        // cannot be in it, and zeros are the other document's filler, never a
+        // patient's.
+        const bool zeros = f.paciente.count(u'0') == f.paciente.size();
         sql += QStringLiteral(" AND (CO_CNS_PACIENTE = :CNS OR CO_CPF_PACIENTE = :CPF)");
-        valores << db::Param(QStringLiteral("CNS"), f.paciente.size() <= 15 ? db::Value(f.paciente) : db::Value())
-                << db::Param(QStringLiteral("CPF"), f.paciente.size() <= 11 ? db::Value(f.paciente) : db::Value());
+        valores << db::Param(QStringLiteral("CNS"),
+                             f.paciente.size() <= 15 && !zeros ? db::Value(f.paciente) : db::Value())
+                << db::Param(QStringLiteral("CPF"),
+                             f.paciente.size() <= 11 && !zeros ? db::Value(f.paciente) : db::Value());
     }
     if (f.registros != FiltroErros::Registros::Todos) {
         sql += QStringLiteral(" AND FL_ORIGEM = :ORIGEM");

@@ -23,6 +23,8 @@ struct FiltroErros {
     QString paciente;     // the patient's CNS or CPF as typed; empty: every patient
     Registros registros = Registros::Todos;
     QString admissaoDe, admissaoAte;  // start dates "YYYYMMDD"; empty: no bound
+    // The processing month whose check wrote the rows; empty: every one.
+    QString movimento;
 };
 
 // The choices of the window's lists for the processing month: its records'

@@ -120,7 +120,10 @@ struct Medida {
 
 class Pintor {
 public:
-    Pintor(const Relatorio &r, QPagedPaintDevice &d, base::Progress *p) : m_r(r), m_d(d), m_progresso(p) {}
+    Pintor(const Relatorio &r, QPagedPaintDevice &d, base::Progress *p, const std::function<void()> &desistir)
+        : m_r(r), m_d(d), m_progresso(p), m_desistir(desistir)
+    {
+    }
 
     Impressao imprimir(FonteDeLinhas &fonte);
 
@@ -135,6 +138,7 @@ private:
     const Relatorio &m_r;
     QPagedPaintDevice &m_d;
     base::Progress *m_progresso;
+    const std::function<void()> &m_desistir;
     QPainter m_p;
     double m_escala = 1;
     double m_larguraPagina = 0, m_esquerda = 0, m_topo = 0, m_largura = 0, m_limite = 0, m_rodape = 0;
@@ -274,8 +278,12 @@ void Pintor::novaPagina(const Linha *ultima, const Linha *proxima)
 Impressao Pintor::imprimir(FonteDeLinhas &fonte)
 {
     Impressao out;
-    m_d.setPageLayout(
-        QPageLayout(QPageSize(m_r.papel), m_r.orientacao, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+    // The whole sheet is ours to place things on: the report keeps its own
+    // margins.
+    QPageLayout folha(QPageSize(m_r.papel), m_r.orientacao, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    folha.setMode(QPageLayout::FullPageMode);
+    if (!m_d.setPageLayout(folha))
+        throw std::runtime_error("the report's paper size or orientation is not accepted by the device");
     if (!m_p.begin(&m_d))
         throw std::runtime_error("the report's page device could not be opened");
     // Laid out in units of a fixed resolution, with fonts sized in those
@@ -318,8 +326,10 @@ Impressao Pintor::imprimir(FonteDeLinhas &fonte)
         return QStringLiteral("Página %1 — %2 linha(s) impressas").arg(m_ctx.pagina).arg(m_ctx.linhas);
     };
     try {
-        novaPagina(nullptr, nullptr);
-        while (fonte.proxima(linha)) {
+        // The first row is read before the first page, whose header may show it.
+        bool tem = fonte.proxima(linha);
+        novaPagina(nullptr, tem ? &linha : nullptr);
+        for (; tem; tem = fonte.proxima(linha)) {
             m_ctx.linha = &linha;
             const bool sub = linha.nivel > 0;
             const Banda &banda = sub ? m_r.subDetalhe : m_r.detalhe;
@@ -388,7 +398,11 @@ Impressao Pintor::imprimir(FonteDeLinhas &fonte)
         progresso.avancar(m_ctx.linhas, texto, true);
     } catch (const base::Interrompido &) {
         out.interrompida = true;
+        if (m_desistir)
+            m_desistir();
     } catch (...) {
+        if (m_desistir)
+            m_desistir();
         m_p.end();
         throw;
     }
@@ -401,9 +415,9 @@ Impressao Pintor::imprimir(FonteDeLinhas &fonte)
 }  // namespace
 
 Impressao Imprimir(const Relatorio &relatorio, FonteDeLinhas &fonte, QPagedPaintDevice &dispositivo,
-                   base::Progress *progresso)
+                   base::Progress *progresso, const std::function<void()> &desistir)
 {
-    Pintor p(relatorio, dispositivo, progresso);
+    Pintor p(relatorio, dispositivo, progresso, desistir);
     return p.imprimir(fonte);
 }
 

@@ -129,8 +129,10 @@ struct Impressao {
 // Lays the report out and paints it, page after page, on the device (whose
 // page size, orientation and margins it sets). Reports pages and rows through
 // `progresso`, which can stop it. Database errors of the source are thrown.
+// `desistir` runs before the painting ends when it was stopped or failed
+// (a printer's job is then aborted instead of sent half done).
 Impressao Imprimir(const Relatorio &relatorio, FonteDeLinhas &fonte, QPagedPaintDevice &dispositivo,
-                   base::Progress *progresso = nullptr);
+                   base::Progress *progresso = nullptr, const std::function<void()> &desistir = {});
 
 // The report as a PDF file: written under a temporary name beside `arquivo`
 // and renamed when complete, so a stop or a failure leaves no file (and an

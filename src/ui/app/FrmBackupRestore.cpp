@@ -52,6 +52,9 @@ TFrmBackupRestore::TFrmBackupRestore(app::DmPrincipal &dm, QWidget *parent)
     connect(ui->btnBackup, &QPushButton::clicked, this, &TFrmBackupRestore::btnBackupClick);
     connect(ui->btnRestaure, &QPushButton::clicked, this, &TFrmBackupRestore::btnRestaureClick);
     connect(ui->BtnFechar, &QPushButton::clicked, this, &QDialog::close);
+    m_escolha = [](QFileDialog &d) {
+        return d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty() ? d.selectedFiles().first() : QString();
+    };
 }
 
 TFrmBackupRestore::~TFrmBackupRestore() = default;
@@ -92,7 +95,8 @@ void TFrmBackupRestore::btnBackupClick()
     dialogo.setNameFilters(kFiltrosBackup);
     dialogo.setDefaultSuffix(QStringLiteral("GBK"));
     dialogo.setOption(QFileDialog::DontUseNativeDialog);
-    if (dialogo.exec() != QDialog::Accepted || dialogo.selectedFiles().isEmpty()) {
+    const QString arquivo = m_escolha(dialogo);
+    if (arquivo.isEmpty()) {
         ui->btnBackup->setEnabled(false);
         base::MostrarMensagem(m_dm.notifier(), QStringLiteral("BACKUP/RESTORE CANCELADO!"), QStringLiteral("AVISO"), 1);
         close();
@@ -101,7 +105,7 @@ void TFrmBackupRestore::btnBackupClick()
     const bool tinhaBackup = ui->btnBackup->isEnabled();
     ocupar(true);
     ProgressoMemo progresso(ui->Memo1);
-    const app::ResultadoBackup r = app::FazerBackup(m_dm, dialogo.selectedFiles().first(), &progresso);
+    const app::ResultadoBackup r = app::FazerBackup(m_dm, arquivo, &progresso);
     ocupar(false);
     if (!r.concluido()) {
         // Nothing was written: the operator may choose another place.
@@ -123,7 +127,8 @@ void TFrmBackupRestore::btnRestaureClick()
     dialogo.setNameFilters(kFiltrosRestore);
     dialogo.setDefaultSuffix(QStringLiteral("GBK"));
     dialogo.setOption(QFileDialog::DontUseNativeDialog);
-    if (dialogo.exec() != QDialog::Accepted || dialogo.selectedFiles().isEmpty())
+    const QString arquivo = m_escolha(dialogo);
+    if (arquivo.isEmpty())
         return;
     if (base::MsgPergunta(m_dm.notifier(), QStringLiteral("Confirmar Restauração"),
                           QStringLiteral("Confirma a restauração do bakup"))
@@ -132,7 +137,7 @@ void TFrmBackupRestore::btnRestaureClick()
     const bool tinhaBackup = ui->btnBackup->isEnabled();
     ocupar(true);
     ProgressoMemo progresso(ui->Memo1);
-    const app::ResultadoRestauracao r = app::RestaurarBackup(m_dm, dialogo.selectedFiles().first(), &progresso);
+    const app::ResultadoRestauracao r = app::RestaurarBackup(m_dm, arquivo, &progresso);
     ocupar(false);
     ui->btnBackup->setEnabled(tinhaBackup);
     if (!r.concluido()) {

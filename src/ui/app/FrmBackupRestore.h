@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 #include <memory>
+
+class QFileDialog;
 
 namespace Ui {
 class TFrmBackupRestore;
@@ -27,6 +30,12 @@ public:
     void btnBackupClick();
     void btnRestaureClick();
 
+    // Who answers the save and open dialogs (set up with their titles,
+    // filters and folder): the operator by default; the chosen path, or
+    // empty when cancelled.
+    using Escolha = std::function<QString(QFileDialog &)>;
+    void definirEscolha(Escolha escolha) { m_escolha = std::move(escolha); }
+
 protected:
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
@@ -40,4 +49,5 @@ private:
     bool m_ocupado = false;
     bool m_restaurou = false;
     bool m_restauracaoPermitida = true;
+    Escolha m_escolha;
 };

@@ -26,10 +26,9 @@ void TFrmConsistencia::ConsistirClick()
     ui->BtnConsistir->setEnabled(false);
     ui->BtnFechar->setEnabled(false);
     m_executando = true;
-    m_parar = false;
     consistency::ResumoConsistencia r;
     {
-        ProgressoJanela progresso(ui->ProgressBar1, ui->LblProgresso, [this] { return m_parar; });
+        ProgressoJanela progresso(ui->ProgressBar1, ui->LblProgresso);
         consistency::ClsConsistencia engine(m_dm.connection(), m_dm.notifier(), m_session.CompetenciaMovimento,
                                             &progresso);
         // The run empties the error table itself, inside its own all-or-nothing
@@ -60,10 +59,8 @@ void TFrmConsistencia::ConsistirClick()
 
 void TFrmConsistencia::closeEvent(QCloseEvent *e)
 {
-    // While the run goes the window stays; closing it asks the run to stop,
-    // and nothing of it is kept.
+    // The window stays while the run goes.
     if (m_executando) {
-        m_parar = true;
         e->ignore();
         return;
     }
@@ -72,9 +69,6 @@ void TFrmConsistencia::closeEvent(QCloseEvent *e)
 
 void TFrmConsistencia::reject()
 {
-    if (m_executando) {
-        m_parar = true;
-        return;
-    }
-    QDialog::reject();
+    if (!m_executando)
+        QDialog::reject();
 }

@@ -31,5 +31,4 @@ private:
     app::Session &m_session;
     std::unique_ptr<Ui::TFrmConsistencia> ui;
     bool m_executando = false;
-    bool m_parar = false;
 };

@@ -59,6 +59,7 @@ TFrmRel_RelacaoErrosConsistencia::~TFrmRel_RelacaoErrosConsistencia() = default;
 std::optional<reports::FiltroErros> TFrmRel_RelacaoErrosConsistencia::filtro()
 {
     reports::FiltroErros f;
+    f.movimento = m_session.CompetenciaMovimento;
     const QString competencia = ui->CmbCompetencia->currentText().trimmed();
     if (competencia != kTodas)
         f.competencia = domain::DesformatarCompetencia(competencia);
@@ -108,8 +109,11 @@ void TFrmRel_RelacaoErrosConsistencia::ImprimirClick()
         // The rows already opened serve the first painting; a print from the
         // preview reads them again.
         const reports::FiltroErros filtro = *f;
+        // Opened by the consistency window without showing itself, it lends
+        // the preview the window the operator sees.
+        QWidget *pai = isVisible() || !parentWidget() ? this : parentWidget();
         VisualizarRelatorio(
-            this, r,
+            pai, r,
             [&]() -> std::unique_ptr<reports::FonteDeLinhas> {
                 if (primeira)
                     return std::move(primeira);

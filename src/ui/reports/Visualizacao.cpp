@@ -55,15 +55,26 @@ bool VisualizarRelatorio(QWidget *pai, const reports::Relatorio &relatorio, cons
         QCoreApplication::processEvents();
         ProgressoCaixa progresso(caixa);
         p->setFullPage(true);
+        // Once the preview is up, this paints for a printer: a stop or a
+        // failure aborts the job instead of printing half of it.
+        const bool imprimindo = janela.isVisible();
+        auto desistir = [p, imprimindo] {
+            if (imprimindo)
+                p->abort();
+        };
         try {
             std::unique_ptr<reports::FonteDeLinhas> linhas = fonte();
-            parado = reports::Imprimir(relatorio, *linhas, *p, &progresso).interrompida;
+            parado = reports::Imprimir(relatorio, *linhas, *p, &progresso, desistir).interrompida;
         } catch (const db::DbError &e) {
             erro = e.text();
         } catch (const std::exception &e) {
             erro = QString::fromLocal8Bit(e.what());
         }
         caixa.hide();
+        if (imprimindo && !erro.isEmpty()) {
+            base::MsgErro(notifier, erro);
+            erro.clear();
+        }
     });
 
     // The pages are painted when the preview is first made visible; it is made

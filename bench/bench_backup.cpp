@@ -152,11 +152,10 @@ int main(int argc, char **argv)
         pisoBackup = std::min(pisoBackup, gbak({QStringLiteral("-b"), QStringLiteral("-ig"), QStringLiteral("-nt"),
                                                 QStringLiteral("-user"), QStringLiteral("SYSDBA"), banco, gbk}));
         QFile::remove(novo);
-        pisoRestauracao =
-            std::min(pisoRestauracao, gbak({QStringLiteral("-c"), QStringLiteral("-use_all_space"),
-                                            QStringLiteral("-bu"), QStringLiteral("3000"), QStringLiteral("-p"),
-                                            QStringLiteral("4096"), QStringLiteral("-user"), QStringLiteral("SYSDBA"),
-                                            gbk, novo}));
+        pisoRestauracao = std::min(pisoRestauracao,
+                                   gbak({QStringLiteral("-c"), QStringLiteral("-use_all_space"), QStringLiteral("-bu"),
+                                         QStringLiteral("3000"), QStringLiteral("-p"), QStringLiteral("4096"),
+                                         QStringLiteral("-user"), QStringLiteral("SYSDBA"), gbk, novo}));
         QFile::remove(novo);
     }
     linha(QStringLiteral("floors: gbak -b %1 (%2 MB file), gbak -c %3")
@@ -174,15 +173,26 @@ int main(int argc, char **argv)
     objetivo(embutido.backup <= 1.2 * pisoBackup, QStringLiteral("the backup is too slow"));
     objetivo(embutido.restauracao <= 1.3 * pisoRestauracao, QStringLiteral("the restore is too slow"));
 
+    // Memory first, on the embedded engine: afterwards the full home is
+    // pointed at the server.
+    const bench::Pico pequeno = bench::medirPico({QStringLiteral("--pico"), metade});
+    const bench::Pico grande = bench::medirPico({QStringLiteral("--pico"), inteira});
+    linha(QStringLiteral("peak memory of a backup and a restore: %1 MiB at half size, %2 MiB at full size: %3 "
+                         "(goal: within 10%)")
+              .arg(pequeno.mib, 0, 'f', 1)
+              .arg(grande.mib, 0, 'f', 1)
+              .arg(razao(grande.mib, pequeno.mib), 0, 'f', 3));
+    objetivo(pequeno.mib > 0 && grande.mib > 0 && grande.mib <= 1.1 * pequeno.mib,
+             QStringLiteral("the memory grows with the database"));
+
     const QString servidor = testServerHost();
     if (servidor.isEmpty()) {
         linha(QStringLiteral("server: not measured (no QUIRAL_TEST_SERVER)"));
     } else {
         // The same database through the server, which must reach its folder.
         QFile::setPermissions(inteira, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                           | QFileDevice::ReadOther | QFileDevice::WriteOther
-                                           | QFileDevice::ExeOther | QFileDevice::ReadGroup
-                                           | QFileDevice::WriteGroup | QFileDevice::ExeGroup);
+                                           | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther
+                                           | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup);
         QFile::setPermissions(banco, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther
                                          | QFileDevice::WriteOther | QFileDevice::ReadGroup | QFileDevice::WriteGroup);
         base::IniFile ini(inteira + QStringLiteral("/Quiral.INI"));
@@ -202,14 +212,5 @@ int main(int argc, char **argv)
         objetivo(rede.restauracao <= 2 * pisoRestauracao, QStringLiteral("the restore through the server is too slow"));
     }
 
-    const bench::Pico pequeno = bench::medirPico({QStringLiteral("--pico"), metade});
-    const bench::Pico grande = bench::medirPico({QStringLiteral("--pico"), inteira});
-    linha(QStringLiteral("peak memory of a backup and a restore: %1 MiB at half size, %2 MiB at full size: %3 "
-                         "(goal: within 10%)")
-              .arg(pequeno.mib, 0, 'f', 1)
-              .arg(grande.mib, 0, 'f', 1)
-              .arg(razao(grande.mib, pequeno.mib), 0, 'f', 3));
-    objetivo(pequeno.mib > 0 && grande.mib > 0 && grande.mib <= 1.1 * pequeno.mib,
-             QStringLiteral("the memory grows with the database"));
     return 0;
 }

@@ -37,7 +37,7 @@ QString CaminhoNoMotor(const ConnectionParams &c)
 
 namespace {
 
-constexpr unsigned kResposta = 65000;  // an answer's buffer (the protocol counts it in 16 bits)
+constexpr unsigned kResposta = 65535;  // an answer's buffer (the protocol counts it in 16 bits)
 
 unsigned vax(const unsigned char *p, int n)
 {
@@ -103,8 +103,11 @@ public:
     QStringList acompanhar(bool dados, QFile *saida, QFile *entrada, base::Progress *progresso)
     {
         QStringList linhas;
+        // A stream out asks for nothing but its data; the rest asks for lines
+        // and says when the service wants input.
         const unsigned char itens[] = {static_cast<unsigned char>(dados ? isc_info_svc_to_eof : isc_info_svc_line),
                                        isc_info_svc_stdin};
+        const unsigned tamanhoItens = dados ? 1 : 2;
         std::vector<unsigned char> resposta(kResposta);
         std::vector<unsigned char> envio;
         std::vector<char> bloco;
@@ -136,7 +139,7 @@ public:
             }
             envio.push_back(isc_info_end);
             try {
-                m_svc->query(&st, unsigned(envio.size()), envio.data(), sizeof itens, itens, kResposta,
+                m_svc->query(&st, unsigned(envio.size()), envio.data(), tamanhoItens, itens, kResposta,
                              resposta.data());
             } catch (const FbException &e) {
                 detail::raise(e);

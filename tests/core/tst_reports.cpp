@@ -121,6 +121,7 @@ private slots:
     void pdfReadsBack();
     void aStopKeepsNoFile();
     void everyBandInItsPlace();
+    void pageBreaks();
 };
 
 void TstReports::filters_data()
@@ -354,6 +355,45 @@ void TstReports::everyBandInItsPlace()
     // The summary comes after the last row, before the last footer.
     QVERIFY(t.indexOf("item C29 ") < t.indexOf("Total: 93 linhas"));
     QVERIFY(t.indexOf("Total: 93 linhas") < t.indexOf(QStringLiteral("Rodapé %1").arg(pdf.impressao.paginas)));
+}
+
+void TstReports::pageBreaks()
+{
+    // 79 mm for rows under a 6 mm page header: a group of 17 rows of 4 mm
+    // leaves 6 mm, room for the next group's header but not for its first
+    // row, so both go to the next page. A text taller than a page is cut at
+    // its foot and the next row starts a new page.
+    Relatorio r;
+    r.papel = QPageSize::A6;
+    r.orientacao = QPageLayout::Landscape;
+    r.cabecalhoPagina.alturaMm = 6;
+    r.cabecalhoPagina.elementos << Campo(
+        0, 0, 100, 5, [](const Contexto &c) { return QStringLiteral("Cabeçalho %1").arg(c.pagina); });
+    r.chaveGrupo = [](const Linha &l) { return l[0]; };
+    r.cabecalhoGrupo.alturaMm = 5;
+    r.cabecalhoGrupo.elementos << Campo(0, 0, 100, 5, [](const Contexto &c) { return "Grupo " + (*c.linha)[0]; });
+    r.detalhe.alturaMm = 4;
+    r.detalhe.elementos << TextoQuebrado(2, 0, 120, 4, [](const Contexto &c) { return (*c.linha)[1]; });
+    LinhasFixas fonte;
+    for (int i = 0; i < 17; ++i)
+        fonte.linhas.append({{"A", QStringLiteral("a%1").arg(i)}, 0});
+    fonte.linhas.append({{"B", "b0"}, 0});
+    fonte.linhas.append({{"C", QStringLiteral("PALAVRA ").repeated(2000).trimmed()}, 0});
+    fonte.linhas.append({{"D", "depois"}, 0});
+    QTemporaryDir dir;
+    const ResultadoPdf pdf = GravarPdf(r, fonte, dir.filePath("quebras.pdf"));
+    QVERIFY(pdf.concluido());
+    const QString texto = pdfTexto(dir.filePath("quebras.pdf"));
+    if (texto.isEmpty())
+        QSKIP("pdftotext not installed");
+    QStringList paginas = texto.split(u'\f');
+    paginas.removeAll(QString());
+    QCOMPARE(pdf.impressao.paginas, 4);
+    QCOMPARE(paginas.size(), 4);
+    QVERIFY(paginas[0].contains("a16") && !paginas[0].contains("Grupo B"));
+    QVERIFY(paginas[1].contains("Grupo B") && paginas[1].contains("b0"));
+    QVERIFY(paginas[2].contains("Grupo C") && !paginas[2].contains("depois"));
+    QVERIFY(paginas[3].contains("Grupo D") && paginas[3].contains("depois"));
 }
 
 int main(int argc, char **argv)

@@ -85,17 +85,25 @@ void TFrmBackupRestore::ocupar(bool ocupado)
     ui->btnRestaure->setEnabled(!ocupado && m_restauracaoPermitida);
 }
 
+QString TFrmBackupRestore::escolherArquivo(bool salvar)
+{
+    QFileDialog dialogo(this,
+                        salvar ? QStringLiteral("Digite um nome de arquivo para backup")
+                               : QStringLiteral("Selecine o arquivo de Backup a ser restaurado"),
+                        app::PastaBackup(m_dm));
+    dialogo.setObjectName(salvar ? QStringLiteral("SaveDialog1") : QStringLiteral("OpenDialog1"));
+    dialogo.setAcceptMode(salvar ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialogo.setFileMode(salvar ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialogo.setNameFilters(salvar ? kFiltrosBackup : kFiltrosRestore);
+    dialogo.setDefaultSuffix(QStringLiteral("GBK"));
+    dialogo.setOption(QFileDialog::DontUseNativeDialog);
+    return m_escolha(dialogo);
+}
+
 void TFrmBackupRestore::btnBackupClick()
 {
     base::MostrarMensagem(m_dm.notifier(), kAvisoBackup, QStringLiteral("AVISO"), 1);
-    QFileDialog dialogo(this, QStringLiteral("Digite um nome de arquivo para backup"), app::PastaBackup(m_dm));
-    dialogo.setObjectName(QStringLiteral("SaveDialog1"));
-    dialogo.setAcceptMode(QFileDialog::AcceptSave);
-    dialogo.setFileMode(QFileDialog::AnyFile);
-    dialogo.setNameFilters(kFiltrosBackup);
-    dialogo.setDefaultSuffix(QStringLiteral("GBK"));
-    dialogo.setOption(QFileDialog::DontUseNativeDialog);
-    const QString arquivo = m_escolha(dialogo);
+    const QString arquivo = escolherArquivo(true);
     if (arquivo.isEmpty()) {
         ui->btnBackup->setEnabled(false);
         base::MostrarMensagem(m_dm.notifier(), QStringLiteral("BACKUP/RESTORE CANCELADO!"), QStringLiteral("AVISO"), 1);
@@ -120,14 +128,7 @@ void TFrmBackupRestore::btnBackupClick()
 
 void TFrmBackupRestore::btnRestaureClick()
 {
-    QFileDialog dialogo(this, QStringLiteral("Selecine o arquivo de Backup a ser restaurado"), app::PastaBackup(m_dm));
-    dialogo.setObjectName(QStringLiteral("OpenDialog1"));
-    dialogo.setAcceptMode(QFileDialog::AcceptOpen);
-    dialogo.setFileMode(QFileDialog::ExistingFile);
-    dialogo.setNameFilters(kFiltrosRestore);
-    dialogo.setDefaultSuffix(QStringLiteral("GBK"));
-    dialogo.setOption(QFileDialog::DontUseNativeDialog);
-    const QString arquivo = m_escolha(dialogo);
+    const QString arquivo = escolherArquivo(false);
     if (arquivo.isEmpty())
         return;
     if (base::MsgPergunta(m_dm.notifier(), QStringLiteral("Confirmar Restauração"),

@@ -43,6 +43,8 @@ protected:
 
 private:
     void ocupar(bool ocupado);
+    // The save (backup) or open (restore) dialog, as set up for the operator.
+    QString escolherArquivo(bool salvar);
 
     app::DmPrincipal &m_dm;
     std::unique_ptr<Ui::TFrmBackupRestore> ui;

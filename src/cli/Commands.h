@@ -62,6 +62,7 @@ QList<Comando> ComandosConsistency();
 QList<Comando> ComandosCapture();
 QList<Comando> ComandosReports();
 QList<Comando> ComandosBackup();
+QList<Comando> ComandosExchange();
 
 // A progress line on a terminal; nothing when stderr is a file or a pipe.
 class CliProgress : public base::Progress {

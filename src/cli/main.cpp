@@ -40,7 +40,7 @@ public:
 const QList<Comando> &comandos()
 {
     static const QList<Comando> todos = ComandosApp() + ComandosReference() + ComandosConsistency() + ComandosCapture()
-                                        + ComandosReports() + ComandosBackup();
+                                        + ComandosReports() + ComandosBackup() + ComandosExchange();
     return todos;
 }
 

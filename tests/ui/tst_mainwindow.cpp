@@ -8,10 +8,12 @@
 #include "ui/app/FrmPrincipal.h"
 #include "ui/app/FrmSenha.h"
 #include "ui/consistency/FrmConsistencia.h"
+#include "ui/exchange/FrmExportar_QOX.h"
 #include "ui/widgets/Idioma.h"
 
 #include "core/app/Configuration.h"
 #include "core/app/Control.h"
+#include "core/app/Manager.h"
 #include "core/app/Operators.h"
 #include "core/app/Schema.h"
 #include "core/base/IniFile.h"
@@ -105,6 +107,7 @@ private slots:
     void pastaDoBancoNovo();
     void pastaDoBancoCancelar();
     void pastaDoBancoSemMudancaNaoEncerra();
+    void exportacaoComGestor();
     void todoItemDoMenuFazAlgo();
     // Last: the translation stays loaded for the rest of the process.
     void idiomaPortugues();
@@ -585,6 +588,27 @@ void TstMainWindow::pastaDoBancoSemMudancaNaoEncerra()
                                             ? QStringList{QStringLiteral("Conexão correta!")}
                                             : QStringList{});
     }
+}
+
+// With the manager data filled in, the export item opens the export window
+// for the processing month (without them it only warns: see below).
+void TstMainWindow::exportacaoComGestor()
+{
+    TestHome home;
+    const app::DadosGestor gestor{
+        QStringLiteral("PREFEITURA DE TESTE"), "SMS", "12345678000199", "SECRETARIA DE SAUDE", "355030", "SP", "M"};
+    QVERIFY(app::GravarDadosGestor(home.db(), gestor).concluido());
+    TFrmPrincipal w(*home.dm, home.session);
+    QVERIFY(iniciarComoMestre(home, w));
+    home.notifier.messages.clear();
+    QString extensao;
+    quandoJanela<TFrmExportar_QOX>([&](TFrmExportar_QOX *j) {
+        extensao = filho<QLabel>(j, "LblExtensao")->text();
+        static_cast<QDialog *>(j)->reject();
+    });
+    w.menuAction(QStringLiteral("EXPXUF"))->trigger();
+    QCOMPARE(extensao, QStringLiteral(".JAN"));
+    QVERIFY(home.notifier.messages.isEmpty());
 }
 
 // Every item of the menu either does something (a window, a message) or is

@@ -562,6 +562,23 @@ QString Statement::rawText(int col) const
     }
 }
 
+QByteArrayView Statement::bytes(int col) const
+{
+    if (isNull(col))
+        return {};
+    const OutColumn &c = m_columns.at(size_t(col));
+    const auto *p = reinterpret_cast<const char *>(field(col));
+    switch (c.type) {
+    case SQL_TEXT: return QByteArrayView(p, c.length);
+    case SQL_VARYING: {
+        unsigned short len;
+        std::memcpy(&len, p, sizeof len);
+        return QByteArrayView(p + sizeof len, len);
+    }
+    default: return {};
+    }
+}
+
 QString Statement::text(int col) const
 {
     QString s = rawText(col);

@@ -3,6 +3,7 @@
 #include "core/db/Connection.h"
 #include "core/db/Value.h"
 
+#include <QByteArrayView>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -66,6 +67,9 @@ public:
     // Text of a column; CHAR values lose their trailing blanks.
     QString text(int col) const;
     QString rawText(int col) const;
+    // The stored bytes of a CHAR or VARCHAR column (Windows-1252, CHAR with
+    // its blanks), valid until the next fetch; empty for NULL or another type.
+    QByteArrayView bytes(int col) const;
     qint64 integer(int col) const;
     double number(int col) const;
     QDate date(int col) const;

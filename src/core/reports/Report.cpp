@@ -40,6 +40,11 @@ QFont Fonte(Papel papel)
         f.setBold(true);
         break;
     case Papel::Pequeno: f.setPointSizeF(6.5); break;
+    case Papel::Fixo:
+        f.setFamily(QString::fromLatin1(kFamiliaFonteFixa));
+        f.setFixedPitch(true);
+        f.setPointSizeF(8.5);
+        break;
     }
     return f;
 }
@@ -145,8 +150,8 @@ private:
     double m_y = 0;
     double m_inicioConteudo = 0;
     Contexto m_ctx;
-    QFont m_fontes[6];
-    std::unique_ptr<QFontMetricsF> m_metricas[6];
+    QFont m_fontes[kPapeis];
+    std::unique_ptr<QFontMetricsF> m_metricas[kPapeis];
 };
 
 void Pintor::medir(const Banda &b, Medida &m)
@@ -291,7 +296,7 @@ Impressao Pintor::imprimir(FonteDeLinhas &fonte)
     // PDF, the preview and any printer, so their pages break alike.
     m_escala = kResolucaoReferencia / 25.4;
     m_p.scale(m_d.logicalDpiX() / double(kResolucaoReferencia), m_d.logicalDpiY() / double(kResolucaoReferencia));
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < kPapeis; ++i) {
         m_fontes[i] = Fonte(Papel(i));
         m_fontes[i].setPixelSize(qRound(m_fontes[i].pointSizeF() * kResolucaoReferencia / 72.0));
         m_metricas[i] = std::make_unique<QFontMetricsF>(m_fontes[i]);

@@ -29,6 +29,8 @@ namespace reports {
 
 // The one family of every report, so pages break alike on every machine.
 inline constexpr const char *kFamiliaFonte = "DejaVu Sans";
+// Texts laid out by columns (the delivery protocol) print in fixed pitch.
+inline constexpr const char *kFamiliaFonteFixa = "DejaVu Sans Mono";
 
 // The fixed labels every report carries at the top of its pages.
 inline constexpr const char *kSistemaSaude = "JYV - Sistema Público de Saúde";
@@ -36,7 +38,8 @@ inline constexpr const char *kMinisterio = "Ministério da Saúde";
 inline constexpr const char *kNomePrograma = "Atenção Domiciliar - Quiral-AD";
 
 // Fonts by role.
-enum class Papel { Titulo, Subtitulo, Rotulo, Texto, TextoNegrito, Pequeno };
+enum class Papel { Titulo, Subtitulo, Rotulo, Texto, TextoNegrito, Pequeno, Fixo };
+inline constexpr int kPapeis = int(Papel::Fixo) + 1;
 QFont Fonte(Papel papel);
 
 // One row of a source. `nivel` 0 is printed by the detail band, 1 by the

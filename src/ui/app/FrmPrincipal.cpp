@@ -16,6 +16,7 @@
 #include "ui/capture/FrmListaAcoes.h"
 #include "ui/capture/Frm_QOX_AD_CONSULTA.h"
 #include "ui/consistency/FrmConsistencia.h"
+#include "ui/exchange/FrmExportar_QOX.h"
 #include "ui/reference/FrmImportaCEP.h"
 #include "ui/reference/FrmImportaEquipe.h"
 #include "ui/reference/FrmImportaProfsEquipe.h"
@@ -142,7 +143,8 @@ void TFrmPrincipal::abrirExportacao()
         base::MsgErro(m_dm.notifier(), e.text());
         return;
     }
-    base::Informar(m_dm.notifier(), QStringLiteral("A exportação ainda não está disponível nesta versão do Quiral."));
+    TFrmExportar_QOX janela(m_dm, m_session, this);
+    janela.exec();
 }
 
 void TFrmPrincipal::ligarAcoes()

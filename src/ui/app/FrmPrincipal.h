@@ -92,8 +92,7 @@ private:
     void consistirProducao();
     void abrirBackup();
     void abrirRelatorioErros();
-    // The export: refused without the manager's data (its window is not yet
-    // part of the program).
+    // The export window, refused without the manager's data.
     void abrirExportacao();
     // Shows one of the postal-code and team imports, then refreshes the import marks.
     void abrirImportacao(QDialog &janela);

@@ -1,0 +1,247 @@
+// Production file export benchmark. Builds an installation with a national
+// table kit and one processing month of care records (50,000 records of six
+// actions at scale 1, home care and psychosocial care, some delivered late),
+// every record marked clean so the whole month goes out. Then it measures, in
+// one run on the same database:
+//   - the floor: one cursor reading the same rows (each record joined with
+//     its actions, in the file's order) and the same amount of bytes written
+//     by a plain buffered writer, columns copied as they come;
+//   - the export: the writer (header, record and action lines with their
+//     controls, the admitted-procedure check), the stamps of the records
+//     written and the commit; the month's check is not part of it;
+// and the same again with ten times the records in a fresh installation, to
+// see that the export grows with the month and no faster. Each figure is the
+// best of a few alternating repetitions. A missed goal prints "GOAL MISSED"
+// but the exit status stays 0.
+//
+//   bench_export [work-folder [scale]]
+#include "bench_support.h"
+#include "installation_generator.h"
+#include "kit_generator.h"
+
+#include "core/app/DataModule.h"
+#include "core/db/Statement.h"
+#include "core/domain/CareRecordKey.h"
+#include "core/domain/ValueRules.h"
+#include "core/exchange/Export.h"
+#include "core/reference/KitImport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QSaveFile>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+using bench::linha;
+using bench::objetivo;
+using bench::razao;
+using bench::seg;
+
+const QString &kMes = bench::kMesGerado;
+constexpr int kRegistrosPorMes = 50000;
+constexpr double kRazaoMaxima = 2.0;
+constexpr double kCrescimentoMaximo = 12.0;
+
+struct Leitura {
+    qint64 linhas = 0, bytes = 0;
+};
+
+// One cursor per instrument over each selected record joined with its
+// actions, in the file's order; every column's bytes copied into fixed-width
+// lines and written through stdio.
+Leitura piso(db::Connection &c, const QString &arquivo)
+{
+    Leitura l;
+    std::FILE *f = std::fopen(arquivo.toLocal8Bit().constData(), "wb");
+    if (!f)
+        qFatal("cannot write %s", qPrintable(arquivo));
+    db::Work work(c);
+    const QString juncao = QStringLiteral(" FROM S_QOX_AD H LEFT JOIN S_QOX_AD_ACOES A ON A.NU_ATENDIMENTO = "
+                                          "H.NU_ATENDIMENTO AND A.DT_COMPETENCIA = H.DT_COMPETENCIA AND "
+                                          "A.CO_QUEX_EXECUTANTE = H.CO_QUEX_EXECUTANTE AND A.DT_INICIO = H.DT_INICIO "
+                                          "AND A.TP_INSTRUMENTO = H.TP_INSTRUMENTO AND ")
+                           + domain::JuncaoPaciente(QStringLiteral("H"), QStringLiteral("A"));
+    const QString ordem = QStringLiteral(" ORDER BY H.DT_COMPETENCIA, H.CO_QUEX_EXECUTANTE, H.CO_CNS_PACIENTE, "
+                                         "H.CO_CPF_PACIENTE, H.DT_INICIO, H.NU_ATENDIMENTO, H.RDB$DB_KEY, "
+                                         "A.DT_REALIZACAO, A.CO_ACAO, A.RDB$DB_KEY");
+    const QString selecoes[] = {
+        QStringLiteral(" WHERE H.DT_MOVIMENTO = :M AND H.DT_COMPETENCIA >= :MINIMO AND H.FL_ERRO = 'N' "
+                       "AND H.TP_INSTRUMENTO = 'AD'"),
+        QStringLiteral(" WHERE H.DT_COMPETENCIA = :M AND H.FL_ERRO = 'N' AND H.TP_INSTRUMENTO = 'PSI'"),
+    };
+    QByteArray buffer;
+    for (int instrumento = 0; instrumento < 2; ++instrumento) {
+        db::Statement s(c, QStringLiteral("SELECT H.RDB$DB_KEY, H.*, A.*") + juncao + selecoes[instrumento] + ordem);
+        s.bind(QStringLiteral("M"), kMes);
+        if (instrumento == 0)
+            s.bind(QStringLiteral("MINIMO"), domain::SomarMesesCompetencia(kMes, -3));
+        s.execute();
+        const int inicioAcao = s.column(QStringLiteral("CO_EQUIPE")) - 5;  // A.* starts with the key columns
+        QByteArray anterior;
+        while (s.next()) {
+            if (s.bytes(0) != anterior) {
+                anterior = s.bytes(0).toByteArray();
+                const qsizetype inicio = buffer.size();
+                for (int i = 1; i < inicioAcao; ++i)
+                    buffer.append(s.bytes(i));
+                buffer.resize(inicio + (instrumento ? 404 : 375), ' ');
+                buffer.append("\r\n");
+                ++l.linhas;
+            }
+            if (s.isNull(inicioAcao))
+                continue;
+            const qsizetype inicio = buffer.size();
+            for (int i = inicioAcao; i < s.columnCount(); ++i)
+                buffer.append(s.bytes(i));
+            buffer.resize(inicio + (instrumento ? 108 : 122), ' ');
+            buffer.append("\r\n");
+            ++l.linhas;
+            if (buffer.size() >= (1 << 16)) {
+                std::fwrite(buffer.constData(), 1, size_t(buffer.size()), f);
+                l.bytes += buffer.size();
+                buffer.clear();
+            }
+        }
+    }
+    std::fwrite(buffer.constData(), 1, size_t(buffer.size()), f);
+    l.bytes += buffer.size();
+    std::fclose(f);
+    work.commit();
+    return l;
+}
+
+struct Exportacao {
+    exchange::TotaisExportacao totais;
+    qint64 bytes = 0;
+    double escrita = 0, gravacao = 0;  // the parts of one export
+};
+
+// What the export does once the month is checked: the file written aside,
+// the records stamped, the file put in place and the stamps committed.
+Exportacao exportar(TestHome &inst, const QString &arquivo)
+{
+    Exportacao e;
+    exchange::tClsExportar exportador(inst.db(), inst.notifier, kMes);
+    QSaveFile saida(arquivo);
+    if (!saida.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(arquivo));
+    QElapsedTimer t;
+    t.start();
+    db::Work work(inst.db());
+    const QDateTime agora = QDateTime::currentDateTime();
+    exportador.GerarArquivo(saida, app::kVersaoPrograma, agora, agora.toString(QStringLiteral("yyyyMMdd")));
+    e.escrita = t.nsecsElapsed() / 1e9;
+    e.bytes = saida.size();
+    if (!saida.commit())
+        qFatal("the file could not take its name");
+    work.commit();
+    e.gravacao = t.nsecsElapsed() / 1e9 - e.escrita;
+    e.totais = exportador.Totais();
+    return e;
+}
+
+struct Medida {
+    double piso = 0, exportacao = 0;
+    Leitura leitura;
+    Exportacao resultado;
+};
+
+Medida medir(const QString &nome, const QString &pasta, const bench::KitGerado &kit, int fator, double escala,
+             int registros, int vezes)
+{
+    Medida m;
+    TestHome inst(pasta, kMes);
+    const reference::ResultadoImportacaoKit k = reference::ImportarKit(inst.db(), kit.pasta, kMes);
+    if (k.situacao != base::Situacao::Concluido)
+        qFatal("kit import failed: %s", qPrintable(k.mensagem));
+    const bench::InstalacaoGerada gerada = bench::GerarInstalacao(inst.db(), fator, escala, registros);
+    // The check is not measured: the whole month is taken as clean.
+    inst.db().execute(QStringLiteral("UPDATE S_QOX_AD SET FL_ERRO = 'N'"));
+    inst.db().commit();
+    linha(QStringLiteral("%1: %2 records (%3 home care, %4 psychosocial, %5 delivered late), %6 actions; generated "
+                         "in %7 s")
+              .arg(nome)
+              .arg(gerada.movimento.registros)
+              .arg(gerada.movimento.ad)
+              .arg(gerada.movimento.psi)
+              .arg(gerada.movimento.atrasados)
+              .arg(gerada.movimento.acoes)
+              .arg(seg(gerada.segundosMovimento)));
+
+    auto assentar = [&] {
+        inst.db().scalar(QStringLiteral("SELECT COUNT(*) FROM S_QOX_AD"));
+        inst.db().scalar(QStringLiteral("SELECT COUNT(*) FROM S_QOX_AD_ACOES"));
+        inst.db().commit();
+        ::sync();
+    };
+    QStringList pisos, exportacoes;
+    m.piso = m.exportacao = 1e99;
+    QElapsedTimer t;
+    for (int v = 0; v < vezes; ++v) {
+        assentar();
+        t.start();
+        m.leitura = piso(inst.db(), pasta + QStringLiteral("/piso.txt"));
+        const double p = t.nsecsElapsed() / 1e9;
+        m.piso = std::min(m.piso, p);
+        pisos << seg(p);
+
+        assentar();
+        t.restart();
+        m.resultado = exportar(inst, pasta + QStringLiteral("/AABENCH.JUN"));
+        const double e = t.nsecsElapsed() / 1e9;
+        m.exportacao = std::min(m.exportacao, e);
+        exportacoes << seg(e);
+    }
+    const exchange::TotaisExportacao &x = m.resultado.totais;
+    linha(QStringLiteral("  floor %1 s (%2 lines, %3 bytes); export %4 s (%5 records, %6 action lines, %7 bytes)")
+              .arg(pisos.join(QStringLiteral(", ")))
+              .arg(m.leitura.linhas)
+              .arg(m.leitura.bytes)
+              .arg(exportacoes.join(QStringLiteral(", ")))
+              .arg(x.registros)
+              .arg(x.acoes)
+              .arg(m.resultado.bytes));
+    linha(QStringLiteral("  last export: stamps and lines %1 s, file in place and commit %2 s")
+              .arg(seg(m.resultado.escrita), seg(m.resultado.gravacao)));
+    return m;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const PastaDeTrabalho pasta(app.arguments());
+    const double escala = pasta.escala;
+
+    QElapsedTimer t;
+    t.start();
+    const bench::KitGerado kit = bench::GerarKit(pasta.base + QStringLiteral("/kit"), kMes, escala);
+    linha(QStringLiteral("kit: %1 records in %2 files (generated in %3 s)")
+              .arg(kit.registros)
+              .arg(kit.arquivos.size())
+              .arg(seg(t.nsecsElapsed() / 1e9)));
+
+    const int registros = std::max(1, int(kRegistrosPorMes * escala));
+    const Medida pequeno = medir(QStringLiteral("month of %1 records").arg(registros),
+                                 pasta.base + QStringLiteral("/small"), kit, 1, escala, registros, 3);
+    linha(QStringLiteral("export: %1 s, floor %2 s, ratio %3 (goal <= %4)")
+              .arg(seg(pequeno.exportacao), seg(pequeno.piso), seg(razao(pequeno.exportacao, pequeno.piso)),
+                   QString::number(kRazaoMaxima, 'f', 1)));
+    objetivo(pequeno.piso > 0 && pequeno.exportacao <= kRazaoMaxima * pequeno.piso,
+             QStringLiteral("export too slow"));
+
+    const Medida grande = medir(QStringLiteral("month of %1 records").arg(registros * 10),
+                                pasta.base + QStringLiteral("/large"), kit, 10, escala, registros * 10, 2);
+    linha(QStringLiteral("export at ten times the records: %1 s, floor %2 s, ratio %3 (information)")
+              .arg(seg(grande.exportacao), seg(grande.piso), seg(razao(grande.exportacao, grande.piso))));
+    const double crescimento = razao(grande.exportacao, pequeno.exportacao);
+    linha(QStringLiteral("growth: ten times the records take %1 times as long (goal <= %2; the floor grew %3 times)")
+              .arg(seg(crescimento), QString::number(kCrescimentoMaximo, 'f', 0),
+                   seg(razao(grande.piso, pequeno.piso))));
+    objetivo(crescimento > 0 && crescimento <= kCrescimentoMaximo, QStringLiteral("export grows too fast"));
+    return 0;
+}

@@ -1,0 +1,101 @@
+// The production file: export of the processing month.
+#include "cli/Commands.h"
+
+#include "core/app/DataModule.h"
+#include "core/app/Session.h"
+#include "core/exchange/Export.h"
+#include "core/reports/ProtocolReport.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <optional>
+
+namespace cli {
+namespace {
+
+struct PedidoExportar {
+    QString nome, pasta, pdf;
+};
+
+// --name NAME --out DIR [--protocol-pdf FILE.pdf]; the name itself is judged
+// by the export, as the window judges it.
+std::optional<PedidoExportar> pedidoExportar(const QStringList &a)
+{
+    PedidoExportar p;
+    QStringList vistas;
+    for (qsizetype i = 0; i < a.size(); i += 2) {
+        const QString &opcao = a[i];
+        if (i + 1 >= a.size() || vistas.contains(opcao))
+            return std::nullopt;
+        vistas << opcao;
+        const QString &v = a[i + 1];
+        if (opcao == QLatin1String("--name"))
+            p.nome = v;
+        else if (opcao == QLatin1String("--out") && !v.isEmpty())
+            p.pasta = v;
+        else if (opcao == QLatin1String("--protocol-pdf") && !v.isEmpty())
+            p.pdf = v;
+        else
+            return std::nullopt;
+    }
+    if (!vistas.contains(QStringLiteral("--name")) || p.pasta.isEmpty())
+        return std::nullopt;
+    return p;
+}
+
+int exportar(Contexto &ctx, const QStringList &args)
+{
+    const PedidoExportar p = *pedidoExportar(args);
+    exchange::PedidoExportacao pedido;
+    pedido.pasta = p.pasta;
+    pedido.nome = p.nome;
+    CliProgress progresso;
+    const exchange::ResultadoExportacao r = exchange::ExportarProducao(
+        ctx.dm.connection(), ctx.notifier, ctx.session.CompetenciaMovimento, pedido, &progresso);
+    if (!r.concluido()) {
+        if (r.motivo == exchange::ConsistenciaFalhou)
+            err() << "A consistência não foi concluída; nada foi exportado." << Qt::endl;
+        if (!r.mensagem.isEmpty())
+            err() << r.mensagem << Qt::endl;
+        if (!r.detalhe.isEmpty())
+            err() << r.detalhe << Qt::endl;
+        return r.recusado() ? Refused : Failure;
+    }
+    out() << "file: " << QFileInfo(r.arquivo).fileName() << "\nprotocol: " << QFileInfo(r.protocolo).fileName()
+          << "\nrecords: " << r.totais.registros << "\nactions: " << r.totais.acoes
+          << "\nquantity: " << r.totais.quantidade << "\ncontrol: " << r.cabecalho.controle
+          << "\nwith errors: " << r.registrosComErro << Qt::endl;
+    if (p.pdf.isEmpty())
+        return Done;
+    QFile protocolo(r.protocolo);
+    if (!protocolo.open(QIODevice::ReadOnly)) {
+        err() << "O protocolo não pôde ser lido para impressão." << Qt::endl;
+        return Failure;
+    }
+    const auto linhas = reports::FonteProtocolo(protocolo.readAll());
+    const reports::ResultadoPdf pdf = reports::GravarPdf(reports::RelatorioProtocolo(), *linhas, p.pdf, &progresso);
+    if (!pdf.concluido()) {
+        err() << pdf.mensagem << Qt::endl;
+        return Failure;
+    }
+    return Done;
+}
+
+}  // namespace
+
+QList<Comando> ComandosExchange()
+{
+    Comando exportacao{QStringLiteral("export"),
+                       QStringLiteral("--name NOME --out PASTA [--protocol-pdf ARQUIVO.pdf]"),
+                       {QStringLiteral("consiste a competência e grava na pasta o arquivo de produção e o seu"),
+                        QStringLiteral("protocolo de entrega (e, pedido, o protocolo em PDF)")},
+                       QStringLiteral("EXPXUF"),
+                       true,
+                       true,
+                       [](const QStringList &a) { return pedidoExportar(a).has_value(); },
+                       exportar};
+    exportacao.pinta = true;
+    return {exportacao};
+}
+
+}  // namespace cli

@@ -231,17 +231,16 @@ int main(int argc, char **argv)
     linha(QStringLiteral("export: %1 s, floor %2 s, ratio %3 (goal <= %4)")
               .arg(seg(pequeno.exportacao), seg(pequeno.piso), seg(razao(pequeno.exportacao, pequeno.piso)),
                    QString::number(kRazaoMaxima, 'f', 1)));
-    objetivo(pequeno.piso > 0 && pequeno.exportacao <= kRazaoMaxima * pequeno.piso,
-             QStringLiteral("export too slow"));
+    objetivo(pequeno.piso > 0 && pequeno.exportacao <= kRazaoMaxima * pequeno.piso, QStringLiteral("export too slow"));
 
     const Medida grande = medir(QStringLiteral("month of %1 records").arg(registros * 10),
                                 pasta.base + QStringLiteral("/large"), kit, 10, escala, registros * 10, 2);
     linha(QStringLiteral("export at ten times the records: %1 s, floor %2 s, ratio %3 (information)")
               .arg(seg(grande.exportacao), seg(grande.piso), seg(razao(grande.exportacao, grande.piso))));
     const double crescimento = razao(grande.exportacao, pequeno.exportacao);
-    linha(QStringLiteral("growth: ten times the records take %1 times as long (goal <= %2; the floor grew %3 times)")
-              .arg(seg(crescimento), QString::number(kCrescimentoMaximo, 'f', 0),
-                   seg(razao(grande.piso, pequeno.piso))));
+    linha(
+        QStringLiteral("growth: ten times the records take %1 times as long (goal <= %2; the floor grew %3 times)")
+            .arg(seg(crescimento), QString::number(kCrescimentoMaximo, 'f', 0), seg(razao(grande.piso, pequeno.piso))));
     objetivo(crescimento > 0 && crescimento <= kCrescimentoMaximo, QStringLiteral("export grows too fast"));
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "support/CareRecords.h"
 #include "support/DbfWriter.h"
+#include "support/KitSlice.h"
 #include "support/TestHome.h"
 
 #include "core/app/DataModule.h"
@@ -8,6 +9,7 @@
 #include "core/base/Notifier.h"
 #include "core/db/Connection.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
@@ -81,6 +83,7 @@ private slots:
     void listRecords();
     void errorReport();
     void backupAndRestore();
+    void exportTheMonth();
 };
 
 void TstCli::usageErrors_data()
@@ -522,6 +525,61 @@ void TstCli::backupAndRestore()
     }
     QCOMPARE(contar(dir.path(), "SELECT COUNT(*) FROM S_QOX_AD"), 1);
     QCOMPARE(cli(base + QStringList{"restore"}).code, 2);
+}
+
+void TstCli::exportTheMonth()
+{
+    QTemporaryDir dir;
+    QCOMPARE(cli({"--home", dir.path(), "init", "--month", "202401"}).code, 0);
+    const QString saida = dir.filePath("saida");
+    QVERIFY(QDir().mkpath(saida));
+    const QStringList base{"--home", dir.path(), "--user", "QUIRAL", "export"};
+    const QStringList destino{"--out", saida};
+
+    Run r = cli(base + QStringList{"--name", "X1"} + destino);
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.err, QStringLiteral("INFORME OS DADOS DO GESTOR NO MENU: OPERAÇÃO - GESTOR\n"));
+    QCOMPARE(cli({"--home", dir.path(), "--user", "QUIRAL", "set-manager", "NOME=SECRETARIA MUNICIPAL", "SIGLA=SMS",
+                  "CNPJ=12345678000199", "SECRETARIA=SECRETARIA ESTADUAL", "IBGE=355030", "UF=SP", "TIPO=M"})
+                 .code,
+             0);
+    for (const char *nome : {"A/B", "..", "ABCDEFG", ""}) {
+        r = cli(base + QStringList{"--name", nome} + destino);
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.err, QStringLiteral("COMPLEMENTE O NOME DO ARQUIVO!\n"));
+    }
+    r = cli(base + QStringList{"--name", "X1"} + destino);
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.endsWith("NENHUM ARQUIVO PODE SER EXPORTADO!\nFAVOR VERIFICAR A BASE DE DADOS.\n"),
+             qPrintable(r.err));
+
+    // One clean record and one the check finds errors in: the clean one goes.
+    QVERIFY(NoBancoDaPasta(dir.path(), [](db::Connection &c) {
+        SemearFatiaKit(c);
+        GravarAtendimento(c, AtendimentoLimpo("1", "AD", false, 1));
+        GravarAtendimento(c, AtendimentoChave("2", "202401", "1234567", "700000000000001", "20240105"));
+    }));
+    QVERIFY(QDir(saida).isEmpty());
+    r = cli(base + QStringList{"--name", "x1", "--protocol-pdf", dir.filePath("protocolo.pdf")} + destino);
+    QCOMPARE(r.code, 0);
+    const QRegularExpression linhas("^file: AAX1\\.JAN\nprotocol: AAX1_PROTOCOLO\\.JAN\nrecords: 1\nactions: 1\n"
+                                    "quantity: \\d+\ncontrol: (1[1-9]\\d\\d|2[0-2]\\d\\d)\nwith errors: 1\n$");
+    QVERIFY2(linhas.match(r.out).hasMatch(), qPrintable(r.out));
+    QVERIFY2(r.err.contains("ARQUIVO DE EXPORTAÇÃO GERADO COM SUCESSO!"), qPrintable(r.err));
+    QCOMPARE(QDir(saida).entryList(QDir::Files), QStringList({"AAX1.JAN", "AAX1_PROTOCOLO.JAN"}));
+    QFile pdf(dir.filePath("protocolo.pdf"));
+    QVERIFY(pdf.open(QIODevice::ReadOnly));
+    QVERIFY(pdf.read(5) == "%PDF-");
+    QCOMPARE(contar(dir.path(), "SELECT COUNT(*) FROM S_QOX_AD WHERE DT_EXPORTACAO IS NOT NULL"), 1);
+
+    // A folder that is not there: nothing written, nothing stamped.
+    executarSql(dir.path(), {"UPDATE S_QOX_AD SET DT_EXPORTACAO = NULL"});
+    r = cli(base + QStringList{"--name", "X2", "--out", dir.filePath("falta")});
+    QCOMPARE(r.code, 3);
+    QVERIFY2(r.err.contains("NÃO FOI POSSÍVEL GERAR O ARQUIVO!\n"), qPrintable(r.err));
+    QCOMPARE(contar(dir.path(), "SELECT COUNT(*) FROM S_QOX_AD WHERE DT_EXPORTACAO IS NOT NULL"), 0);
+    QVERIFY(!QFileInfo::exists(dir.filePath("falta")));
+    QCOMPARE(cli(base + QStringList{"--name", "X1"}).code, 2);
 }
 
 #include "tst_cli.moc"

@@ -114,26 +114,46 @@ CamposAtendimento camposAtendimento(const db::Statement &s)
 {
     CamposAtendimento r;
     QByteArrayView *campos[] = {
-        &r.DT_COMPETENCIA,        &r.CO_QUEX_EXECUTANTE,
-        &r.CO_CNS_PACIENTE,       &r.DT_INICIO,
-        &r.DT_FIM,                &r.NM_PACIENTE,
-        &r.NO_PRONTUARIO,         &r.NM_MAE,
-        &r.DS_LOGRADOURO,         &r.NO_LOGRADOURO,
-        &r.DS_COMPLEMENTO,        &r.CO_CEP,
-        &r.CO_MUNICIPIO,          &r.DT_NASC,
-        &r.SG_SEXO,               &r.CO_RACA_COR,
-        &r.NM_RESPONSAVEL,        &r.CO_NACIONALIDADE,
-        &r.CO_ETNIA,              &r.NO_TEL_RES,
-        &r.NO_TEL_CEL,            &r.CO_MOTIVO_SAIDA_PERMANENCIA,
-        &r.DT_OBITO_ALTA,         &r.CO_CID_PRINCIPAL,
-        &r.CO_CID_SECUNDARIO1,    &r.CO_CID_SECUNDARIO2,
-        &r.CO_CID_SECUNDARIO3,    &r.CO_CID_CAUSAS,
-        &r.CO_CARACT_ATENDIMENTO, &r.CO_ORIGEM_PACIENTE,
-        &r.FL_COB_EST_SAUDE_FAMILIA, &r.CO_QUEX_ESF,
-        &r.CO_DESTINO_PACIENTE,   &r.DS_SIS_ORIGEM,
-        &r.DS_BAIRRO,             &r.CO_CDN_IT_LOGRADOURO,
-        &r.DS_EMAIL,              &r.FL_SITUACAO_RUA,
-        &r.FL_USUARIO_DROGA,      &r.NO_AUTORIZACAO,
+        &r.DT_COMPETENCIA,
+        &r.CO_QUEX_EXECUTANTE,
+        &r.CO_CNS_PACIENTE,
+        &r.DT_INICIO,
+        &r.DT_FIM,
+        &r.NM_PACIENTE,
+        &r.NO_PRONTUARIO,
+        &r.NM_MAE,
+        &r.DS_LOGRADOURO,
+        &r.NO_LOGRADOURO,
+        &r.DS_COMPLEMENTO,
+        &r.CO_CEP,
+        &r.CO_MUNICIPIO,
+        &r.DT_NASC,
+        &r.SG_SEXO,
+        &r.CO_RACA_COR,
+        &r.NM_RESPONSAVEL,
+        &r.CO_NACIONALIDADE,
+        &r.CO_ETNIA,
+        &r.NO_TEL_RES,
+        &r.NO_TEL_CEL,
+        &r.CO_MOTIVO_SAIDA_PERMANENCIA,
+        &r.DT_OBITO_ALTA,
+        &r.CO_CID_PRINCIPAL,
+        &r.CO_CID_SECUNDARIO1,
+        &r.CO_CID_SECUNDARIO2,
+        &r.CO_CID_SECUNDARIO3,
+        &r.CO_CID_CAUSAS,
+        &r.CO_CARACT_ATENDIMENTO,
+        &r.CO_ORIGEM_PACIENTE,
+        &r.FL_COB_EST_SAUDE_FAMILIA,
+        &r.CO_QUEX_ESF,
+        &r.CO_DESTINO_PACIENTE,
+        &r.DS_SIS_ORIGEM,
+        &r.DS_BAIRRO,
+        &r.CO_CDN_IT_LOGRADOURO,
+        &r.DS_EMAIL,
+        &r.FL_SITUACAO_RUA,
+        &r.FL_USUARIO_DROGA,
+        &r.NO_AUTORIZACAO,
         &r.CO_CPF_PACIENTE,
     };
     static_assert(std::size(campos) == std::size(kColunasAtendimento));
@@ -146,10 +166,15 @@ CamposAcao camposAcao(const db::Statement &s)
 {
     CamposAcao a;
     QByteArrayView *campos[] = {
-        &a.DT_COMPETENCIA, &a.CO_QUEX_EXECUTANTE, &a.CO_CNS_PACIENTE, &a.DT_INICIO,      &a.DT_REALIZACAO,
-        &a.CO_ACAO,        &a.CO_CNS_MEDICO,      &a.CO_CBO,          &a.CO_SERVICO,     &a.CO_CLASSIFICACAO,
-        &a.CO_EQUIPE,      &a.NO_QUANTIDADE,      &a.DS_SIS_ORIGEM,   &a.CO_CID_PRINCIPAL, &a.CO_INE,
-        &a.FL_LOCAL_REALIZACAO, &a.CO_CPF_PACIENTE,
+        &a.DT_COMPETENCIA,  &a.CO_QUEX_EXECUTANTE,
+        &a.CO_CNS_PACIENTE, &a.DT_INICIO,
+        &a.DT_REALIZACAO,   &a.CO_ACAO,
+        &a.CO_CNS_MEDICO,   &a.CO_CBO,
+        &a.CO_SERVICO,      &a.CO_CLASSIFICACAO,
+        &a.CO_EQUIPE,       &a.NO_QUANTIDADE,
+        &a.DS_SIS_ORIGEM,   &a.CO_CID_PRINCIPAL,
+        &a.CO_INE,          &a.FL_LOCAL_REALIZACAO,
+        &a.CO_CPF_PACIENTE,
     };
     static_assert(std::size(campos) == std::size(kColunasAcao));
     for (size_t i = 0; i < std::size(campos); ++i)
@@ -290,8 +315,8 @@ bool tClsExportar::admitida(const QString &instrumento, QByteArrayView procedime
     const auto it = m_admitidas.constFind(chave);
     if (it != m_admitidas.cend())
         return *it;
-    const QString codigo = domain::CompletarADireita(win1252::decode(procedimento.data(), procedimento.size()), 10,
-                                                     QStringLiteral(" "));
+    const QString codigo =
+        domain::CompletarADireita(win1252::decode(procedimento.data(), procedimento.size()), 10, QStringLiteral(" "));
     const bool sim = m_referencias->documentoProcedimento(instrumento, codigo) == QLatin1String("0");
     m_admitidas.insert(chave, sim);
     return sim;
@@ -361,8 +386,7 @@ bool tClsExportar::exportar(const QString &instrumento, QIODevice &saida, const 
     return algum;
 }
 
-void tClsExportar::GerarArquivo(QIODevice &saida, const QString &versao, const QDateTime &agora,
-                                const QString &carimbo)
+void tClsExportar::GerarArquivo(QIODevice &saida, const QString &versao, const QDateTime &agora, const QString &carimbo)
 {
     m_totais = {};
     m_buffer.clear();
@@ -508,8 +532,8 @@ ResultadoExportacao ExportarProducao(db::Connection &c, base::Notifier &n, const
     QSaveFile saida(arquivo), saidaProtocolo(protocolo);
     bool arquivoNoLugar = false, protocoloNoLugar = false;
     try {
-        if (pedido.pasta.trimmed().isEmpty() || !QFileInfo(pedido.pasta).isDir()
-            || !saida.open(QIODevice::WriteOnly) || !saidaProtocolo.open(QIODevice::WriteOnly))
+        if (pedido.pasta.trimmed().isEmpty() || !QFileInfo(pedido.pasta).isDir() || !saida.open(QIODevice::WriteOnly)
+            || !saidaProtocolo.open(QIODevice::WriteOnly))
             throw std::runtime_error("a pasta não pode receber os arquivos");
         db::Work work(c);
         exportador.GerarArquivo(saida, app::kVersaoPrograma, agora, agora.toString(QStringLiteral("yyyyMMdd")));

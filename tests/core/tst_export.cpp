@@ -323,6 +323,7 @@ private slots:
     void zeroCodesAreBlank_data();
     void zeroCodesAreBlank();
     void selectionAndOrder();
+    void actionsInTheOrderOfTheirLines();
     void batchControlByHand();
     void batchControlPastSignedRange();
     void fileNames_data();
@@ -559,6 +560,28 @@ void TstExport::selectionAndOrder()
     QCOMPARE(exportar.Totais().acoes, qint64(7));
     QCOMPARE(exportar.Totais().quantidade, qint64(1 + 1 + 2 + 3 + 1 + 4 + 5));
     QVERIFY(!exportar.PsiVazio());
+}
+
+void TstExport::actionsInTheOrderOfTheirLines()
+{
+    // Alike but for the quantity, stored unpadded: the lines go by the
+    // quantity as written ("000005" before "000010"), not as stored.
+    TestHome home;
+    db::Connection &c = home.db();
+    prepararInstalacao(c);
+    GravarAtendimento(c, registro("1", "202401", "202401", "AD", QStringLiteral("100000000000001"))
+                             .acao(acaoGravada(kProcAd, "20240110", "10"))
+                             .acao(acaoGravada(kProcAd, "20240110", "5"))
+                             .acao(acaoGravada(kProcAd, "20240109", "7")));
+    tClsExportar exportar(c, home.notifier, "202401");
+    QBuffer buffer;
+    QVERIFY(buffer.open(QIODevice::WriteOnly));
+    exportar.GerarArquivo(buffer, kVersao, agora());
+    const QList<QByteArray> l = linhas(buffer.data());
+    QCOMPARE(l.size(), 5);
+    QCOMPARE(l[2].mid(71, 8) + ' ' + l[2].mid(97, 6), QByteArray("20240109 000007"));
+    QCOMPARE(l[3].mid(71, 8) + ' ' + l[3].mid(97, 6), QByteArray("20240110 000005"));
+    QCOMPARE(l[4].mid(71, 8) + ' ' + l[4].mid(97, 6), QByteArray("20240110 000010"));
 }
 
 void TstExport::batchControlByHand()

@@ -20,7 +20,9 @@
 #include <QIODevice>
 #include <QSaveFile>
 #include <QSet>
+#include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 namespace exchange {
 namespace {
@@ -87,7 +89,8 @@ QString sqlRegistros(const QString &instrumento)
 }
 
 // Each record's actions by its full key, instrument included, as the check
-// that passed them found them; in the records' order, then the actions'.
+// that passed them found them; in the records' order (the lines of a record
+// are put in order once built).
 QString sqlAcoes(const QString &instrumento)
 {
     return QStringLiteral("SELECT H.RDB$DB_KEY, ") + lista(kColunasAcao, std::size(kColunasAcao), QStringLiteral("A"))
@@ -95,8 +98,7 @@ QString sqlAcoes(const QString &instrumento)
                             " AND A.DT_COMPETENCIA = H.DT_COMPETENCIA AND A.CO_QUEX_EXECUTANTE = H.CO_QUEX_EXECUTANTE"
                             " AND A.DT_INICIO = H.DT_INICIO AND A.TP_INSTRUMENTO = H.TP_INSTRUMENTO AND ")
            + domain::JuncaoPaciente(QStringLiteral("H"), QStringLiteral("A")) + QStringLiteral(" WHERE ")
-           + condicaoSelecao(instrumento) + QStringLiteral(" ORDER BY ") + kOrdemRegistros + QStringLiteral(", ")
-           + lista(kColunasAcao + 4, std::size(kColunasAcao) - 4, QStringLiteral("A"))
+           + condicaoSelecao(instrumento) + QStringLiteral(" ORDER BY ") + kOrdemRegistros
            + QStringLiteral(", A.RDB$DB_KEY");
 }
 
@@ -196,6 +198,43 @@ qint64 valorQuantidade(QByteArrayView v)
     }
     return n;
 }
+
+// A record's action lines go out by realization date, procedure,
+// professional and CBO, then by the rest of the line as written (the
+// control apart); lines alike keep the order they were stored in.
+struct LinhaAcao {
+    qsizetype inicio, tamanho;
+};
+
+class OrdemAcoes {
+public:
+    OrdemAcoes(const QByteArray &linhas, bool psi) : m_linhas(linhas), m_psi(psi) {}
+    bool operator()(const LinhaAcao &a, const LinhaAcao &b) const
+    {
+        // Offsets in the line: date 72-79, procedure 41-50, professional
+        // 57-71, CBO 51-56, then 80 to the control and what follows it.
+        static constexpr std::pair<int, int> kCampos[] = {{71, 8}, {40, 10}, {56, 15}, {50, 6}};
+        for (const auto &[de, n] : kCampos)
+            if (const int c = campo(a, de, n).compare(campo(b, de, n)))
+                return c < 0;
+        const int fim = m_psi ? 106 : 110;
+        if (const int c = campo(a, 79, fim - 79).compare(campo(b, 79, fim - 79)))
+            return c < 0;
+        // The team code written after the control.
+        return campo(a, 114, 10).compare(campo(b, 114, 10)) < 0;
+    }
+
+private:
+    QByteArrayView campo(const LinhaAcao &l, int de, int n) const
+    {
+        const qsizetype fim = l.tamanho - 2;  // CRLF
+        if (de >= fim)
+            return {};
+        return QByteArrayView(m_linhas).sliced(l.inicio + de, qMin<qsizetype>(n, fim - de));
+    }
+    const QByteArray &m_linhas;
+    bool m_psi;
+};
 
 QString linhaDoProtocolo(const QString &t) { return t.size() >= 85 ? t : t + QString(85 - t.size(), u' '); }
 
@@ -348,6 +387,7 @@ bool tClsExportar::exportar(const QString &instrumento, QIODevice &saida, const 
 
     base::ProgressoLimitado progresso(m_progresso);
     QByteArray linhasAcoes;
+    std::vector<LinhaAcao> ordem;
     bool algum = false;
     while (registros.next()) {
         algum = true;
@@ -356,14 +396,17 @@ bool tClsExportar::exportar(const QString &instrumento, QIODevice &saida, const 
         // the admitted ones written.
         qint64 guardadas = 0;
         linhasAcoes.clear();
+        ordem.clear();
         while (haAcao && acoes.bytes(0) == chave) {
             ++guardadas;
             const CamposAcao a = camposAcao(acoes);
             if (admitida(instrumento, a.CO_ACAO)) {
+                const qsizetype inicio = linhasAcoes.size();
                 if (psi)
                     AcrescentarAcaoPsi(linhasAcoes, m_formato, a);
                 else
                     AcrescentarAcaoAd(linhasAcoes, m_formato, a);
+                ordem.push_back({inicio, linhasAcoes.size() - inicio});
                 ++m_totais.acoes;
                 m_totais.quantidade += valorQuantidade(a.NO_QUANTIDADE);
             }
@@ -374,7 +417,9 @@ bool tClsExportar::exportar(const QString &instrumento, QIODevice &saida, const 
             AcrescentarAtendimentoPsi(m_buffer, m_formato, r, guardadas);
         else
             AcrescentarAtendimentoAd(m_buffer, m_formato, r, guardadas);
-        m_buffer.append(linhasAcoes);
+        std::stable_sort(ordem.begin(), ordem.end(), OrdemAcoes(linhasAcoes, psi));
+        for (const LinhaAcao &l : ordem)
+            m_buffer.append(QByteArrayView(linhasAcoes).sliced(l.inicio, l.tamanho));
         ++escritos;
         ++m_totais.registros;
         progresso.avancar(++m_posicao);

@@ -9,8 +9,14 @@
 //   - the export: the writer (header, record and action lines with their
 //     controls, the admitted-procedure check), the stamps of the records
 //     written and the commit; the month's check is not part of it;
-// and the same again with ten times the records in a fresh installation, to
-// see that the export grows with the month and no faster. Each figure is the
+// then the file is imported into a fresh installation (same kit, same month):
+//   - the floor: the same rows inserted by two bare prepared statements in one
+//     transaction (the lines cut into columns as the import cuts them);
+//   - the import: the whole file checked, then every record tested for a
+//     duplicate, numbered, inserted with its registry row and its actions
+//     (admitted procedures only), committed; with the peak memory it added;
+// and all of it again with ten times the records in a fresh installation, to
+// see that export and import grow with the month and no faster. Each figure is the
 // best of a few alternating repetitions. A missed goal prints "GOAL MISSED"
 // but the exit status stays 0.
 //
@@ -24,13 +30,16 @@
 #include "core/domain/CareRecordKey.h"
 #include "core/domain/ValueRules.h"
 #include "core/exchange/Export.h"
+#include "core/exchange/Import.h"
 #include "core/reference/KitImport.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSaveFile>
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -147,7 +156,98 @@ struct Medida {
     double piso = 0, exportacao = 0;
     Leitura leitura;
     Exportacao resultado;
+    QString arquivo;  // the file exported
 };
+
+// ---- import ----------------------------------------------------------------------
+
+// The file's record and action lines inserted by two prepared statements, cut
+// into the columns the import fills; one transaction.
+qint64 pisoImportacao(db::Connection &c, const QString &arquivo)
+{
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(arquivo));
+    db::Work work(c);
+    QHash<QString, std::shared_ptr<db::Statement>> instrucoes;
+    auto inserir = [&](const char *tabela, const QList<std::pair<const char *, QString>> &colunas) {
+        QStringList nomes, valores;
+        for (const auto &[nome, valor] : colunas) {
+            nomes << QString::fromLatin1(nome);
+            valores << QStringLiteral("?");
+        }
+        const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                .arg(QString::fromLatin1(tabela), nomes.join(u','), valores.join(u','));
+        auto &s = instrucoes[sql];
+        if (!s)
+            s = std::make_shared<db::Statement>(c, sql);
+        int i = 0;
+        for (const auto &par : colunas)
+            s->bindAt(i++, par.second);
+        s->execute();
+    };
+    qint64 linhas = 0, numero = 0;
+    char buf[512];
+    qint64 n;
+    while ((n = f.readLine(buf, sizeof buf)) > 0) {
+        QByteArrayView l(buf, n);
+        while (!l.isEmpty() && (l.back() == '\n' || l.back() == '\r'))
+            l.chop(1);
+        if (l.startsWith("04") || l.startsWith("15")) {
+            auto colunas = exchange::LerAtendimento(l).colunas;
+            colunas.prepend({"NU_ATENDIMENTO", QString::number(++numero)});
+            colunas.append({"DT_MOVIMENTO", kMes});
+            inserir("S_QOX_AD", colunas);
+        } else if (l.startsWith("05") || l.startsWith("16")) {
+            auto colunas = exchange::LerAcao(l).colunas;
+            colunas.prepend({"NU_ATENDIMENTO", QString::number(numero)});
+            inserir("S_QOX_AD_ACOES", colunas);
+        } else {
+            continue;
+        }
+        ++linhas;
+    }
+    work.commit();
+    return linhas;
+}
+
+struct MedidaImportacao {
+    double piso = 0, importacao = 0, picoMib = 0;
+    exchange::ResultadoImportacao resultado;
+};
+
+MedidaImportacao medirImportacao(const QString &pasta, const bench::KitGerado &kit, const QString &arquivo)
+{
+    MedidaImportacao m;
+    QElapsedTimer t;
+    {
+        TestHome piso(pasta + QStringLiteral("/floor"), kMes);
+        ::sync();
+        t.start();
+        pisoImportacao(piso.db(), arquivo);
+        m.piso = t.nsecsElapsed() / 1e9;
+    }
+    TestHome inst(pasta + QStringLiteral("/import"), kMes);
+    const reference::ResultadoImportacaoKit k = reference::ImportarKit(inst.db(), kit.pasta, kMes);
+    if (k.situacao != base::Situacao::Concluido)
+        qFatal("kit import failed: %s", qPrintable(k.mensagem));
+    ::sync();
+    const bench::InicioPico inicio = bench::ZerarPico();
+    t.restart();
+    exchange::tClsImportar importador(inst.db(), inst.dm->params(), inst.notifier, kMes);
+    m.resultado = importador.ImportarArquivo(arquivo);
+    m.importacao = t.nsecsElapsed() / 1e9;
+    m.picoMib = double(bench::statusKb("VmHWM:") - inicio.antesKb) / 1024.0;
+    if (!m.resultado.concluido())
+        qFatal("the import failed: %s %s", qPrintable(m.resultado.mensagem), qPrintable(m.resultado.detalhe));
+    linha(QStringLiteral("  import: floor %1 s, import %2 s (%3 records, %4 actions, %5 listed), memory added %6 MiB")
+              .arg(seg(m.piso), seg(m.importacao))
+              .arg(m.resultado.registros)
+              .arg(m.resultado.acoes)
+              .arg(m.resultado.listados)
+              .arg(QString::number(m.picoMib, 'f', 1)));
+    return m;
+}
 
 Medida medir(const QString &nome, const QString &pasta, const bench::KitGerado &kit, int fator, double escala,
              int registros, int vezes)
@@ -190,7 +290,8 @@ Medida medir(const QString &nome, const QString &pasta, const bench::KitGerado &
 
         assentar();
         t.restart();
-        m.resultado = exportar(inst, pasta + QStringLiteral("/AABENCH.JUN"));
+        m.arquivo = pasta + QStringLiteral("/AABENCH.JUN");
+        m.resultado = exportar(inst, m.arquivo);
         const double e = t.nsecsElapsed() / 1e9;
         m.exportacao = std::min(m.exportacao, e);
         exportacoes << seg(e);
@@ -232,6 +333,14 @@ int main(int argc, char **argv)
               .arg(seg(pequeno.exportacao), seg(pequeno.piso), seg(razao(pequeno.exportacao, pequeno.piso)),
                    QString::number(kRazaoMaxima, 'f', 1)));
     objetivo(pequeno.piso > 0 && pequeno.exportacao <= kRazaoMaxima * pequeno.piso, QStringLiteral("export too slow"));
+    const MedidaImportacao importacaoPequena =
+        medirImportacao(pasta.base + QStringLiteral("/small"), kit, pequeno.arquivo);
+    linha(QStringLiteral("import: %1 s, floor %2 s, ratio %3 (goal <= %4)")
+              .arg(seg(importacaoPequena.importacao), seg(importacaoPequena.piso),
+                   seg(razao(importacaoPequena.importacao, importacaoPequena.piso)),
+                   QString::number(kRazaoMaxima, 'f', 1)));
+    objetivo(importacaoPequena.piso > 0 && importacaoPequena.importacao <= kRazaoMaxima * importacaoPequena.piso,
+             QStringLiteral("import too slow"));
 
     const Medida grande = medir(QStringLiteral("month of %1 records").arg(registros * 10),
                                 pasta.base + QStringLiteral("/large"), kit, 10, escala, registros * 10, 2);
@@ -242,5 +351,19 @@ int main(int argc, char **argv)
         QStringLiteral("growth: ten times the records take %1 times as long (goal <= %2; the floor grew %3 times)")
             .arg(seg(crescimento), QString::number(kCrescimentoMaximo, 'f', 0), seg(razao(grande.piso, pequeno.piso))));
     objetivo(crescimento > 0 && crescimento <= kCrescimentoMaximo, QStringLiteral("export grows too fast"));
+
+    const MedidaImportacao importacaoGrande =
+        medirImportacao(pasta.base + QStringLiteral("/large"), kit, grande.arquivo);
+    const double crescimentoImportacao = razao(importacaoGrande.importacao, importacaoPequena.importacao);
+    linha(QStringLiteral("import growth: ten times the records take %1 times as long (goal <= %2; the floor grew %3 "
+                         "times); memory added %4 MiB against %5 MiB")
+              .arg(seg(crescimentoImportacao), QString::number(kCrescimentoMaximo, 'f', 0),
+                   seg(razao(importacaoGrande.piso, importacaoPequena.piso)),
+                   QString::number(importacaoGrande.picoMib, 'f', 1),
+                   QString::number(importacaoPequena.picoMib, 'f', 1)));
+    objetivo(crescimentoImportacao > 0 && crescimentoImportacao <= kCrescimentoMaximo,
+             QStringLiteral("import grows too fast"));
+    objetivo(importacaoGrande.picoMib <= 1.1 * importacaoPequena.picoMib + 8,
+             QStringLiteral("import memory grows with the file"));
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "core/app/DataModule.h"
 #include "core/app/Session.h"
 #include "core/exchange/Export.h"
+#include "core/exchange/Import.h"
 #include "core/reports/ProtocolReport.h"
 
 #include <QFile>
@@ -81,6 +82,24 @@ int exportar(Contexto &ctx, const QStringList &args)
     return Done;
 }
 
+int importar(Contexto &ctx, const QStringList &args)
+{
+    CliProgress progresso;
+    exchange::tClsImportar importador(ctx.dm.connection(), ctx.dm.params(), ctx.notifier,
+                                      ctx.session.CompetenciaMovimento, &progresso);
+    const exchange::ResultadoImportacao r = importador.ImportarArquivo(args.first());
+    if (!r.concluido()) {
+        err() << r.mensagem << Qt::endl;
+        if (!r.detalhe.isEmpty())
+            err() << r.detalhe << Qt::endl;
+        return codigoSaida(r);
+    }
+    out() << "records: " << r.registros << "\nactions: " << r.acoes << "\nlisted: " << r.listados << Qt::endl;
+    if (r.listados > 0)
+        out() << "listing: " << r.listagem << Qt::endl;
+    return Done;
+}
+
 }  // namespace
 
 QList<Comando> ComandosExchange()
@@ -95,7 +114,16 @@ QList<Comando> ComandosExchange()
                        [](const QStringList &a) { return pedidoExportar(a).has_value(); },
                        exportar};
     exportacao.pinta = true;
-    return {exportacao};
+    Comando importacao{QStringLiteral("import-production"),
+                       QStringLiteral("ARQUIVO"),
+                       {QStringLiteral("importa um arquivo de produção de outra instalação para a competência"),
+                        QStringLiteral("de trabalho (o que não entra vai para a listagem ARQUIVO_ERRO)")},
+                       QStringLiteral("IMPAUT"),
+                       true,
+                       true,
+                       [](const QStringList &a) { return a.size() == 1 && !a.first().isEmpty(); },
+                       importar};
+    return {exportacao, importacao};
 }
 
 }  // namespace cli

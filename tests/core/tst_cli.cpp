@@ -84,6 +84,7 @@ private slots:
     void errorReport();
     void backupAndRestore();
     void exportTheMonth();
+    void importProduction();
 };
 
 void TstCli::usageErrors_data()
@@ -580,6 +581,52 @@ void TstCli::exportTheMonth()
     QCOMPARE(contar(dir.path(), "SELECT COUNT(*) FROM S_QOX_AD WHERE DT_EXPORTACAO IS NOT NULL"), 0);
     QVERIFY(!QFileInfo::exists(dir.filePath("falta")));
     QCOMPARE(cli(base + QStringList{"--name", "X1"}).code, 2);
+}
+
+void TstCli::importProduction()
+{
+    // A file from another installation: its month exported there.
+    QTemporaryDir origem, destino;
+    QCOMPARE(cli({"--home", origem.path(), "init", "--month", "202401"}).code, 0);
+    QCOMPARE(cli({"--home", origem.path(), "--user", "QUIRAL", "set-manager", "NOME=SECRETARIA MUNICIPAL", "SIGLA=SMS",
+                  "CNPJ=12345678000199", "SECRETARIA=SECRETARIA ESTADUAL", "IBGE=355030", "UF=SP", "TIPO=M"})
+                 .code,
+             0);
+    QVERIFY(NoBancoDaPasta(origem.path(), [](db::Connection &c) {
+        SemearFatiaKit(c);
+        GravarAtendimento(c, AtendimentoLimpo("1", "AD", false, 1));
+    }));
+    QCOMPARE(
+        cli({"--home", origem.path(), "--user", "QUIRAL", "export", "--name", "MUNIC", "--out", origem.path()}).code,
+        0);
+    const QString arquivo = QDir(origem.path()).filePath("AAMUNIC.JAN");
+
+    QCOMPARE(cli({"--home", destino.path(), "init", "--month", "202401"}).code, 0);
+    const QStringList base{"--home", destino.path(), "--user", "QUIRAL", "import-production"};
+    Run r = cli(base + QStringList{arquivo});
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.err, QStringLiteral("Verifique se o KIT do XUF e demais arquivos foram importados !!!\n"));
+    QVERIFY(NoBancoDaPasta(destino.path(), [](db::Connection &c) { SemearFatiaKit(c); }));
+    r = cli(base + QStringList{arquivo});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, QStringLiteral("records: 1\nactions: 1\nlisted: 0\n"));
+    r = cli(base + QStringList{arquivo});
+    QCOMPARE(r.code, 0);
+    const QString listagem = QDir(origem.path()).filePath("AAMUNIC_ERRO.JAN");
+    QCOMPARE(r.out, QStringLiteral("records: 0\nactions: 0\nlisted: 1\nlisting: ") + listagem + u'\n');
+    QVERIFY(QFileInfo::exists(listagem));
+
+    // A line the file cannot hold: refused by its number, nothing kept.
+    QFile f(arquivo);
+    QVERIFY(f.open(QIODevice::Append));
+    f.write("04 linha curta\r\n");
+    f.close();
+    executarSql(destino.path(), {"DELETE FROM S_QOX_AD_ACOES", "DELETE FROM S_QOX_AD"});
+    r = cli(base + QStringList{arquivo});
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.startsWith("Erro ao ler a linha: 4\r04 linha curta\n"), qPrintable(r.err));
+    QCOMPARE(contar(destino.path(), "SELECT COUNT(*) FROM S_QOX_AD"), 0);
+    QCOMPARE(cli(base).code, 2);
 }
 
 #include "tst_cli.moc"

@@ -290,11 +290,11 @@ void TstMainWindow::direitosNoMenuENaBarra_data()
     QTest::addColumn<QList<int>>("botoesLigados");
 
     QTest::newRow("TUDO") << "TUDO,,"
-                          << QStringList{"APA", "ServiodeAtenoDomiciliar21", "EXPXUF", "OPEUSU", "OPESEN", "OPECMP",
-                                         "OPECON", "OPEGES", "Paciente1"}
+                          << QStringList{"APA", "ServiodeAtenoDomiciliar21", "EXPXUF", "IMPAUT", "OPEUSU", "OPESEN",
+                                         "OPECMP", "OPECON", "OPEGES", "Paciente1"}
                           // not yet part of the program: disabled whatever the rights
-                          << QStringList{"OPEPER", "ImportarCRMBrasilQUEX1", "IMPAUT", "Espelho1"}
-                          << QList<int>{1, 2, 4, 5, 6, 7, 9, 10};
+                          << QStringList{"OPEPER", "ImportarCRMBrasilQUEX1", "Espelho1"}
+                          << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     QTest::newRow("only the password change") << "OPE,SEN,"
                                               << QStringList{"OPE", "OPESEN", "Sair"}
                                               << QStringList{"OPEUSU", "OPECMP", "REL", "Espelho1", "APA", "EXPXUF",
@@ -649,9 +649,18 @@ void TstMainWindow::todoItemDoMenuFazAlgo()
         QVERIFY2(!aberta.isEmpty() || !home.notifier.messages.isEmpty(), qPrintable(item.nome));
         QVERIFY2(w.isVisible(), qPrintable(item.nome));
     }
-    // The toolbar: unavailable buttons are disabled, the others act.
-    for (const char *nome : {"SpeedButton3", "SpeedButton8"})
-        QVERIFY2(!filho<QToolButton>(&w, nome)->isEnabled(), nome);
+    // The toolbar: every button acts.
+    for (const char *nome : {"SpeedButton3", "SpeedButton8"}) {
+        QString aberta;
+        QTimer::singleShot(50, [&] {
+            if (QWidget *m = QApplication::activeModalWidget()) {
+                aberta = QString::fromLatin1(m->metaObject()->className());
+                qobject_cast<QDialog *>(m)->done(QDialog::Rejected);
+            }
+        });
+        QTest::mouseClick(filho<QToolButton>(&w, nome), Qt::LeftButton);
+        QCOMPARE(aberta, QStringLiteral("TFrmImportarJAVU"));
+    }
     for (const char *nome : {"SpeedButton1", "SpeedButton6"}) {
         QString aberta;
         QTimer::singleShot(50, [&] {

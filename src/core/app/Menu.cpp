@@ -55,7 +55,7 @@ QVector<ItemMenu> montar()
         indisponivel(item("EXP", "Gestor1", QStringLiteral("Exportação Prévia de Produção Preliminar"), !E)),
 
         submenu("IMP", QStringLiteral("Importação"), !E, !V),
-        indisponivel(item("IMP", "IMPAUT", QStringLiteral("Importação do Arquivo Quiral"), !E, !V)),
+        item("IMP", "IMPAUT", QStringLiteral("Importação do Arquivo Quiral"), !E, !V),
 
         submenu("OPE", QStringLiteral("Operação"), E, !V),
         item("OPE", "OPEBKP", QStringLiteral("Backup/Restauração da base"), !E, !V, 0,

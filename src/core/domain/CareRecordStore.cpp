@@ -598,28 +598,32 @@ QString ListarPacientesPorDocumento(db::Connection &c, const QString &prefixo)
     return s->next() ? s->text(0).toUpper() : QString();
 }
 
-int ObterProximoSequencial(const db::ConnectionParams &banco, const QString &estabelecimento, const QString &ano)
+int ReservarSequenciais(db::Connection &propria, const QString &estabelecimento, const QString &ano, int quantidade)
 {
     const QString quex = CompletarComZeros(7, estabelecimento);
-    db::Connection own;
-    own.attach(banco);
+    const int n = qMax(1, quantidade);
     // Another seat drawing at the same moment makes one of the two writes
     // fail at once (no wait); the loser simply draws again.
     for (int tentativa = 0;; ++tentativa) {
         try {
-            db::Work work(own);
-            db::Comando up(own, QStringLiteral("UPDATE S_CTR_SEQUENCIAL SET CO_SEQ = CO_SEQ + 1 "
-                                               "WHERE CO_QUEX = :vCO_QUEX AND NO_ANO = :vNO_ANO RETURNING CO_SEQ"));
-            up->bind({{QStringLiteral("vCO_QUEX"), quex}, {QStringLiteral("vNO_ANO"), ano}}).execute();
-            int numero = 1;
+            db::Work work(propria);
+            db::Comando up(propria, QStringLiteral("UPDATE S_CTR_SEQUENCIAL SET CO_SEQ = CO_SEQ + :vQUANTIDADE "
+                                                   "WHERE CO_QUEX = :vCO_QUEX AND NO_ANO = :vNO_ANO RETURNING CO_SEQ"));
+            up->bind({{QStringLiteral("vQUANTIDADE"), n},
+                      {QStringLiteral("vCO_QUEX"), quex},
+                      {QStringLiteral("vNO_ANO"), ano}})
+                .execute();
+            int ultimo = n;
             if (up->affectedRows() > 0 && up->next())
-                numero = int(up->integer(0));
+                ultimo = int(up->integer(0));
             else
-                own.execute(QStringLiteral("INSERT INTO S_CTR_SEQUENCIAL (CO_QUEX, NO_ANO, CO_SEQ) VALUES "
-                                           "(:vCO_QUEX, :vNO_ANO, 1)"),
-                            {{QStringLiteral("vCO_QUEX"), quex}, {QStringLiteral("vNO_ANO"), ano}});
+                propria.execute(QStringLiteral("INSERT INTO S_CTR_SEQUENCIAL (CO_QUEX, NO_ANO, CO_SEQ) VALUES "
+                                               "(:vCO_QUEX, :vNO_ANO, :vCO_SEQ)"),
+                                {{QStringLiteral("vCO_QUEX"), quex},
+                                 {QStringLiteral("vNO_ANO"), ano},
+                                 {QStringLiteral("vCO_SEQ"), n}});
             work.commit();
-            return numero;
+            return ultimo - n + 1;
         } catch (const db::DbError &e) {
             const int kind = db::ClassificarErroBanco(e);
             const bool conflito =
@@ -629,6 +633,13 @@ int ObterProximoSequencial(const db::ConnectionParams &banco, const QString &est
             QThread::msleep(unsigned(10 * (tentativa + 1)));
         }
     }
+}
+
+int ObterProximoSequencial(const db::ConnectionParams &banco, const QString &estabelecimento, const QString &ano)
+{
+    db::Connection own;
+    own.attach(banco);
+    return ReservarSequenciais(own, estabelecimento, ano, 1);
 }
 
 void GravarSequencial(db::Connection &c, const QString &estabelecimento, const QString &ano, int numero)

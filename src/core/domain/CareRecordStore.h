@@ -219,6 +219,9 @@ QString ListarPacientesPorDocumento(db::Connection &c, const QString &prefixo);
 // committed on a connection of its own: a number is never issued twice, even
 // when the window that drew it is cancelled or another seat draws at once.
 int ObterProximoSequencial(const db::ConnectionParams &banco, const QString &estabelecimento, const QString &ano);
+// `quantidade` numbers in a row for the establishment and year, drawn and
+// committed on `propria` (a connection kept apart for drawing); the first.
+int ReservarSequenciais(db::Connection &propria, const QString &estabelecimento, const QString &ano, int quantidade);
 // Raises the establishment's last number for the year to at least `numero`
 // (numbers given by an import). Caller's transaction.
 void GravarSequencial(db::Connection &c, const QString &estabelecimento, const QString &ano, int numero);

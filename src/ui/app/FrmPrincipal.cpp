@@ -17,6 +17,7 @@
 #include "ui/capture/Frm_QOX_AD_CONSULTA.h"
 #include "ui/consistency/FrmConsistencia.h"
 #include "ui/exchange/FrmExportar_QOX.h"
+#include "ui/exchange/FrmImportarJAVU.h"
 #include "ui/reference/FrmImportaCEP.h"
 #include "ui/reference/FrmImportaEquipe.h"
 #include "ui/reference/FrmImportaProfsEquipe.h"
@@ -171,6 +172,7 @@ void TFrmPrincipal::ligarAcoes()
     ligar("OPEBKP", [this] { abrirBackup(); });
     ligar("RelatriodeErrosdaConsistncia1", [this] { abrirRelatorioErros(); });
     ligar("EXPXUF", [this] { abrirExportacao(); });
+    ligar("IMPAUT", [this] { abrirImportacaoProducao(); });
     ligar("ImportarTabeladeCEP1", [this] {
         TFrmImportaCEP janela(m_dm, this);
         abrirImportacao(janela);
@@ -202,6 +204,8 @@ void TFrmPrincipal::ligarAcoes()
     connect(ui->SpeedButton6, &QToolButton::clicked, this, [this] { abrirListaAtendimentos(QStringLiteral("PSI")); });
     for (QToolButton *botao : {ui->SpeedButton2, ui->SpeedButton7})
         connect(botao, &QToolButton::clicked, this, [this] { abrirExportacao(); });
+    for (QToolButton *botao : {ui->SpeedButton3, ui->SpeedButton8})
+        connect(botao, &QToolButton::clicked, this, [this] { abrirImportacaoProducao(); });
     for (QToolButton *botao : {ui->SpeedButton4, ui->SpeedButton9})
         connect(botao, &QToolButton::clicked, this, [this] { consistirProducao(); });
     connect(ui->SpeedButton5, &QToolButton::clicked, this, &QWidget::close);
@@ -598,6 +602,12 @@ void TFrmPrincipal::abrirImportarKit()
     } catch (const db::DbError &e) {
         base::MsgErro(m_dm.notifier(), e.text());
     }
+}
+
+void TFrmPrincipal::abrirImportacaoProducao()
+{
+    TFrmImportarJAVU janela(m_dm, m_session, this);
+    abrirImportacao(janela);
 }
 
 void TFrmPrincipal::abrirImportacao(QDialog &janela)

@@ -94,8 +94,11 @@ private:
     void abrirRelatorioErros();
     // The export window, refused without the manager's data.
     void abrirExportacao();
-    // Shows one of the postal-code and team imports, then refreshes the import marks.
+    // Shows one of the imports (postal codes, teams, a production file), then
+    // refreshes the import marks.
     void abrirImportacao(QDialog &janela);
+    // The production file import window.
+    void abrirImportacaoProducao();
     // The consultation window of one "Consultas" item.
     void abrirConsulta(int modo);
 

@@ -1,0 +1,367 @@
+#include "core/exchange/Import.h"
+
+#include "core/base/Interrupcao.h"
+#include "core/base/Notifier.h"
+#include "core/base/Win1252.h"
+#include "core/consistency/References.h"
+#include "core/db/Connection.h"
+#include "core/db/Error.h"
+#include "core/db/Statement.h"
+#include "core/domain/CareRecordKey.h"
+#include "core/domain/CareRecordStore.h"
+#include "core/domain/ReferenceChecks.h"
+#include "core/domain/ValueRules.h"
+#include "core/exchange/ProductionLayout.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <optional>
+#include <stdexcept>
+
+namespace exchange {
+namespace {
+
+using Colunas = QList<std::pair<const char *, QString>>;
+
+// A line refused on the way; the import keeps nothing.
+struct LinhaRecusadaErro {
+    qint64 numero;
+    QByteArray linha;
+    QString motivo;
+};
+
+
+QString sqlInsercao(const char *tabela, const Colunas &colunas)
+{
+    QStringList nomes, valores;
+    for (const auto &[nome, valor] : colunas) {
+        nomes << QString::fromLatin1(nome);
+        valores << QStringLiteral(":v") + QString::fromLatin1(nome);
+    }
+    return QStringLiteral("INSERT INTO ") + QString::fromLatin1(tabela) + QStringLiteral(" (")
+           + nomes.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") + valores.join(QStringLiteral(", "))
+           + u')';
+}
+
+void executar(db::Connection &c, const char *tabela, const Colunas &colunas)
+{
+    db::Comando s(c, sqlInsercao(tabela, colunas));
+    for (const auto &[nome, valor] : colunas)
+        s->bind(QStringLiteral("v") + QString::fromLatin1(nome), valor);
+    s->execute();
+}
+
+// The listing of what was not imported, created at its first line.
+class Listagem {
+public:
+    explicit Listagem(QString arquivo) : m_arquivo(std::move(arquivo)) {}
+
+    void escrever(const QString &linha)
+    {
+        if (!m_saida) {
+            m_saida.emplace(m_arquivo);
+            if (!m_saida->open(QIODevice::WriteOnly))
+                throw std::runtime_error("listagem");
+            for (const char *l : {"LISTAGEM DOS ATENDIMENTOS QUE NÃO FORAM IMPORTADOS", "",
+                                  "COMPETENCIA QUEX    CNS PACIENTE    DT.INICIO", ""})
+                gravar(QString::fromUtf8(l));
+        }
+        gravar(linha);
+        ++m_itens;
+    }
+    qint64 itens() const { return m_itens; }
+    // Written whole so far (checked before the import commits).
+    bool integra() const { return !m_saida || m_saida->error() == QFileDevice::NoError; }
+    // Takes its name (after the commit); an import with nothing to list
+    // removes the listing of an earlier one.
+    bool concluir()
+    {
+        if (!m_saida)
+            return !QFileInfo::exists(m_arquivo) || QFile::remove(m_arquivo);
+        return m_saida->commit();
+    }
+
+private:
+    void gravar(const QString &l)
+    {
+        const QByteArray b = win1252::encode(l) + "\r\n";
+        if (m_saida->write(b) != b.size())
+            throw std::runtime_error("listagem");
+    }
+
+    QString m_arquivo;
+    std::optional<QSaveFile> m_saida;
+    qint64 m_itens = 0;
+};
+
+QString inicioItem(const ChaveLida &k)
+{
+    return QStringLiteral("  ") + domain::FormatarCompetencia(k.competencia) + QStringLiteral("   ") + k.estabelecimento
+           + u' ' + domain::CompletarADireita(k.cns, 15, QStringLiteral(" "));
+}
+
+QString linhaJaExiste(const ChaveLida &k)
+{
+    return inicioItem(k) + QStringLiteral("  ") + domain::CompletarADireita(k.cpf, 11, QStringLiteral(" ")) + u' '
+           + domain::DataParaDiaMesAno(k.inicio) + QStringLiteral("-JA EXISTE NO BANCO");
+}
+
+QString linhaNaoPermitido(const ChaveLida &k, QByteArrayView acao)
+{
+    const QByteArrayView p = BytesNaPosicao(acao, 41, 10);
+    return inicioItem(k) + u' ' + domain::DataParaDiaMesAno(k.inicio) + QStringLiteral("-PROCEDIMENTO ")
+           + win1252::decode(p.data(), p.size()) + QStringLiteral(" NAO PERMITIDO PARA O QUIRAL");
+}
+
+}  // namespace
+
+// --- Messages ------------------------------------------------------------------------
+
+QString MensagemNaoImportados(const QString &listagem)
+{
+    return QStringLiteral("Alguns registros não foram importados \rVerifique o arquivo : ") + listagem
+           + QStringLiteral(".\rExecute a rotina de consistência !!!");
+}
+
+// --- The import ---------------------------------------------------------------------------
+
+namespace {
+
+// What the check of the whole file found out.
+struct Conferencia {
+    qint64 linhas = 0;
+    // Record lines per establishment and year, for the blocks of numbers.
+    QHash<QString, int> registros;
+};
+
+QString chaveNumeracao(const QString &estabelecimento, const QString &ano) { return estabelecimento + u'|' + ano; }
+
+}  // namespace
+
+struct tClsImportar::Estado {
+    std::optional<db::Connection> numeracao;  // draws the record numbers
+    struct Bloco {
+        int proximo = 0, fim = 0;  // [proximo, fim)
+    };
+    QHash<QString, Bloco> blocos;
+    QHash<QString, int> restantes;
+};
+
+tClsImportar::tClsImportar(db::Connection &c, const db::ConnectionParams &banco, base::Notifier &n,
+                           const QString &movimentoLocal, base::Progress *progresso)
+    : m_c(c), m_banco(banco), m_n(n), m_movimento(movimentoLocal.trimmed()), m_progresso(progresso),
+      m_referencias(std::make_unique<consistency::Referencias>(c, n, m_movimento))
+{
+}
+
+tClsImportar::~tClsImportar() = default;
+
+bool tClsImportar::AtendimentoNaoExiste(const ChaveLida &chave, const QString &instrumento)
+{
+    QList<db::Param> params;
+    const QString paciente = domain::CondicaoPaciente(chave.cns, chave.cpf, params);
+    db::Comando s(m_c, QStringLiteral("SELECT 1 FROM S_QOX_AD WHERE DT_COMPETENCIA = :vDT_COMPETENCIA"
+                                      " AND CO_QUEX_EXECUTANTE = :vCO_QUEX_EXECUTANTE AND ")
+                           + paciente
+                           + QStringLiteral(" AND DT_INICIO = :vDT_INICIO AND TP_INSTRUMENTO = :vTP_INSTRUMENTO"));
+    params.append({QStringLiteral("vDT_COMPETENCIA"), chave.competencia});
+    params.append({QStringLiteral("vCO_QUEX_EXECUTANTE"), chave.estabelecimento});
+    params.append({QStringLiteral("vDT_INICIO"), chave.inicio});
+    params.append({QStringLiteral("vTP_INSTRUMENTO"), instrumento});
+    s->bind(params).execute();
+    return !s->next();
+}
+
+void tClsImportar::ImportarAtendimento(QByteArrayView linha, const AtendimentoLido &registro, const QString &numero)
+{
+    Colunas colunas = registro.colunas;
+    colunas.prepend({"NU_ATENDIMENTO", numero});
+    colunas.append({"DT_MOVIMENTO", m_movimento});
+    executar(m_c, "S_QOX_AD", colunas);
+
+    // The registry follows the record; a patient without a document has no row to keep.
+    const domain::RegistroAtendimento p = PacienteDaLinha(linha);
+    if (p.CO_CPF_PACIENTE != domain::kCpfZerado) {
+        if (domain::PacienteExistePorCpf(m_c, p.CO_CPF_PACIENTE))
+            domain::AtualizarPacienteCadcns(m_c, p);
+        else
+            domain::IncluirPacienteCadcns(m_c, p);
+    } else if (p.CO_CNS_PACIENTE != domain::kCnsZerado) {
+        if (domain::PacienteExistePorCns(m_c, p.CO_CNS_PACIENTE))
+            domain::AtualizarPacienteCadcns(m_c, p);
+        else
+            domain::IncluirPacienteCadcns(m_c, p);
+    }
+}
+
+void tClsImportar::ImportarAcao(const AcaoLida &acao, const QString &numero)
+{
+    Colunas colunas = acao.colunas;
+    colunas.prepend({"NU_ATENDIMENTO", numero});
+    executar(m_c, "S_QOX_AD_ACOES", colunas);
+}
+
+ResultadoImportacao tClsImportar::ImportarArquivo(const QString &arquivo)
+{
+    ResultadoImportacao r;
+    if (!domain::TabelaProcedimentosCarregada(m_c, m_n)) {
+        r.recusar(kMsgKitNaoImportado, SemKit);
+        return r;
+    }
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly)) {
+        r.falhar(QStringLiteral("Não foi possível ler o arquivo ") + arquivo + u'.', FalhaNaImportacao);
+        return r;
+    }
+
+    // Every line is checked before anything is written.
+    Conferencia conf;
+    {
+        LeitorLinhas leitor(f);
+        QByteArray linha;
+        bool longa = false;
+        while (leitor.proxima(linha, longa)) {
+            const qint64 n = leitor.numero();
+            const QString problema =
+                longa ? QStringLiteral("linha longa demais") : ConferirLinha(linha, n == 1);
+            if (n == 1 && (!problema.isEmpty() || !ValidarCabecalho(linha, m_movimento))) {
+                r.recusar(kMsgCabecalhoInvalido, CabecalhoInvalido);
+                r.linha = 1;
+                return r;
+            }
+            if (!problema.isEmpty()) {
+                r.recusar(MensagemErroLinha(n, linha), LinhaRecusada);
+                r.linha = n;
+                r.detalhe = problema;
+                return r;
+            }
+            const QString t = TipoDaLinha(linha);
+            if (t == QLatin1String("04") || t == QLatin1String("15"))
+                ++conf.registros[chaveNumeracao(TextoNaPosicao(linha, 11, 7), TextoNaPosicao(linha, 5, 4))];
+        }
+        conf.linhas = leitor.numero();
+        if (conf.linhas == 0) {
+            r.recusar(kMsgCabecalhoInvalido, CabecalhoInvalido);
+            r.linha = 1;
+            return r;
+        }
+    }
+    if (!f.seek(0)) {
+        r.falhar(QStringLiteral("Não foi possível ler o arquivo ") + arquivo + u'.', FalhaNaImportacao);
+        return r;
+    }
+
+    Estado e;
+    e.restantes = conf.registros;
+    Listagem listagem(NomeListagemErros(arquivo));
+    base::ProgressoLimitado progresso(m_progresso);
+    progresso.total(conf.linhas);
+    progresso.avancar(0, {}, true);
+
+    LeitorLinhas leitor(f);
+    QByteArray linha;
+    try {
+        db::ReusoDeComandos reuso(m_c);
+        db::Work work(m_c);
+        ChaveLida atual;           // the record imported last; empty after one that was not
+        bool aposExistente = false;  // the last record was already in the database
+        QString numero;
+        bool longa = false;
+        while (leitor.proxima(linha, longa)) {
+            const QString t = TipoDaLinha(linha);
+            if (t == QLatin1String("04") || t == QLatin1String("15")) {
+                const AtendimentoLido registro = LerAtendimento(linha);
+                const QString chaveNum = chaveNumeracao(registro.chave.estabelecimento, TextoNaPosicao(linha, 5, 4));
+                int &restantes = e.restantes[chaveNum];
+                if (AtendimentoNaoExiste(registro.chave, registro.instrumento)) {
+                    Estado::Bloco &bloco = e.blocos[chaveNum];
+                    if (bloco.proximo >= bloco.fim) {
+                        if (!e.numeracao) {
+                            e.numeracao.emplace();
+                            e.numeracao->attach(m_banco);
+                        }
+                        const int n = qMax(1, restantes);
+                        bloco.proximo = domain::ReservarSequenciais(*e.numeracao, registro.chave.estabelecimento,
+                                                                    TextoNaPosicao(linha, 5, 4), n);
+                        bloco.fim = bloco.proximo + n;
+                    }
+                    numero = QString::number(bloco.proximo++);
+                    ImportarAtendimento(linha, registro, numero);
+                    atual = registro.chave;
+                    aposExistente = false;
+                    ++r.registros;
+                } else {
+                    listagem.escrever(linhaJaExiste(registro.chave));
+                    atual = {};
+                    aposExistente = true;
+                }
+                --restantes;
+            } else if (t == QLatin1String("05") || t == QLatin1String("16")) {
+                const AcaoLida acao = LerAcao(linha);
+                if (!AcaoDoRegistro(atual, acao.chave)) {
+                    // The actions of a record already here go with it; any other stray line is refused.
+                    if (aposExistente)
+                        continue;
+                    throw LinhaRecusadaErro{leitor.numero(), linha,
+                                            QStringLiteral("ação que não pertence ao atendimento anterior")};
+                }
+                const QString chaveDoc = acao.instrumento + u'|' + acao.procedimento;
+                auto it = m_admitidas.constFind(chaveDoc);
+                if (it == m_admitidas.cend())
+                    it = m_admitidas.insert(chaveDoc, m_referencias->documentoProcedimento(
+                                                          acao.instrumento, acao.procedimento) == QLatin1String("0"));
+                if (*it) {
+                    ImportarAcao(acao, numero);
+                    ++r.acoes;
+                } else {
+                    listagem.escrever(linhaNaoPermitido(atual, linha));
+                }
+            }
+            progresso.avancar(leitor.numero());
+        }
+        if (!listagem.integra())
+            throw std::runtime_error("listagem");
+        work.commit();
+    } catch (const LinhaRecusadaErro &x) {
+        r.recusar(MensagemErroLinha(x.numero, x.linha), LinhaRecusada);
+        r.linha = x.numero;
+        r.detalhe = x.motivo;
+        r.registros = r.acoes = 0;
+        return r;
+    } catch (const base::Interrompido &) {
+        r = {};
+        r.falhar(base::Interrompido::texto(), FalhaNaImportacao);
+        return r;
+    } catch (const db::DbError &x) {
+        const qint64 n = leitor.numero();
+        r = {};
+        r.falhar(MensagemErroLinha(n, linha), FalhaNaImportacao);
+        r.linha = n;
+        r.detalhe = x.text();
+        return r;
+    } catch (const std::exception &) {
+        r = {};
+        r.falhar(QStringLiteral("NÃO FOI POSSÍVEL GRAVAR A LISTAGEM ") + NomeListagemErros(arquivo) + u'.',
+                 FalhaNaImportacao);
+        return r;
+    }
+
+    r.listados = listagem.itens();
+    if (r.listados > 0)
+        r.listagem = NomeListagemErros(arquivo);
+    const bool listagemNoLugar = listagem.concluir();
+    progresso.avancar(conf.linhas, {}, true);
+    r.concluir();
+    if (!listagemNoLugar)
+        base::MsgErro(m_n, QStringLiteral("A listagem ") + NomeListagemErros(arquivo)
+                               + QStringLiteral(" não pôde ser gravada; o arquivo foi importado."));
+    if (r.listados > 0)
+        base::MsgErro(m_n, MensagemNaoImportados(r.listagem));
+    else
+        base::MsgAviso(m_n, kMsgImportado);
+    return r;
+}
+
+}  // namespace exchange

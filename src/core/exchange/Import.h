@@ -1,0 +1,83 @@
+#pragma once
+
+// A production file from another installation read back into the database.
+// The file is outside input: every line is checked (type, length, bytes)
+// before anything is written, and the import is one unit: a line refused on
+// the way or a database failure keeps nothing of it.
+
+#include "core/base/Outcome.h"
+#include "core/db/Connection.h"
+#include "core/exchange/ProductionReader.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <memory>
+#include <utility>
+
+namespace base {
+class Notifier;
+class Progress;
+}  // namespace base
+namespace domain {
+struct RegistroAtendimento;
+}
+namespace consistency {
+class Referencias;
+}
+
+namespace exchange {
+
+inline const QString kMsgKitNaoImportado =
+    QStringLiteral("Verifique se o KIT do XUF e demais arquivos foram importados !!!");
+inline const QString kMsgCabecalhoInvalido = QStringLiteral("Erro, Cabeçalho do Arquivo Invalido");
+inline const QString kMsgArquivoNaoSelecionado = QStringLiteral("ARQUIVO NÃO SELECIONADO!");
+inline const QString kMsgSelecioneArquivo = QStringLiteral("Por favor, selecione um arquivo!");
+inline const QString kMsgImportado =
+    QStringLiteral("Arquivo importado com sucesso. \rExecute a rotina de consistência !!!");
+// The summary when something was listed.
+QString MensagemNaoImportados(const QString &listagem);
+
+// --- The import -----------------------------------------------------------------------
+
+enum MotivoImportacao { SemKit = 1, CabecalhoInvalido, LinhaRecusada, FalhaNaImportacao };
+
+struct ResultadoImportacao : base::Resultado {
+    qint64 registros = 0, acoes = 0, listados = 0;
+    QString listagem;  // full name, when something was listed
+    qint64 linha = 0;  // the line refused or failed
+    QString detalhe;   // what was wrong with it, or the engine's text
+};
+
+// The reader. Record numbers are drawn in blocks on a connection of its own
+// (`banco`), committed at once, as a new record's number is.
+class tClsImportar {
+public:
+    tClsImportar(db::Connection &c, const db::ConnectionParams &banco, base::Notifier &n,
+                 const QString &movimentoLocal, base::Progress *progresso = nullptr);
+    ~tClsImportar();
+
+    // The whole import: checks every line, then stores the file in one
+    // transaction and commits; the summary box after the commit. Refusals
+    // and failures come back with their message, not shown.
+    ResultadoImportacao ImportarArquivo(const QString &arquivo);
+
+    bool AtendimentoNaoExiste(const ChaveLida &chave, const QString &instrumento);
+    void ImportarAtendimento(QByteArrayView linha, const AtendimentoLido &registro, const QString &numero);
+    void ImportarAcao(const AcaoLida &acao, const QString &numero);
+
+    struct Estado;
+
+private:
+    db::Connection &m_c;
+    db::ConnectionParams m_banco;
+    base::Notifier &m_n;
+    QString m_movimento;
+    base::Progress *m_progresso;
+    std::unique_ptr<consistency::Referencias> m_referencias;
+    QHash<QString, bool> m_admitidas;
+};
+
+}  // namespace exchange

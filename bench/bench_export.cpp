@@ -174,7 +174,7 @@ qint64 pisoImportacao(db::Connection &c, const QString &arquivo)
         QStringList nomes, valores;
         for (const auto &[nome, valor] : colunas) {
             nomes << QString::fromLatin1(nome);
-            valores << QStringLiteral("?");
+            valores << QStringLiteral(":v") + QString::fromLatin1(nome);
         }
         const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                 .arg(QString::fromLatin1(tabela), nomes.join(u','), valores.join(u','));
@@ -231,6 +231,34 @@ MedidaImportacao medirImportacao(const QString &pasta, const bench::KitGerado &k
     const reference::ResultadoImportacaoKit k = reference::ImportarKit(inst.db(), kit.pasta, kMes);
     if (k.situacao != base::Situacao::Concluido)
         qFatal("kit import failed: %s", qPrintable(k.mensagem));
+    // The procedures the generated care draws on come with the installation, not the kit.
+    QList<QStringList> procedimentos;
+    NoBancoDaPasta(pasta, [&](db::Connection &origem) {
+        db::Statement s(origem, QStringLiteral("SELECT PA_CMP, PA_ID, PA_DOC, PA_DV FROM S_PA"));
+        s.execute();
+        while (s.next())
+            procedimentos.append({s.text(0), s.text(1), s.text(2), s.text(3)});
+    });
+    {
+        db::Work work(inst.db());
+        db::Statement existe(inst.db(), QStringLiteral("SELECT 1 FROM S_PA WHERE PA_CMP = :C AND PA_ID = :I"));
+        db::Statement inserir(
+            inst.db(), QStringLiteral("INSERT INTO S_PA (PA_CMP, PA_ID, PA_DOC, PA_DV) VALUES (:C, :I, :D, :V)"));
+        for (const QStringList &p : std::as_const(procedimentos)) {
+            existe.bind({{QStringLiteral("C"), p[0]}, {QStringLiteral("I"), p[1]}}).execute();
+            if (existe.next()) {
+                existe.close();
+                continue;
+            }
+            inserir
+                .bind({{QStringLiteral("C"), p[0]},
+                       {QStringLiteral("I"), p[1]},
+                       {QStringLiteral("D"), p[2]},
+                       {QStringLiteral("V"), p[3]}})
+                .execute();
+        }
+        work.commit();
+    }
     ::sync();
     const bench::InicioPico inicio = bench::ZerarPico();
     t.restart();

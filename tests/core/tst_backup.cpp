@@ -201,7 +201,7 @@ void TstBackup::olderBackupComesBackCurrent()
     c.commit();
     QTemporaryDir dir;
     const QString antigo = backupDe(home, dir.path());
-    c.execute("UPDATE S_CTR SET CTR_TAB = '0111'");
+    c.execute("UPDATE S_CTR SET CTR_TAB = '0112'");
     c.commit();
     const ResultadoRestauracao r = RestaurarBackup(*home.dm, antigo);
     QVERIFY2(r.concluido(), qPrintable(r.mensagem));

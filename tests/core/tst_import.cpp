@@ -547,7 +547,8 @@ void TstImport::sameFileTwice()
     QCOMPARE(primeira.listados, qint64(1));
     QCOMPARE(primeira.listagem, listagem);
     QCOMPARE(ler(listagem), listagemEsperada({naoPermitido(cnsA(), kProcPsi)}));
-    QCOMPARE(contar(c, QStringLiteral("SELECT COUNT(*) FROM S_QOX_AD_ACOES WHERE CO_ACAO = :p AND TP_INSTRUMENTO = 'AD'"),
+    QCOMPARE(contar(c,
+                    QStringLiteral("SELECT COUNT(*) FROM S_QOX_AD_ACOES WHERE CO_ACAO = :p AND TP_INSTRUMENTO = 'AD'"),
                     {{"p", kProcPsi}}),
              qint64(0));
     QCOMPARE(home.notifier.texts(), QStringList{resumoNaoImportados(listagem)});

@@ -59,7 +59,7 @@ void makeLegacy(TestHome &home)
     db::Connection &c = home.db();
     const char *const drops[] = {
         // clang-format off
-        "DROP INDEX S_QOX_AD_LISTA", "DROP INDEX S_QOX_AD03", "DROP INDEX S_QOX_AD04", "DROP INDEX S_QOX_AD05", "DROP INDEX S_QOX_AD_ACOES02",
+        "DROP INDEX S_QOX_AD_LISTA", "DROP INDEX S_QOX_AD_CHAVE", "DROP INDEX S_QOX_AD03", "DROP INDEX S_QOX_AD04", "DROP INDEX S_QOX_AD05", "DROP INDEX S_QOX_AD_ACOES02",
         "DROP INDEX S_QOX_AD_ACOES03", "DROP INDEX CADCNS03",
         "DROP INDEX S_PA03", "DROP INDEX S_PACBO02", "DROP INDEX S_EQESF02", "DROP INDEX S_EQESF03",
         "DROP INDEX S_EQESF04", "DROP INDEX S_EQESF05",
@@ -194,7 +194,8 @@ void TstSchema::seedsOfANewDatabase()
                           "BANCO DE DADOS ATUALIZADO COM SUCESSO!", "BANCO DE DADOS ATUALIZADO COM SUCESSO!",
                           "BANCO DE DADOS ATUALIZADO COM SUCESSO!", "BANCO DE DADOS ATUALIZADO COM SUCESSO!",
                           "BANCO DE DADOS ATUALIZADO COM SUCESSO!", "BANCO DE DADOS ATUALIZADO COM SUCESSO!",
-                          "BANCO DE DADOS ATUALIZADO COM SUCESSO!", "BANCO DE DADOS ATUALIZADO COM SUCESSO!"}));
+                          "BANCO DE DADOS ATUALIZADO COM SUCESSO!", "BANCO DE DADOS ATUALIZADO COM SUCESSO!",
+                          "BANCO DE DADOS ATUALIZADO COM SUCESSO!"}));
 }
 
 void TstSchema::legacyDatabaseUpgradesToTheSameShape()
@@ -307,7 +308,7 @@ void TstSchema::versionStepsUpdateEveryControlRow()
     c.execute("UPDATE S_CTR SET CTR_TAB = '0103'");
     c.commit();
     QVERIFY(upgrade(home));
-    QCOMPARE(count(c, "SELECT COUNT(*) FROM S_CTR WHERE CTR_TAB = '0111'"), 2);
+    QCOMPARE(count(c, "SELECT COUNT(*) FROM S_CTR WHERE CTR_TAB = '0112'"), 2);
 }
 
 void TstSchema::newerDatabaseIsRefusedUntouched()

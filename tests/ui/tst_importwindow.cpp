@@ -330,8 +330,7 @@ void TstImportWindow::importaERecusaRepetidos()
     j.importar();
     QCOMPARE(home.notifier.messages.size(), 1);
     const base::Message resumo = home.notifier.messages.first();
-    QVERIFY2(resumo.text.startsWith(QStringLiteral("Alguns registros não foram importados ")),
-             qPrintable(resumo.text));
+    QVERIFY2(resumo.text.startsWith(QStringLiteral("Alguns registros não foram importados ")), qPrintable(resumo.text));
     QVERIFY2(resumo.text.contains(QFileInfo(listagem).fileName()), qPrintable(resumo.text));
     QCOMPARE(resumo.icon, base::Icon::Error);
     QVERIFY(QFileInfo::exists(listagem));

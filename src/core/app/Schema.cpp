@@ -526,6 +526,20 @@ void Schema::AtualizarVersao0111()
     anunciarProprio(QStringLiteral("0111"));
 }
 
+void Schema::AtualizarVersao0112()
+{
+    db::Connection &c = m_dm.connection();
+    c.startTransaction();
+    // A care record by its identity, whatever documents its patient has: the
+    // import's duplicate test finds it in one step, also for the patients
+    // that share the zero CNS.
+    createIndex(QStringLiteral("S_QOX_AD_CHAVE"),
+                QStringLiteral("S_QOX_AD (DT_COMPETENCIA, CO_QUEX_EXECUTANTE, DT_INICIO, TP_INSTRUMENTO, "
+                               "CO_CNS_PACIENTE, CO_CPF_PACIENTE)"));
+    gravarVersao(QStringLiteral("0112"));
+    anunciarProprio(QStringLiteral("0112"));
+}
+
 bool Schema::AtualizarBancoDeDados()
 {
     db::Connection &c = m_dm.connection();
@@ -553,6 +567,8 @@ bool Schema::AtualizarBancoDeDados()
             AtualizarVersao0110();
         if (versao <= 110)
             AtualizarVersao0111();
+        if (versao <= 111)
+            AtualizarVersao0112();
         return true;
     } catch (const db::DbError &e) {
         try {

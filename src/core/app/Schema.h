@@ -10,7 +10,7 @@ namespace app {
 class DmPrincipal;
 
 // The newest schema version this program knows.
-constexpr int kVersaoEsquema = 111;
+constexpr int kVersaoEsquema = 112;
 
 // A schema version as stored and shown: "0109".
 QString TextoVersao(int versao);
@@ -65,6 +65,7 @@ public:
     // index, without sorting the month.
     void AtualizarVersao0110();
     void AtualizarVersao0111();
+    void AtualizarVersao0112();
 
 private:
     void addColumn(const QString &table, const QString &column, const QString &type);

@@ -32,7 +32,6 @@ struct LinhaRecusadaErro {
     QString motivo;
 };
 
-
 QString sqlInsercao(const char *tabela, const Colunas &colunas)
 {
     QStringList nomes, valores;
@@ -165,7 +164,8 @@ bool tClsImportar::AtendimentoNaoExiste(const ChaveLida &chave, const QString &i
     db::Comando s(m_c, QStringLiteral("SELECT 1 FROM S_QOX_AD WHERE DT_COMPETENCIA = :vDT_COMPETENCIA"
                                       " AND CO_QUEX_EXECUTANTE = :vCO_QUEX_EXECUTANTE AND ")
                            + paciente
-                           + QStringLiteral(" AND DT_INICIO = :vDT_INICIO AND TP_INSTRUMENTO = :vTP_INSTRUMENTO"));
+                           + QStringLiteral(" AND DT_INICIO = :vDT_INICIO AND TP_INSTRUMENTO = :vTP_INSTRUMENTO"
+                                            " PLAN (S_QOX_AD INDEX (S_QOX_AD_CHAVE))"));
     params.append({QStringLiteral("vDT_COMPETENCIA"), chave.competencia});
     params.append({QStringLiteral("vCO_QUEX_EXECUTANTE"), chave.estabelecimento});
     params.append({QStringLiteral("vDT_INICIO"), chave.inicio});
@@ -224,8 +224,7 @@ ResultadoImportacao tClsImportar::ImportarArquivo(const QString &arquivo)
         bool longa = false;
         while (leitor.proxima(linha, longa)) {
             const qint64 n = leitor.numero();
-            const QString problema =
-                longa ? QStringLiteral("linha longa demais") : ConferirLinha(linha, n == 1);
+            const QString problema = longa ? QStringLiteral("linha longa demais") : ConferirLinha(linha, n == 1);
             if (n == 1 && (!problema.isEmpty() || !ValidarCabecalho(linha, m_movimento))) {
                 r.recusar(kMsgCabecalhoInvalido, CabecalhoInvalido);
                 r.linha = 1;
@@ -265,7 +264,7 @@ ResultadoImportacao tClsImportar::ImportarArquivo(const QString &arquivo)
     try {
         db::ReusoDeComandos reuso(m_c);
         db::Work work(m_c);
-        ChaveLida atual;           // the record imported last; empty after one that was not
+        ChaveLida atual;             // the record imported last; empty after one that was not
         bool aposExistente = false;  // the last record was already in the database
         QString numero;
         bool longa = false;
@@ -310,8 +309,9 @@ ResultadoImportacao tClsImportar::ImportarArquivo(const QString &arquivo)
                 const QString chaveDoc = acao.instrumento + u'|' + acao.procedimento;
                 auto it = m_admitidas.constFind(chaveDoc);
                 if (it == m_admitidas.cend())
-                    it = m_admitidas.insert(chaveDoc, m_referencias->documentoProcedimento(
-                                                          acao.instrumento, acao.procedimento) == QLatin1String("0"));
+                    it = m_admitidas.insert(chaveDoc,
+                                            m_referencias->documentoProcedimento(acao.instrumento, acao.procedimento)
+                                                == QLatin1String("0"));
                 if (*it) {
                     ImportarAcao(acao, numero);
                     ++r.acoes;

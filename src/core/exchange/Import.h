@@ -55,8 +55,8 @@ struct ResultadoImportacao : base::Resultado {
 // (`banco`), committed at once, as a new record's number is.
 class tClsImportar {
 public:
-    tClsImportar(db::Connection &c, const db::ConnectionParams &banco, base::Notifier &n,
-                 const QString &movimentoLocal, base::Progress *progresso = nullptr);
+    tClsImportar(db::Connection &c, const db::ConnectionParams &banco, base::Notifier &n, const QString &movimentoLocal,
+                 base::Progress *progresso = nullptr);
     ~tClsImportar();
 
     // The whole import: checks every line, then stores the file in one

@@ -63,8 +63,6 @@ QString textoDaLinha(QByteArrayView l)
     return win1252::decode(v.data(), v.size());
 }
 
-
-
 }  // namespace
 
 QByteArrayView BytesNaPosicao(QByteArrayView linha, int de, int n) { return bytes(linha, de, n); }
@@ -91,7 +89,6 @@ bool LeitorLinhas::proxima(QByteArray &linha, bool &longa)
 }
 
 // --- Messages and names ------------------------------------------------------------
-
 
 QString MensagemErroLinha(qint64 numero, QByteArrayView linha)
 {
@@ -172,8 +169,7 @@ QString ConferirLinha(QByteArrayView linha, bool primeira)
             return QStringLiteral("caractere de controle na posição %1").arg(i + 1);
     const QString t = tipo(linha);
     if (primeira != (t == QLatin1String("01")))
-        return primeira ? QStringLiteral("a primeira linha não é o cabeçalho")
-                        : QStringLiteral("um segundo cabeçalho");
+        return primeira ? QStringLiteral("a primeira linha não é o cabeçalho") : QStringLiteral("um segundo cabeçalho");
     const qsizetype n = linha.size();
     auto tamanho = [&](std::initializer_list<int> validos) {
         for (int v : validos)

@@ -24,11 +24,11 @@ inline constexpr int kMaximoLinha = 408;
 
 // What the window shows of a file before importing it.
 struct ArquivoEscolhido : base::Resultado {
-    qint64 linhas = 0;           // non-empty lines up to the first empty one
-    QString competencia;         // header 8-13
-    QString dataGeracao;         // header 115-122, "YYYYMMDD"
-    QString nome, sigla, cnpj;   // the body responsible for the data
-    QString secretaria, orgao;   // the destination secretariat and its kind ("M"/"E")
+    qint64 linhas = 0;          // non-empty lines up to the first empty one
+    QString competencia;        // header 8-13
+    QString dataGeracao;        // header 115-122, "YYYYMMDD"
+    QString nome, sigla, cnpj;  // the body responsible for the data
+    QString secretaria, orgao;  // the destination secretariat and its kind ("M"/"E")
 };
 // Refused with "Arquivo ... vazio!" or the missing-header text; failed when
 // the file cannot be read.
@@ -70,7 +70,7 @@ domain::RegistroAtendimento PacienteDaLinha(QByteArrayView linha);
 
 struct AcaoLida {
     QString instrumento;
-    ChaveLida chave;  // the CPF from 96-106 on "16", zeros on "05"
+    ChaveLida chave;       // the CPF from 96-106 on "16", zeros on "05"
     QString procedimento;  // 41-50 as written
     QList<std::pair<const char *, QString>> colunas;
 };

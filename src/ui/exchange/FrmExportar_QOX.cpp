@@ -1,4 +1,5 @@
 #include "ui/exchange/FrmExportar_QOX.h"
+#include "ui/exchange/PastaDaTroca.h"
 #include "ui_FrmExportar_QOX.h"
 
 #include "ui/app/FrmBackupRestore.h"
@@ -8,7 +9,6 @@
 
 #include "core/app/DataModule.h"
 #include "core/app/Session.h"
-#include "core/base/IniFile.h"
 #include "core/exchange/Export.h"
 #include "core/reports/ProtocolReport.h"
 
@@ -25,7 +25,6 @@
 namespace {
 
 // QOX.INI keeps the folder of the last export.
-const QString kSecaoIni = QStringLiteral("XUF");
 const QString kChavePasta = QStringLiteral("EXP");
 
 const QString kTextoStatus = QStringLiteral("Informe o drive/pasta e nome do arquivo    ESC - Saida");
@@ -78,7 +77,7 @@ TFrmExportar_QOX::TFrmExportar_QOX(app::DmPrincipal &dm, const app::Session &ses
     ui->LblExtensao->setText(QStringLiteral(".") + exchange::ExtensaoArquivo(m_session.CompetenciaMovimento));
 
     m_pastas = PrepararArvorePastas(ui->DirectoryListBox1, [this](const QString &pasta) { m_pasta = pasta; });
-    definirPasta(pastaInicial());
+    definirPasta(PastaLembrada(m_dm, kChavePasta));
 
     m_backup = [this] {
         TFrmBackupRestore janela(m_dm, this);
@@ -93,28 +92,6 @@ TFrmExportar_QOX::TFrmExportar_QOX(app::DmPrincipal &dm, const app::Session &ses
 }
 
 TFrmExportar_QOX::~TFrmExportar_QOX() = default;
-
-QString TFrmExportar_QOX::pastaInicial() const
-{
-    // The folder of the last export; one that has gone since falls back to
-    // the operator's home.
-    const QString pasta = base::IniFile(m_dm.qoxIni()).value(kSecaoIni, kChavePasta);
-    if (!pasta.isEmpty() && QFileInfo(pasta).isDir())
-        return pasta;
-    return QDir::homePath();
-}
-
-void TFrmExportar_QOX::lembrarPasta(const QString &pasta)
-{
-    try {
-        base::IniFile ini(m_dm.qoxIni());
-        ini.setValue(kSecaoIni, kChavePasta, pasta);
-        ini.save();
-    } catch (const std::exception &e) {
-        // Only the next opening's starting folder is lost; the files are written.
-        base::MostrarErro(m_dm.notifier(), QString::fromLocal8Bit(e.what()));
-    }
-}
 
 void TFrmExportar_QOX::definirPasta(const QString &pasta)
 {
@@ -173,7 +150,7 @@ void TFrmExportar_QOX::ExportarClick()
         m_protocolo = protocolo.open(QIODevice::ReadOnly) ? protocolo.readAll() : QByteArray();
         ocupar(false);
         ui->BtnFechar->setFocus();
-        lembrarPasta(pedido.pasta);
+        LembrarPasta(m_dm, kChavePasta, pedido.pasta);
         if (m_abrirProtocolo)
             m_abrirProtocolo(r.protocolo);
         return;

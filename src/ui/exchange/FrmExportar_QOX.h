@@ -51,8 +51,6 @@ protected:
     void reject() override;
 
 private:
-    QString pastaInicial() const;
-    void lembrarPasta(const QString &pasta);
     void oferecerBackup();
     void ocupar(bool ocupado);
 

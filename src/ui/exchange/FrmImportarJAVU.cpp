@@ -1,4 +1,5 @@
 #include "ui/exchange/FrmImportarJAVU.h"
+#include "ui/exchange/PastaDaTroca.h"
 #include "ui_FrmImportarJAVU.h"
 
 #include "ui/widgets/CamposTexto.h"
@@ -7,7 +8,6 @@
 #include "core/app/Control.h"
 #include "core/app/DataModule.h"
 #include "core/app/Session.h"
-#include "core/base/IniFile.h"
 #include "core/db/Error.h"
 #include "core/domain/ValueRules.h"
 #include "core/exchange/Import.h"
@@ -23,7 +23,6 @@
 namespace {
 
 // QOX.INI keeps the folder of the last file chosen.
-const QString kSecaoIni = QStringLiteral("XUF");
 const QString kChavePasta = QStringLiteral("IMP");
 
 // Production files are named AA*.*, written in any letter case.
@@ -52,31 +51,9 @@ TFrmImportarJAVU::TFrmImportarJAVU(app::DmPrincipal &dm, const app::Session &ses
 
 TFrmImportarJAVU::~TFrmImportarJAVU() = default;
 
-QString TFrmImportarJAVU::pastaInicial() const
-{
-    // The folder of the last file chosen; one that has gone since falls back
-    // to the operator's home.
-    const QString pasta = base::IniFile(m_dm.qoxIni()).value(kSecaoIni, kChavePasta);
-    if (!pasta.isEmpty() && QFileInfo(pasta).isDir())
-        return pasta;
-    return QDir::homePath();
-}
-
-void TFrmImportarJAVU::lembrarPasta(const QString &pasta)
-{
-    try {
-        base::IniFile ini(m_dm.qoxIni());
-        ini.setValue(kSecaoIni, kChavePasta, pasta);
-        ini.save();
-    } catch (const std::exception &e) {
-        // Only the next opening's starting folder is lost; the file is read all the same.
-        base::MostrarErro(m_dm.notifier(), QString::fromLocal8Bit(e.what()));
-    }
-}
-
 QString TFrmImportarJAVU::escolherArquivo()
 {
-    QFileDialog dialogo(this, QStringLiteral("Selecionar Arquivo"), pastaInicial());
+    QFileDialog dialogo(this, QStringLiteral("Selecionar Arquivo"), PastaLembrada(m_dm, kChavePasta));
     dialogo.setObjectName(QStringLiteral("OpenDialog1"));
     dialogo.setAcceptMode(QFileDialog::AcceptOpen);
     dialogo.setFileMode(QFileDialog::ExistingFile);
@@ -92,7 +69,7 @@ void TFrmImportarJAVU::Seleciona_Arquivo()
     const QString arquivo = escolherArquivo();
     if (arquivo.isEmpty())
         return;  // cancelled: the earlier choice stands
-    lembrarPasta(QFileInfo(arquivo).absolutePath());
+    LembrarPasta(m_dm, kChavePasta, QFileInfo(arquivo).absolutePath());
 
     const exchange::ArquivoEscolhido escolhido = exchange::LerArquivoEscolhido(arquivo);
     ui->ProgressBar1->setValue(0);

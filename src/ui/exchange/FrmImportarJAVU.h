@@ -48,8 +48,6 @@ protected:
     void reject() override;
 
 private:
-    QString pastaInicial() const;
-    void lembrarPasta(const QString &pasta);
     QString escolherArquivo();
     void mostrarCabecalho(const exchange::ArquivoEscolhido &escolhido);
     void ocupar(bool ocupado);

@@ -7,7 +7,6 @@
 #include "core/exchange/Import.h"
 #include "core/reports/ProtocolReport.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <optional>
 
@@ -68,12 +67,7 @@ int exportar(Contexto &ctx, const QStringList &args)
           << "\nwith errors: " << r.registrosComErro << Qt::endl;
     if (p.pdf.isEmpty())
         return Done;
-    QFile protocolo(r.protocolo);
-    if (!protocolo.open(QIODevice::ReadOnly)) {
-        err() << "O protocolo não pôde ser lido para impressão." << Qt::endl;
-        return Failure;
-    }
-    const auto linhas = reports::FonteProtocolo(protocolo.readAll());
+    const auto linhas = reports::FonteProtocolo(r.textoProtocolo);
     const reports::ResultadoPdf pdf = reports::GravarPdf(reports::RelatorioProtocolo(), *linhas, p.pdf, &progresso);
     if (!pdf.concluido()) {
         err() << pdf.mensagem << Qt::endl;

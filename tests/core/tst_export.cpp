@@ -65,20 +65,6 @@ QString diferenca(const QByteArray &obtido, const QByteArray &esperado)
              QString::fromLatin1(esperado.mid(i, 20).toPercentEncoding(" ")));
 }
 
-// The lines of a file, each of which must end with CR LF; empty when one does not.
-QList<QByteArray> linhas(const QByteArray &arquivo)
-{
-    QList<QByteArray> out = arquivo.split('\n');
-    if (out.isEmpty() || !out.takeLast().isEmpty())
-        return {};
-    for (QByteArray &l : out) {
-        if (!l.endsWith('\r'))
-            return {};
-        l.chop(1);
-    }
-    return out;
-}
-
 // Stored values by column; an absent column is NULL. The views handed to the
 // builders point into this storage, which outlives them.
 struct Valores {
@@ -525,7 +511,7 @@ void TstExport::selectionAndOrder()
     QBuffer buffer;
     QVERIFY(buffer.open(QIODevice::WriteOnly));
     exportar.GerarArquivo(buffer, kVersao, agora());
-    const QList<QByteArray> l = linhas(buffer.data());
+    const QList<QByteArray> l = LinhasCrLf(buffer.data());
     QStringList obtido;
     for (const QByteArray &linha : l)
         obtido << resumo(linha);
@@ -577,7 +563,7 @@ void TstExport::actionsInTheOrderOfTheirLines()
     QBuffer buffer;
     QVERIFY(buffer.open(QIODevice::WriteOnly));
     exportar.GerarArquivo(buffer, kVersao, agora());
-    const QList<QByteArray> l = linhas(buffer.data());
+    const QList<QByteArray> l = LinhasCrLf(buffer.data());
     QCOMPARE(l.size(), 5);
     QCOMPARE(l[2].mid(71, 8) + ' ' + l[2].mid(97, 6), QByteArray("20240109 000007"));
     QCOMPARE(l[3].mid(71, 8) + ' ' + l[3].mid(97, 6), QByteArray("20240110 000005"));
@@ -703,7 +689,7 @@ void TstExport::monthWithoutPsychosocialRecords()
     QCOMPARE(antesDeGravar, 1);
 
     // A whole file of home care.
-    const QList<QByteArray> l = linhas(arquivos["AA123456.JAN"]);
+    const QList<QByteArray> l = LinhasCrLf(arquivos["AA123456.JAN"]);
     QStringList tipos;
     for (const QByteArray &linha : l)
         tipos << QString::fromLatin1(linha.left(2));
@@ -759,7 +745,7 @@ void TstExport::exportStampsExactlyTheRecordsWritten()
     const QMap<QString, QByteArray> arquivos = conteudo(dir.path());
     QCOMPARE(arquivos.keys(), (QStringList{"AA123456.JAN", "AA123456_PROTOCOLO.JAN"}));
     QStringList tipos;
-    for (const QByteArray &linha : linhas(arquivos["AA123456.JAN"]))
+    for (const QByteArray &linha : LinhasCrLf(arquivos["AA123456.JAN"]))
         tipos << QString::fromLatin1(linha.left(2));
     QCOMPARE(tipos, (QStringList{"01", "04", "05", "15", "16"}));
     QCOMPARE(arquivos["AA123456_PROTOCOLO.JAN"], MontarProtocolo(r.cabecalho, r.totais, r.arquivo, agora(), kVersao));
@@ -892,7 +878,7 @@ void TstExport::deliveryProtocol()
     const QByteArray protocolo = MontarProtocolo(cab, totais, "/dados/AA123456.JAN", agora(), kVersao);
 
     auto linha = [](const QByteArray &texto) { return texto.leftJustified(85); };
-    const QList<QByteArray> l = linhas(protocolo);
+    const QList<QByteArray> l = LinhasCrLf(protocolo);
     QCOMPARE(l.size(), 56);
     for (int i = 0; i < l.size(); ++i)
         QVERIFY2(l[i].size() == (i == 2 ? 87 : 85), qPrintable(QStringLiteral("line %1").arg(i + 1)));
@@ -915,7 +901,7 @@ void TstExport::deliveryProtocol()
     // A long name is never cut; a state body.
     cab.tipo = "E";
     const QString longo = QStringLiteral("/") + QString(100, u'p') + QStringLiteral("/AA123456.JAN");
-    const QList<QByteArray> outro = linhas(MontarProtocolo(cab, totais, longo, agora(), kVersao));
+    const QList<QByteArray> outro = LinhasCrLf(MontarProtocolo(cab, totais, longo, agora(), kVersao));
     QCOMPARE(outro.size(), 56);
     QCOMPARE(outro[20], linha("     ORGAO : ESTADUAL"));
     QCOMPARE(outro[26], "     NOME: " + longo.toLatin1());

@@ -4,6 +4,7 @@
 // through the writer keeps.
 #include "support/CareRecords.h"
 #include "support/Documentos.h"
+#include "support/Golden.h"
 #include "support/KitSlice.h"
 #include "support/TestHome.h"
 
@@ -46,20 +47,6 @@ QString cpfB() { return CpfDeTeste(2); }
 QString cnsD() { return CnsDeTeste(4); }
 
 // --- Files --------------------------------------------------------------------------------
-
-// The lines of a file, each of which must end with CR LF; empty when one does not.
-QList<QByteArray> linhas(const QByteArray &arquivo)
-{
-    QList<QByteArray> out = arquivo.split('\n');
-    if (out.isEmpty() || !out.takeLast().isEmpty())
-        return {};
-    for (QByteArray &l : out) {
-        if (!l.endsWith('\r'))
-            return {};
-        l.chop(1);
-    }
-    return out;
-}
 
 QByteArray juntar(const QList<QByteArray> &l, const QByteArray &fim = "\r\n")
 {
@@ -417,7 +404,7 @@ void TstImport::initTestCase()
 {
     TestHome origem;
     m_arquivo = exportar(origem, QStringLiteral("202401"));
-    m_linhas = linhas(m_arquivo);
+    m_linhas = LinhasCrLf(m_arquivo);
     QCOMPARE(m_linhas.size(), 10);
     QCOMPARE(achar(m_linhas, "04", domain::kCnsZerado), 1);
     QCOMPARE(achar(m_linhas, "04", cnsA()), 3);
@@ -444,7 +431,7 @@ void TstImport::roundTrip()
         acoes = lerLinhas(origem.db(), QStringLiteral("S_QOX_AD_ACOES"), kForaAcao);
     }
     const bool comBloco = mes > kUltimoMesSemEndereco;
-    const QList<QByteArray> l = linhas(arquivo);
+    const QList<QByteArray> l = LinhasCrLf(arquivo);
     const qsizetype a = achar(l, "04", cnsA());
     QVERIFY(a > 0);
     QCOMPARE(l[a].size(), comBloco ? kTamanhoAtendimentoAd : kTamanhoAtendimentoAdCurto);

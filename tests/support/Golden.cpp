@@ -65,3 +65,16 @@ QString CompararComDourado(const QByteArray &obtido, const QString &nome)
         .arg(esperado.size())
         .arg(obtido.size());
 }
+
+QList<QByteArray> LinhasCrLf(const QByteArray &arquivo)
+{
+    QList<QByteArray> out = arquivo.split('\n');
+    if (out.isEmpty() || !out.takeLast().isEmpty())
+        return {};
+    for (QByteArray &l : out) {
+        if (!l.endsWith('\r'))
+            return {};
+        l.chop(1);
+    }
+    return out;
+}

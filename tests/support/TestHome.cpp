@@ -67,6 +67,21 @@ qint64 TestHome::count(const QString &table)
     return std::holds_alternative<qint64>(v) ? std::get<qint64>(v) : -1;
 }
 
+QStringList TestHome::rows(const QString &sql)
+{
+    QStringList out;
+    db::Statement s(db(), sql);
+    s.execute();
+    while (s.next()) {
+        QStringList row;
+        for (int i = 0; i < s.columnCount(); ++i)
+            row << s.text(i).trimmed();
+        out << row.join(u'|');
+    }
+    out.sort();
+    return out;
+}
+
 PastaDeTrabalho::PastaDeTrabalho(const QStringList &args)
 {
     if (args.size() > 1 && !args[1].trimmed().isEmpty()) {

@@ -4,6 +4,7 @@
 #include "core/app/Session.h"
 #include "core/base/Notifier.h"
 
+#include <QStringList>
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
@@ -31,6 +32,9 @@ struct TestHome {
     db::Connection &db() { return dm->connection(); }
     // Rows of a table; -1 when the count cannot be read.
     qint64 count(const QString &table);
+    // The rows of a query, one line each: its columns trimmed and joined by
+    // "|", the lines sorted.
+    QStringList rows(const QString &sql);
     // Sets [IB] keys in Quiral.INI.
     void setIni(const QString &key, const QString &value);
     // Shape of the database: one sorted line per column, index and key.

@@ -8,7 +8,6 @@
 
 #include "core/app/Manager.h"
 #include "core/base/IniFile.h"
-#include "core/db/Statement.h"
 #include "core/exchange/Export.h"
 #include "core/exchange/Import.h"
 #include "ui/exchange/FrmImportarJAVU.h"
@@ -57,22 +56,6 @@ bool filtroAceita(const QString &filtro, const QString &nome)
         if (QRegularExpression::fromWildcard(p, Qt::CaseSensitive).match(nome).hasMatch())
             return true;
     return false;
-}
-
-// One row per line, columns joined by "|", sorted.
-QStringList linhas(TestHome &home, const QString &sql)
-{
-    QStringList out;
-    db::Statement s(home.db(), sql);
-    s.execute();
-    while (s.next()) {
-        QStringList row;
-        for (int i = 0; i < s.columnCount(); ++i)
-            row << s.text(i).trimmed();
-        out << row.join(u'|');
-    }
-    out.sort();
-    return out;
 }
 
 // The window shown, with the open dialog answered by `escolha` (empty:
@@ -314,8 +297,7 @@ void TstImportWindow::importaERecusaRepetidos()
 
     // The import's own summary, and nothing more from the window.
     QCOMPARE(home.notifier.texts(), QStringList{exchange::kMsgImportado});
-    QCOMPARE(linhas(home, "SELECT TP_INSTRUMENTO, DT_MOVIMENTO FROM S_QOX_AD"),
-             (QStringList{"AD|202401", "PSI|202401"}));
+    QCOMPARE(home.rows("SELECT TP_INSTRUMENTO, DT_MOVIMENTO FROM S_QOX_AD"), (QStringList{"AD|202401", "PSI|202401"}));
     QCOMPARE(home.count("S_QOX_AD_ACOES"), qint64(2));
     QVERIFY(!QFileInfo::exists(listagem));
     QCOMPARE(gauge->value(), gauge->maximum());

@@ -10,8 +10,6 @@
 #include "core/app/Configuration.h"
 #include "core/app/Operators.h"
 
-#include "core/db/Statement.h"
-
 #include <QAction>
 #include <QCheckBox>
 #include <QFile>
@@ -26,22 +24,7 @@
 
 namespace {
 
-QStringList tabela(TestHome &home, const QString &sql)
-{
-    QStringList out;
-    db::Statement s(home.db(), sql);
-    s.execute();
-    while (s.next()) {
-        QStringList row;
-        for (int i = 0; i < s.columnCount(); ++i)
-            row << s.text(i).trimmed();
-        out << row.join(u'|');
-    }
-    out.sort();
-    return out;
-}
-
-QStringList ceps(TestHome &home) { return tabela(home, QStringLiteral("SELECT CO_CEP, SG_UF, CO_IBGE FROM S_CEP")); }
+QStringList ceps(TestHome &home) { return home.rows(QStringLiteral("SELECT CO_CEP, SG_UF, CO_IBGE FROM S_CEP")); }
 
 // Types the path and presses "Importar".
 void importar(QWidget *janela, const QString &arquivo)
@@ -205,7 +188,7 @@ void TstImportWindows::equipeForaDaValidade()
                                          "VALUES (:c, '355030', '1234567', '00000001')"),
                           {{QStringLiteral("c"), QString::fromLatin1(cmp)}});
     home.db().commit();
-    const QStringList antes = tabela(home, QStringLiteral("SELECT ESF_CMP, ESF_IBGE FROM S_EQESF"));
+    const QStringList antes = home.rows(QStringLiteral("SELECT ESF_CMP, ESF_IBGE FROM S_EQESF"));
     QTemporaryDir pasta;
     const QString zip = pasta.filePath(QStringLiteral("EQUIPESESFBRASIL202309.zip"));
     CriarZip(zip, {{QStringLiteral("EQUIPESESFBRASIL.txt"), "202309\r\n3550301234567       1  12EQUIPE UM\r\n"}});
@@ -221,7 +204,7 @@ void TstImportWindows::equipeForaDaValidade()
     QCOMPARE(aviso.icon, base::Icon::Warning);
     QCOMPARE(aviso.text, QStringLiteral("A competência deste arquivo está foram da validade, ou seja,\r"
                                         " a competência válida deve ser atual e 3 para trás"));
-    QCOMPARE(tabela(home, QStringLiteral("SELECT ESF_CMP, ESF_IBGE FROM S_EQESF")), antes);
+    QCOMPARE(home.rows(QStringLiteral("SELECT ESF_CMP, ESF_IBGE FROM S_EQESF")), antes);
     QVERIFY(filho<QPushButton>(&janela, "BtnSelecionar")->isEnabled());
 }
 
@@ -333,7 +316,7 @@ void TstImportWindows::profissionaisDosMunicipiosListados()
     QCOMPARE(fim.caption, QStringLiteral("Sucesso"));
     QCOMPARE(fim.icon, base::Icon::Information);
     QCOMPARE(fim.text, QStringLiteral("Arquivo importado com sucesso !!!"));
-    QCOMPARE(tabela(home, QStringLiteral("SELECT COD_MUN, QUEX, COD_CBO FROM S_EQESF_PROFS")),
+    QCOMPARE(home.rows(QStringLiteral("SELECT COD_MUN, QUEX, COD_CBO FROM S_EQESF_PROFS")),
              (QStringList{"330455|VELHO|000000", "355030|1234567|225125", "355030|1234567|515105"}));
     QVERIFY(filho<QLabel>(&janela, "LblMsgImportando")->isHidden());
     QVERIFY(filho<QPushButton>(&janela, "BtnSelecionar")->isEnabled());

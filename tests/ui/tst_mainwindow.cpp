@@ -82,6 +82,21 @@ qint64 linhasConfig(TestHome &home, const QString &servico)
     return std::get<qint64>(n);
 }
 
+// The class of the modal dialog that `acao` opens, closed as soon as it shows;
+// empty when none opened.
+QString janelaAbertaPor(const std::function<void()> &acao)
+{
+    QString aberta;
+    QTimer::singleShot(50, [&] {
+        if (QWidget *m = QApplication::activeModalWidget()) {
+            aberta = QString::fromLatin1(m->metaObject()->className());
+            qobject_cast<QDialog *>(m)->done(QDialog::Rejected);
+        }
+    });
+    acao();
+    return aberta;
+}
+
 }  // namespace
 
 class TstMainWindow : public QObject {
@@ -651,26 +666,11 @@ void TstMainWindow::todoItemDoMenuFazAlgo()
     }
     // The toolbar: every button acts.
     for (const char *nome : {"SpeedButton3", "SpeedButton8"}) {
-        QString aberta;
-        QTimer::singleShot(50, [&] {
-            if (QWidget *m = QApplication::activeModalWidget()) {
-                aberta = QString::fromLatin1(m->metaObject()->className());
-                qobject_cast<QDialog *>(m)->done(QDialog::Rejected);
-            }
-        });
-        QTest::mouseClick(filho<QToolButton>(&w, nome), Qt::LeftButton);
-        QCOMPARE(aberta, QStringLiteral("TFrmImportarJAVU"));
+        QCOMPARE(janelaAbertaPor([&] { QTest::mouseClick(filho<QToolButton>(&w, nome), Qt::LeftButton); }),
+                 QStringLiteral("TFrmImportarJAVU"));
     }
     for (const char *nome : {"SpeedButton1", "SpeedButton6"}) {
-        QString aberta;
-        QTimer::singleShot(50, [&] {
-            if (QWidget *m = QApplication::activeModalWidget()) {
-                aberta = QString::fromLatin1(m->metaObject()->className());
-                qobject_cast<QDialog *>(m)->done(QDialog::Rejected);
-            }
-        });
-        filho<QToolButton>(&w, nome)->click();
-        QCOMPARE(aberta, QStringLiteral("TFrmListaAcoes"));
+        QCOMPARE(janelaAbertaPor([&] { filho<QToolButton>(&w, nome)->click(); }), QStringLiteral("TFrmListaAcoes"));
     }
     for (const char *nome : {"SpeedButton2", "SpeedButton7"}) {
         home.notifier.messages.clear();
@@ -680,15 +680,8 @@ void TstMainWindow::todoItemDoMenuFazAlgo()
         QCOMPARE(home.notifier.messages.first().caption, QStringLiteral("AVISO"));
     }
     for (const char *nome : {"SpeedButton4", "SpeedButton9"}) {
-        QString aberta;
-        QTimer::singleShot(50, [&] {
-            if (QWidget *m = QApplication::activeModalWidget()) {
-                aberta = QString::fromLatin1(m->metaObject()->className());
-                qobject_cast<QDialog *>(m)->done(QDialog::Rejected);
-            }
-        });
-        QTest::mouseClick(filho<QToolButton>(&w, nome), Qt::LeftButton);
-        QCOMPARE(aberta, QStringLiteral("TFrmConsistencia"));
+        QCOMPARE(janelaAbertaPor([&] { QTest::mouseClick(filho<QToolButton>(&w, nome), Qt::LeftButton); }),
+                 QStringLiteral("TFrmConsistencia"));
     }
 }
 

@@ -255,11 +255,11 @@ QString NormalizarNomeArquivo(const QString &digitado)
 
 QString ExtensaoArquivo(const QString &movimento)
 {
+    // A month that is not a number reads "XXX"; one out of 1..12 has no letters.
     const QString letras = app::FormatarCompetenciaAbreviada(movimento).left(3);
-    for (QChar ch : letras)
-        if (ch < u'A' || ch > u'Z' || letras == QLatin1String("XXX"))
-            return {};
-    return letras.size() == 3 ? letras : QString();
+    const bool mes = letras.size() == 3 && letras != QLatin1String("XXX")
+                     && std::all_of(letras.begin(), letras.end(), [](QChar ch) { return ch >= u'A' && ch <= u'Z'; });
+    return mes ? letras : QString();
 }
 
 QString NomeArquivoProducao(const QString &nome, const QString &movimento)
@@ -275,7 +275,7 @@ QString NomeArquivoProtocolo(const QString &nome, const QString &movimento)
 // --- Writer ---------------------------------------------------------------------
 
 tClsExportar::tClsExportar(db::Connection &c, base::Notifier &n, const QString &movimento, base::Progress *progresso)
-    : m_c(c), m_n(n), m_movimento(movimento.trimmed()), m_progresso(progresso),
+    : m_c(c), m_movimento(movimento.trimmed()), m_progresso(progresso),
       m_referencias(std::make_unique<consistency::Referencias>(c, n, m_movimento))
 {
     m_formato.movimento = m_movimento;
@@ -344,7 +344,8 @@ QByteArray tClsExportar::MontarCabecalho(const QString &versao, const QDateTime 
     m_cabecalho.uf = ctr.uf;
     m_cabecalho.controle = CalcularControleRemessa();
     m_formato.uf = win1252::encode(domain::ObterCodigoUf(ctr.uf.left(2)));
-    return LinhaCabecalho(m_cabecalho, ContarAtendimentos(), agora.toString(QStringLiteral("yyyyMMdd")), versao,
+    m_registrosCabecalho = ContarAtendimentos();
+    return LinhaCabecalho(m_cabecalho, m_registrosCabecalho, agora.toString(QStringLiteral("yyyyMMdd")), versao,
                           app::ObterVersaoTabelas(m_c));
 }
 
@@ -439,9 +440,8 @@ void tClsExportar::GerarArquivo(QIODevice &saida, const QString &versao, const Q
     m_buffer.append(MontarCabecalho(versao, agora));
 
     m_posicao = 0;
-    m_total = ContarAtendimentos();
     base::ProgressoLimitado progresso(m_progresso);
-    progresso.total(m_total);
+    progresso.total(m_registrosCabecalho);
     progresso.avancar(0, {}, true);
 
     exportar(kAd, saida, carimbo);
@@ -576,6 +576,7 @@ ResultadoExportacao ExportarProducao(db::Connection &c, base::Notifier &n, const
     const QString protocolo = QFileInfo(pasta.filePath(NomeArquivoProtocolo(nome, mvm))).absoluteFilePath();
     QSaveFile saida(arquivo), saidaProtocolo(protocolo);
     bool arquivoNoLugar = false, protocoloNoLugar = false;
+    QByteArray textoProtocolo;
     try {
         if (pedido.pasta.trimmed().isEmpty() || !QFileInfo(pedido.pasta).isDir() || !saida.open(QIODevice::WriteOnly)
             || !saidaProtocolo.open(QIODevice::WriteOnly))
@@ -584,7 +585,7 @@ ResultadoExportacao ExportarProducao(db::Connection &c, base::Notifier &n, const
         exportador.GerarArquivo(saida, app::kVersaoPrograma, agora, agora.toString(QStringLiteral("yyyyMMdd")));
         if (progresso && progresso->stopRequested())
             throw base::Interrompido();
-        const QByteArray textoProtocolo =
+        textoProtocolo =
             MontarProtocolo(exportador.Cabecalho(), exportador.Totais(), arquivo, agora, app::kVersaoPrograma);
         if (saidaProtocolo.write(textoProtocolo) != textoProtocolo.size())
             throw std::runtime_error("o arquivo não pôde ser gravado");
@@ -612,6 +613,7 @@ ResultadoExportacao ExportarProducao(db::Connection &c, base::Notifier &n, const
     r.cabecalho = exportador.Cabecalho();
     r.totais = exportador.Totais();
     r.psiVazio = exportador.PsiVazio();
+    r.textoProtocolo = textoProtocolo;
     r.concluir(kMsgSucesso);
     if (r.psiVazio)
         base::MostrarMensagem(n, kMsgPsiVazio, QStringLiteral("AVISO"), 1);

@@ -99,7 +99,6 @@ private:
     void descarregar(QIODevice &saida, bool tudo);
 
     db::Connection &m_c;
-    base::Notifier &m_n;
     QString m_movimento;
     base::Progress *m_progresso;
     std::unique_ptr<consistency::Referencias> m_referencias;
@@ -109,7 +108,8 @@ private:
     TotaisExportacao m_totais;
     bool m_psiVazio = false;
     QByteArray m_buffer;
-    qint64 m_total = 0, m_posicao = 0;
+    qint64 m_registrosCabecalho = 0;  // the header's count, also the progress's total
+    qint64 m_posicao = 0;
 };
 
 // The delivery protocol: 85-column lines (longer ones are never cut), CRLF,
@@ -144,7 +144,8 @@ struct ResultadoExportacao : base::Resultado {
     TotaisExportacao totais;
     qint64 registrosComErro = 0;  // found by the check
     bool psiVazio = false;
-    QString detalhe;  // why a write failed (the engine's text), for a log
+    QByteArray textoProtocolo;  // the protocol as written, for its printing
+    QString detalhe;            // why a write failed (the engine's text), for a log
 };
 
 // The export as the window and the command line run it: manager data, name,

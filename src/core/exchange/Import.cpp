@@ -44,11 +44,20 @@ QString sqlInsercao(const char *tabela, const Colunas &colunas)
            + u')';
 }
 
-void executar(db::Connection &c, const char *tabela, const Colunas &colunas)
+// The insert of a set of columns, its text built once per set: the set is
+// known by its column names, which are the same literals every time.
+void executar(db::Connection &c, QHash<QByteArray, QString> &textos, const char *tabela, const Colunas &colunas)
 {
-    db::Comando s(c, sqlInsercao(tabela, colunas));
-    for (const auto &[nome, valor] : colunas)
-        s->bind(QStringLiteral("v") + QString::fromLatin1(nome), valor);
+    QByteArray conjunto(reinterpret_cast<const char *>(&tabela), sizeof tabela);
+    for (const auto &coluna : colunas)
+        conjunto.append(reinterpret_cast<const char *>(&coluna.first), sizeof coluna.first);
+    auto it = textos.constFind(conjunto);
+    if (it == textos.cend())
+        it = textos.insert(conjunto, sqlInsercao(tabela, colunas));
+    db::Comando s(c, *it);
+    // Each column's parameter appears once, in the columns' order.
+    for (int i = 0; i < colunas.size(); ++i)
+        s->bindAt(i, colunas[i].second);
     s->execute();
 }
 
@@ -179,7 +188,7 @@ void tClsImportar::ImportarAtendimento(QByteArrayView linha, const AtendimentoLi
     Colunas colunas = registro.colunas;
     colunas.prepend({"NU_ATENDIMENTO", numero});
     colunas.append({"DT_MOVIMENTO", m_movimento});
-    executar(m_c, "S_QOX_AD", colunas);
+    executar(m_c, m_insercoes, "S_QOX_AD", colunas);
 
     // The registry follows the record; a patient without a document has no row to keep.
     const domain::RegistroAtendimento p = PacienteDaLinha(linha);
@@ -200,7 +209,7 @@ void tClsImportar::ImportarAcao(const AcaoLida &acao, const QString &numero)
 {
     Colunas colunas = acao.colunas;
     colunas.prepend({"NU_ATENDIMENTO", numero});
-    executar(m_c, "S_QOX_AD_ACOES", colunas);
+    executar(m_c, m_insercoes, "S_QOX_AD_ACOES", colunas);
 }
 
 ResultadoImportacao tClsImportar::ImportarArquivo(const QString &arquivo)
@@ -306,13 +315,9 @@ ResultadoImportacao tClsImportar::ImportarArquivo(const QString &arquivo)
                     throw LinhaRecusadaErro{leitor.numero(), linha,
                                             QStringLiteral("ação que não pertence ao atendimento anterior")};
                 }
-                const QString chaveDoc = acao.instrumento + u'|' + acao.procedimento;
-                auto it = m_admitidas.constFind(chaveDoc);
-                if (it == m_admitidas.cend())
-                    it = m_admitidas.insert(chaveDoc,
-                                            m_referencias->documentoProcedimento(acao.instrumento, acao.procedimento)
-                                                == QLatin1String("0"));
-                if (*it) {
+                const bool admitida =
+                    m_referencias->documentoProcedimento(acao.instrumento, acao.procedimento) == QLatin1String("0");
+                if (admitida) {
                     ImportarAcao(acao, numero);
                     ++r.acoes;
                 } else {

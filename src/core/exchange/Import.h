@@ -77,7 +77,7 @@ private:
     QString m_movimento;
     base::Progress *m_progresso;
     std::unique_ptr<consistency::Referencias> m_referencias;
-    QHash<QString, bool> m_admitidas;
+    QHash<QByteArray, QString> m_insercoes;  // insert texts by column set
 };
 
 }  // namespace exchange

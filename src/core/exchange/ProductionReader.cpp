@@ -63,6 +63,18 @@ QString textoDaLinha(QByteArrayView l)
     return win1252::decode(v.data(), v.size());
 }
 
+// The key columns every record and action line starts with (5-40); the CPF
+// is the caller's, as each type carries it elsewhere.
+ChaveLida chaveDaLinha(QByteArrayView l)
+{
+    ChaveLida k;
+    k.competencia = texto(l, 5, 6);
+    k.estabelecimento = texto(l, 11, 7);
+    k.cns = zeros(l, 18, 15);
+    k.inicio = texto(l, 33, 8);
+    return k;
+}
+
 }  // namespace
 
 QByteArrayView BytesNaPosicao(QByteArrayView linha, int de, int n) { return bytes(linha, de, n); }
@@ -200,10 +212,7 @@ AtendimentoLido LerAtendimento(QByteArrayView l)
     const bool psi = tipo(l) == QLatin1String("15");
     r.instrumento = psi ? QStringLiteral("PSI") : QStringLiteral("AD");
     ChaveLida &k = r.chave;
-    k.competencia = texto(l, 5, 6);
-    k.estabelecimento = texto(l, 11, 7);
-    k.cns = zeros(l, 18, 15);
-    k.inicio = texto(l, 33, 8);
+    k = chaveDaLinha(l);
     const bool bloco = comBloco(k.competencia);
     k.cpf = psi && bloco ? zeros(l, 392, 11) : kZerosCpf;
 
@@ -274,10 +283,7 @@ AcaoLida LerAcao(QByteArrayView l)
     const bool psi = tipo(l) == QLatin1String("16");
     a.instrumento = psi ? QStringLiteral("PSI") : QStringLiteral("AD");
     ChaveLida &k = a.chave;
-    k.competencia = texto(l, 5, 6);
-    k.estabelecimento = texto(l, 11, 7);
-    k.cns = zeros(l, 18, 15);
-    k.inicio = texto(l, 33, 8);
+    k = chaveDaLinha(l);
     k.cpf = psi ? zeros(l, 96, 11) : kZerosCpf;
     const QByteArrayView p = bytes(l, 41, 10);
     a.procedimento = win1252::decode(p.data(), p.size());

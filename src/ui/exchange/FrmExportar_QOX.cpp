@@ -15,7 +15,6 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QUrl>
@@ -146,8 +145,7 @@ void TFrmExportar_QOX::ExportarClick()
     if (r.concluido()) {
         // The notice about psychosocial records and the success box were
         // shown by the export itself.
-        QFile protocolo(r.protocolo);
-        m_protocolo = protocolo.open(QIODevice::ReadOnly) ? protocolo.readAll() : QByteArray();
+        m_protocolo = r.textoProtocolo;
         ocupar(false);
         ui->BtnFechar->setFocus();
         LembrarPasta(m_dm, kChavePasta, pedido.pasta);

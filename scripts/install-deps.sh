@@ -11,5 +11,5 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   qt6-base-dev qt6-base-dev-tools libgl-dev \
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils \
   libzip-dev libxlsxwriter-dev libshp-dev libssl-dev \
-  fonts-dejavu-core poppler-utils \
+  fonts-dejavu-core poppler-utils python3-openpyxl \
   "$@" >/dev/null

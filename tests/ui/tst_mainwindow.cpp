@@ -188,7 +188,7 @@ void TstMainWindow::menuCompletoPorNome()
     QCOMPARE(senha->statusTip(),
              QStringLiteral("O usuário tem a possibilidade de alterar sua senha de acesso ao sistema"));
     QCOMPARE(senha->toolTip(), senha->statusTip());
-    QCOMPARE(w.menuAction(QStringLiteral("Espelho1"))->statusTip(), app::kDicaIndisponivel);
+    QCOMPARE(w.menuAction(QStringLiteral("CNSdeProfissionais1"))->statusTip(), app::kDicaIndisponivel);
     QCOMPARE(w.menuAction(QStringLiteral("OPEBKP"))->statusTip(),
              QStringLiteral("Backup e Restore da Base de Dados. Pode ser feito a qualquer momento"));
     // The configuration item sits where the note of its window says it is.
@@ -308,7 +308,7 @@ void TstMainWindow::direitosNoMenuENaBarra_data()
                           << QStringList{"APA", "ServiodeAtenoDomiciliar21", "EXPXUF", "IMPAUT", "OPEUSU", "OPESEN",
                                          "OPECMP", "OPECON", "OPEGES", "Paciente1"}
                           // not yet part of the program: disabled whatever the rights
-                          << QStringList{"OPEPER", "ImportarCRMBrasilQUEX1", "Espelho1"}
+                          << QStringList{"OPEPER", "ImportarCRMBrasilQUEX1", "CNSdeProfissionais1"}
                           << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     QTest::newRow("only the password change") << "OPE,SEN,"
                                               << QStringList{"OPE", "OPESEN", "Sair"}

@@ -46,13 +46,13 @@ QVector<ItemMenu> montar()
         item("APA", "AtendimentoPsicossocial1", QStringLiteral("Atendimento Psicossocial")),
 
         submenu("REL", QStringLiteral("Relatórios"), !E, V),
-        indisponivel(item("REL", "Espelho1", QStringLiteral("Espelho de Atendimento"))),
-        indisponivel(item("REL", "RelaodeAtendimentos1", QStringLiteral("Relação de Atendimentos"))),
+        item("REL", "Espelho1", QStringLiteral("Espelho de Atendimento")),
+        item("REL", "RelaodeAtendimentos1", QStringLiteral("Relação de Atendimentos")),
         item("REL", "RelatriodeErrosdaConsistncia1", QStringLiteral("Relatório de Erros de Consistência")),
 
         submenu("EXP", QStringLiteral("Exportação"), !E, !V),
         item("EXP", "EXPXUF", QStringLiteral("Exportação para o XUF / Quiral")),
-        indisponivel(item("EXP", "Gestor1", QStringLiteral("Exportação Prévia de Produção Preliminar"), !E)),
+        item("EXP", "Gestor1", QStringLiteral("Exportação Prévia de Produção Preliminar"), !E),
 
         submenu("IMP", QStringLiteral("Importação"), !E, !V),
         item("IMP", "IMPAUT", QStringLiteral("Importação do Arquivo Quiral"), !E, !V),

@@ -23,7 +23,10 @@
 #include "ui/reference/FrmImportaProfsEquipe.h"
 #include "ui/reference/FrmImportarKitXUF.h"
 #include "ui/reference/FrmLstConsulta.h"
+#include "ui/reports/FrmEspelhoAD.h"
+#include "ui/reports/FrmRel_RelacaoAtendimentos.h"
 #include "ui/reports/FrmRel_RelacaoErrosConsistencia.h"
+#include "ui/reports/RelExportaCasaCivil.h"
 
 #include "core/app/Configuration.h"
 #include "core/app/Control.h"
@@ -170,8 +173,20 @@ void TFrmPrincipal::ligarAcoes()
     ligar("OPEXUF", [this] { abrirImportarKit(); });
     ligar("OPECON", [this] { consistirProducao(); });
     ligar("OPEBKP", [this] { abrirBackup(); });
+    ligar("Espelho1", [this] {
+        TFrmEspelhoAD janela(m_dm, m_session, this);
+        janela.exec();
+    });
+    ligar("RelaodeAtendimentos1", [this] {
+        TFrmRel_RelacaoAtendimentos janela(m_dm, m_session, this);
+        janela.exec();
+    });
     ligar("RelatriodeErrosdaConsistncia1", [this] { abrirRelatorioErros(); });
     ligar("EXPXUF", [this] { abrirExportacao(); });
+    ligar("Gestor1", [this] {
+        TRelExportaCasaCivil janela(m_dm, m_session, this);
+        janela.exec();
+    });
     ligar("IMPAUT", [this] { abrirImportacaoProducao(); });
     ligar("ImportarTabeladeCEP1", [this] {
         TFrmImportaCEP janela(m_dm, this);

@@ -1,0 +1,87 @@
+#include "core/reports/DelimitedText.h"
+
+#include "core/base/Win1252.h"
+
+namespace reports {
+
+namespace {
+// Written in blocks: a line per write() would cost a system call each.
+constexpr qsizetype kBloco = 256 * 1024;
+}  // namespace
+
+QString CampoDeTexto(const QString &valor)
+{
+    qsizetype fim = valor.size();
+    while (fim > 0 && valor.at(fim - 1) == u' ')
+        --fim;
+    QString t = valor.left(fim);
+    for (QChar &c : t)
+        if (c == u';' || c == u'\r' || c == u'\n')
+            c = u' ';
+    return t;
+}
+
+ArquivoDelimitado::ArquivoDelimitado(const QString &arquivo) : m_arquivo(arquivo) {}
+
+bool ArquivoDelimitado::abrir()
+{
+    m_buffer.reserve(kBloco + 4096);
+    return m_arquivo.open(QIODevice::WriteOnly);
+}
+
+void ArquivoDelimitado::esvaziar(bool tudo)
+{
+    if (m_buffer.isEmpty() || (!tudo && m_buffer.size() < kBloco))
+        return;
+    if (!m_falhou && m_arquivo.write(m_buffer) != m_buffer.size())
+        m_falhou = true;
+    m_buffer.clear();
+}
+
+void ArquivoDelimitado::linhaCrua(const QString &linha)
+{
+    m_buffer += win1252::encode(linha);
+    m_buffer += "\r\n";
+    esvaziar(false);
+}
+
+void ArquivoDelimitado::linha(const QStringList &valores)
+{
+    for (const QString &v : valores) {
+        m_buffer += win1252::encode(CampoDeTexto(v));
+        m_buffer += ';';
+    }
+    m_buffer += "\r\n";
+    esvaziar(false);
+}
+
+void ArquivoDelimitado::linhaDeCampos(const QStringList &campos)
+{
+    for (const QString &v : campos) {
+        m_buffer += win1252::encode(v);
+        m_buffer += ';';
+    }
+    m_buffer += "\r\n";
+    esvaziar(false);
+}
+
+bool ArquivoDelimitado::concluir()
+{
+    esvaziar(true);
+    if (m_falhou) {
+        m_arquivo.cancelWriting();
+        m_arquivo.commit();
+        return false;
+    }
+    return m_arquivo.commit();
+}
+
+void ArquivoDelimitado::descartar()
+{
+    m_arquivo.cancelWriting();
+    m_arquivo.commit();
+}
+
+QString ArquivoDelimitado::erro() const { return m_arquivo.errorString(); }
+
+}  // namespace reports

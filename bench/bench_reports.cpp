@@ -10,6 +10,7 @@
 //   - the peak memory of writing the PDF of all 100,000 rows and of the
 //     month of 10,000, each in a child process that has first read the
 //     table once (so the engine's bounded page cache is alike): goal <= 1.1x.
+// Then the attendance list, mirror and preliminary extract (bench_attendance.cpp).
 // A missed goal prints "GOAL MISSED" but the exit status stays 0.
 //
 //   bench_reports [work-folder [scale]]    (scale 1: 100,000 rows)
@@ -26,6 +27,11 @@
 #include <QPrinter>
 
 #include <algorithm>
+
+namespace bench {
+void MedirAtendimentos(const QString &pastaBase, double escala);
+int FilhoAtendimentos(const QStringList &args);
+}  // namespace bench
 
 namespace {
 
@@ -167,6 +173,8 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     if (args.value(1) == QLatin1String("--pico"))
         return filho(args.value(2), args.value(3));
+    if (args.value(1).startsWith(QLatin1String("--pico-")))
+        return bench::FilhoAtendimentos(args);
 
     const PastaDeTrabalho pasta(args);
     const int linhas = std::max(1000, int(100000 * pasta.escala));
@@ -239,5 +247,7 @@ int main(int argc, char **argv)
               .arg(razao(grande.mib, pequeno.mib), 0, 'f', 3));
     objetivo(pequeno.mib > 0 && grande.mib > 0 && grande.mib <= 1.1 * pequeno.mib,
              QStringLiteral("the report's memory grows with its rows"));
+
+    bench::MedirAtendimentos(pasta.base, pasta.escala);
     return 0;
 }

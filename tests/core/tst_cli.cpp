@@ -1,5 +1,6 @@
 #include "support/CareRecords.h"
 #include "support/DbfWriter.h"
+#include "support/Golden.h"
 #include "support/KitSlice.h"
 #include "support/TestHome.h"
 
@@ -8,12 +9,17 @@
 #include "core/base/IniFile.h"
 #include "core/base/Notifier.h"
 #include "core/db/Connection.h"
+#include "core/reports/AttendanceFilters.h"
+#include "core/reports/AttendanceList.h"
+#include "core/reports/PreliminaryExtract.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -85,6 +91,11 @@ private slots:
     void backupAndRestore();
     void exportTheMonth();
     void importProduction();
+    void attendanceReports();
+    void preliminaryExtract();
+    void attendanceRights();
+    void attendanceExits_data();
+    void attendanceExits();
 };
 
 void TstCli::usageErrors_data()
@@ -627,6 +638,320 @@ void TstCli::importProduction()
     QVERIFY2(r.err.startsWith("Erro ao ler a linha: 4\r04 linha curta\n"), qPrintable(r.err));
     QCOMPARE(contar(destino.path(), "SELECT COUNT(*) FROM S_QOX_AD"), 0);
     QCOMPARE(cli(base).code, 2);
+}
+
+namespace {
+
+QByteArray lerArquivo(const QString &caminho)
+{
+    QFile f(caminho);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("unreadable");
+}
+
+// A home of 202401 with both instruments switched on, the manager's data,
+// one team and care records of two processing months:
+//   1 AD 202401/202401 1234567 origin 01 destination 02: two actions, one of the team (INE 77, type 22)
+//   2 AD 202312/202401 7654321 origin 03 destination 04, with errors: one action
+//   3 PSI 202401/202401 1234567: one action
+//   4 AD 202312/202312 1234567: one action
+bool prepararAtendimentos(const QString &home)
+{
+    if (cli({"--home", home, "init", "--month", "202401"}).code != 0)
+        return false;
+    if (cli({"--home", home, "--user", "QUIRAL", "set-manager", "NOME=SECRETARIA MUNICIPAL", "SIGLA=SMS",
+             "CNPJ=12345678000199", "SECRETARIA=SECRETARIA ESTADUAL", "IBGE=355030", "UF=SP", "TIPO=M"})
+            .code
+        != 0)
+        return false;
+    return NoBancoDaPasta(home, [](db::Connection &c) {
+        c.execute("UPDATE S_CONFIG SET FLAG = 'S' WHERE SERVICO IN ('AD', 'PSI')");
+        c.execute("INSERT INTO S_EQESF (ESF_CMP, ESF_IBGE, ESF_QUEX, ESF_SEQ, ESF_AREA, ESF_NOME, ESF_TIPO, "
+                  "ESF_DT_VIGENCIA_INICIAL, ESF_DT_VIGENCIA_FINAL, CO_INE) VALUES ('202401', '355030', '1234567', "
+                  "'00000077', '0123', 'EQUIPE SETENTA E SETE', '22', '20150101', '20991231', '0000000077')");
+        const auto acao = [](const char *codigo, const char *data) {
+            return Colunas{{"CO_ACAO", codigo}, {"DT_REALIZACAO", data}, {"NO_QUANTIDADE", "1"}, {"CO_CBO", "225125"}};
+        };
+        const auto registro = [](const char *numero, const char *competencia, const char *movimento, const char *quex,
+                                 const char *cns, const char *inicio, const char *instrumento) {
+            NovoAtendimento a = AtendimentoChave(numero, competencia, quex, cns, inicio, instrumento);
+            a.com("DT_MOVIMENTO", movimento).com("CO_CPF_PACIENTE", "00000000000").com("FL_ERRO", "N");
+            return a;
+        };
+        Colunas daEquipe = acao("0301050074", "20240110");
+        daEquipe.insert("CO_EQUIPE", "000000770123");
+        daEquipe.insert("CO_INE", "0000000077");
+        GravadorAtendimentos g(c);
+        g.gravar(registro("1", "202401", "202401", "1234567", "700000000000001", "20240105", "AD")
+                     .com("NM_PACIENTE", "JOÃO")
+                     .com("CO_CEP", "01001000")
+                     .com("CO_ORIGEM_PACIENTE", "01")
+                     .com("CO_DESTINO_PACIENTE", "02")
+                     .com("DT_FIM", "")
+                     .acao(daEquipe)
+                     .acao(acao("0301050015", "20240111")));
+        g.gravar(registro("2", "202312", "202401", "7654321", "700000000000002", "20231201", "AD")
+                     .com("NM_PACIENTE", "BIA")
+                     .com("CO_CEP", "02002000")
+                     .com("CO_ORIGEM_PACIENTE", "03")
+                     .com("CO_DESTINO_PACIENTE", "04")
+                     .com("FL_ERRO", "S")
+                     .acao(acao("0301050023", "20231215")));
+        g.gravar(registro("3", "202401", "202401", "1234567", "700000000000003", "20240102", "PSI")
+                     .com("NM_PACIENTE", "CAIO")
+                     .com("FL_USUARIO_DROGA", "N")
+                     .acao(acao("0301080011", "20240103")));
+        g.gravar(registro("4", "202312", "202312", "1234567", "700000000000004", "20231210", "AD")
+                     .com("NM_PACIENTE", "DINA")
+                     .acao(acao("0301050031", "20231211")));
+        c.commit();
+    });
+}
+
+// One such home for the table of exits, made at its first row.
+QString casaDeAtendimentos()
+{
+    static QTemporaryDir dir;
+    static const bool pronta = prepararAtendimentos(dir.path());
+    return pronta ? dir.path() : QString();
+}
+
+}  // namespace
+
+// The mirror and the list with the windows' filters (absent: TODOS/TODAS);
+// the list's text file holds the bytes the core writes for the same filter.
+void TstCli::attendanceReports()
+{
+    QTemporaryDir dir;
+    QVERIFY(prepararAtendimentos(dir.path()));
+    const QStringList relatorio{"--home", dir.path(), "--user", "QUIRAL", "report"};
+    const QString pdf = dir.filePath("saida.pdf");
+    const QRegularExpression registros("^records: (\\d+)\npages: [1-9]\\d*\n$");
+    const QList<QPair<QStringList, int>> espelhos{
+        {{"--instrument", "AD"}, 2},
+        {{"--instrument", "AD", "--quex", "1234567"}, 1},
+        {{"--instrument", "AD", "--month", "202312"}, 1},
+        {{"--instrument", "AD", "--team", "0000000077"}, 1},
+        {{"--instrument", "AD", "--team-type", "22"}, 1},
+        {{"--instrument", "AD", "--origin", "03"}, 1},
+        {{"--instrument", "AD", "--destination", "02"}, 1},
+        {{"--instrument", "PSI"}, 1},
+    };
+    for (const auto &[filtros, esperados] : espelhos) {
+        QFile::remove(pdf);
+        const Run r = cli(relatorio + QStringList{"mirror", "--format", "pdf", "--out", pdf} + filtros);
+        QVERIFY2(r.code == 0, qPrintable(filtros.join(u' ') + u'\n' + r.err));
+        const QRegularExpressionMatch m = registros.match(r.out);
+        QVERIFY2(m.hasMatch() && m.captured(1).toInt() == esperados, qPrintable(filtros.join(u' ') + u'\n' + r.out));
+        QVERIFY(lerArquivo(pdf).startsWith("%PDF-"));
+    }
+
+    const QString txt = dir.filePath("relacao.txt");
+    const QList<QPair<QStringList, int>> relacoes{
+        {{"--instrument", "AD"}, 4},
+        {{"--instrument", "AD", "--errors", "S"}, 1},
+        {{"--instrument", "AD", "--errors", "N"}, 3},
+        {{"--instrument", "AD", "--month", "202312"}, 2},
+        {{"--instrument", "AD", "--quex", "7654321"}, 1},
+        {{"--instrument", "AD", "--team", "0000000077"}, 1},
+        {{"--instrument", "AD", "--team-type", "22"}, 1},
+        {{"--instrument", "AD", "--origin", "01"}, 2},
+        {{"--instrument", "AD", "--destination", "04"}, 1},
+        {{"--instrument", "PSI"}, 1},
+    };
+    for (const auto &[filtros, esperadas] : relacoes) {
+        const Run r = cli(relatorio + QStringList{"list", "--format", "txt", "--out", txt} + filtros);
+        QVERIFY2(r.code == 0, qPrintable(filtros.join(u' ') + u'\n' + r.err));
+        QCOMPARE(r.out, QStringLiteral("rows: %1\n").arg(esperadas));
+        QCOMPARE(LinhasCrLf(lerArquivo(txt)).size(), esperadas + 1);
+    }
+
+    // The same bytes as the window's.
+    Run r = cli(relatorio
+                + QStringList{"list", "--format", "txt", "--out", txt, "--instrument", "AD", "--quex", "1234567"});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, QStringLiteral("rows: 3\n"));
+    const QString janela = dir.filePath("janela.txt");
+    bool gravou = false;
+    QVERIFY(NoBancoDaPasta(dir.path(), [&](db::Connection &c) {
+        reports::FiltroAtendimentos f;
+        f.instrumento = QStringLiteral("AD");
+        f.movimento = QStringLiteral("202401");
+        f.quex = QStringLiteral("1234567");
+        gravou = reports::GravarRelacao(c, f, reports::FormatoArquivo::Texto, janela).concluido();
+    }));
+    QVERIFY(gravou);
+    QCOMPARE(lerArquivo(txt), lerArquivo(janela));
+
+    const QString xlsx = dir.filePath("relacao.xlsx");
+    r = cli(relatorio + QStringList{"list", "--format", "xlsx", "--out", xlsx, "--instrument", "AD"});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, QStringLiteral("rows: 4\n"));
+    QVERIFY(lerArquivo(xlsx).startsWith("PK"));
+    r = cli(relatorio + QStringList{"list", "--format", "pdf", "--out", pdf, "--instrument", "AD"});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, QStringLiteral("rows: 4\npages: 1\n"));
+}
+
+// One file per processing month, named by the manager's IBGE; the same
+// bytes as the window's.
+void TstCli::preliminaryExtract()
+{
+    QTemporaryDir dir;
+    QVERIFY(prepararAtendimentos(dir.path()));
+    const QString saida = dir.filePath("previa"), janela = dir.filePath("janela");
+    QVERIFY(QDir().mkpath(saida) && QDir().mkpath(janela));
+    const QStringList previa{"--home", dir.path(), "--user", "QUIRAL", "extract", "--out", saida};
+    Run r = cli(previa + QStringList{"--format", "txt"});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, QStringLiteral("file: QuiralAD_PREVIA_355030202312.TXT rows: 1\n"
+                                   "file: QuiralAD_PREVIA_355030202401.TXT rows: 3\n"));
+    bool gravou = false;
+    QVERIFY(NoBancoDaPasta(dir.path(), [&](db::Connection &c) {
+        base::RecordingNotifier n;
+        gravou = reports::GerarPrevia(c, n, {"202401", {}, {}}, janela, reports::FormatoArquivo::Texto).concluido();
+    }));
+    QVERIFY(gravou);
+    const QStringList nomes = QDir(saida).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(nomes, QDir(janela).entryList(QDir::Files | QDir::Hidden));
+    for (const QString &nome : nomes)
+        QCOMPARE(lerArquivo(QDir(saida).filePath(nome)), lerArquivo(QDir(janela).filePath(nome)));
+
+    r = cli(previa + QStringList{"--format", "txt", "--month", "202312"});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, QStringLiteral("file: QuiralAD_PREVIA_355030202312.TXT rows: 1\n"));
+    r = cli(previa + QStringList{"--format", "txt", "--quex", "7654321"});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, QStringLiteral("file: QuiralAD_PREVIA_355030202401.TXT rows: 1\n"));
+    r = cli(previa + QStringList{"--format", "xlsx"});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, QStringLiteral("file: QuiralAD_PREVIA_355030202312.xlsx rows: 1\n"
+                                   "file: QuiralAD_PREVIA_355030202401.xlsx rows: 3\n"));
+    QVERIFY(lerArquivo(QDir(saida).filePath("QuiralAD_PREVIA_355030202401.xlsx")).startsWith("PK"));
+}
+
+// Each command needs its menu item: the reports menu reaches the mirror and
+// the list, not the extract.
+void TstCli::attendanceRights()
+{
+    QTemporaryDir dir;
+    QVERIFY(prepararAtendimentos(dir.path()));
+    executarSql(dir.path(), {"INSERT INTO ACESSO VALUES ('ANA', 'OPE', 'SEN', ' ')",
+                             "INSERT INTO SYSUAF SELECT 'ANA', SENHA FROM SYSUAF WHERE USERNAME = 'QUIRAL'",
+                             "INSERT INTO ACESSO VALUES ('BRUNO', 'REL', ' ', ' ')",
+                             "INSERT INTO SYSUAF SELECT 'BRUNO', SENHA FROM SYSUAF WHERE USERNAME = 'QUIRAL'"});
+    const QString saida = dir.filePath("saida");
+    QVERIFY(QDir().mkpath(saida));
+    const QStringList espelho{"report", "mirror", "--instrument", "AD", "--format", "pdf", "--out", saida + "/m.pdf"};
+    const QStringList relacao{"report", "list", "--instrument", "AD", "--format", "txt", "--out", saida + "/l.txt"};
+    const QStringList previa{"extract", "--format", "txt", "--out", saida};
+    const auto como = [&](const QString &usuario, const QStringList &args) {
+        return cli(QStringList{"--home", dir.path(), "--user", usuario} + args);
+    };
+    for (const auto &[args, item] :
+         {std::pair{espelho, "Espelho1"}, std::pair{relacao, "RelaodeAtendimentos1"}, std::pair{previa, "Gestor1"}}) {
+        const Run r = como("ANA", args);
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(QLatin1String(item)), qPrintable(r.err));
+    }
+    QVERIFY(QDir(saida).isEmpty());
+    QCOMPARE(como("BRUNO", espelho).code, 0);
+    QCOMPARE(como("BRUNO", relacao).code, 0);
+    const Run r = como("BRUNO", previa);
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains("Gestor1"), qPrintable(r.err));
+    QCOMPARE(QDir(saida).entryList(QDir::Files | QDir::Hidden), (QStringList{"l.txt", "m.pdf"}));
+}
+
+void TstCli::attendanceExits_data()
+{
+    QTest::addColumn<QStringList>("args");  // "@": the output folder
+    QTest::addColumn<int>("codigo");
+    QTest::addColumn<QString>("mensagem");  // part of stderr; empty: not looked at
+    QTest::addColumn<QStringList>("antes");
+    QTest::addColumn<QStringList>("depois");
+    QTest::addColumn<int>("preparo");  // 1: a file "nao-pasta" in the folder; 2: a folder named as the 202401 file
+    const QStringList espelho{"report", "mirror", "--instrument", "AD", "--format", "pdf", "--out", "@/m.pdf"};
+    const QStringList relacao{"report", "list", "--instrument", "AD", "--format", "txt", "--out", "@/l.txt"};
+    const QStringList relacaoPsi{"report", "list", "--instrument", "PSI", "--format", "txt", "--out", "@/l.txt"};
+    const QStringList previa{"extract", "--format", "txt", "--out", "@"};
+    const QStringList nada;
+    const auto ligar = [](const QString &servico, const QString &flag) {
+        return QStringList{QStringLiteral("UPDATE S_CONFIG SET FLAG = '%1' WHERE SERVICO = '%2'").arg(flag, servico)};
+    };
+    const auto ibge = [](const QString &valor) {
+        return QStringList{QStringLiteral("UPDATE S_CTR SET CTR_IBGE = %1").arg(valor)};
+    };
+    const QString instrumento = reports::kMsgInformeInstrumento;
+    const QString vazio = reports::kMsgFiltroVazio;
+    const QString semRegistro = QStringLiteral("Não foi encontrado nenhum registro para a competência: 01/2024");
+    const QString gestor = QStringLiteral("O cadastro de indentificação do Gestor deve ser preenchido !!!");
+    // clang-format off
+    QTest::newRow("mirror without an instrument") << QStringList{"report", "mirror", "--format", "pdf", "--out", "@/m.pdf"} << 1 << instrumento << nada << nada << 0;
+    QTest::newRow("list without an instrument") << QStringList{"report", "list", "--format", "txt", "--out", "@/l.txt"} << 1 << instrumento << nada << nada << 0;
+    QTest::newRow("mirror, home care switched off") << espelho << 1 << QString() << ligar("AD", "N") << ligar("AD", "S") << 0;
+    QTest::newRow("list, psychosocial care switched off") << relacaoPsi << 1 << QString() << ligar("PSI", "N") << ligar("PSI", "S") << 0;
+    QTest::newRow("mirror, nothing matches") << espelho + QStringList{"--quex", "9999999"} << 1 << vazio << nada << nada << 0;
+    QTest::newRow("list, a team type no team has") << relacao + QStringList{"--team-type", "05"} << 1 << vazio << nada << nada << 0;
+    QTest::newRow("extract, nothing matches") << previa + QStringList{"--quex", "9999999"} << 1 << semRegistro << nada << nada << 0;
+    QTest::newRow("extract, an empty month: the processing month named") << previa + QStringList{"--month", "202310"} << 1 << semRegistro << nada << nada << 0;
+    QTest::newRow("extract, blank manager IBGE") << previa << 1 << gestor << ibge("NULL") << ibge("'355030'") << 0;
+    QTest::newRow("extract, five-digit manager IBGE") << previa << 1 << gestor << ibge("'35503'") << ibge("'355030'") << 0;
+    QTest::newRow("extract into a file") << QStringList{"extract", "--format", "txt", "--out", "@/nao-pasta"} << 1 << QString() << nada << nada << 1;
+    QTest::newRow("mirror, month 2024") << espelho + QStringList{"--month", "2024"} << 2 << QString() << nada << nada << 0;
+    QTest::newRow("mirror, team type 2x") << espelho + QStringList{"--team-type", "2x"} << 2 << QString() << nada << nada << 0;
+    QTest::newRow("mirror, team type 24") << espelho + QStringList{"--team-type", "24"} << 2 << QString() << nada << nada << 0;
+    QTest::newRow("mirror as text") << QStringList{"report", "mirror", "--instrument", "AD", "--format", "txt", "--out", "@/m.txt"} << 2 << QString() << nada << nada << 0;
+    QTest::newRow("mirror as a spreadsheet") << QStringList{"report", "mirror", "--instrument", "AD", "--format", "xlsx", "--out", "@/m.xlsx"} << 2 << QString() << nada << nada << 0;
+    QTest::newRow("list, errors X") << relacao + QStringList{"--errors", "X"} << 2 << QString() << nada << nada << 0;
+    QTest::newRow("list as a document") << QStringList{"report", "list", "--instrument", "AD", "--format", "doc", "--out", "@/l.doc"} << 2 << QString() << nada << nada << 0;
+    QTest::newRow("list, month 202413") << relacao + QStringList{"--month", "202413"} << 2 << QString() << nada << nada << 0;
+    QTest::newRow("extract as PDF") << QStringList{"extract", "--format", "pdf", "--out", "@"} << 2 << QString() << nada << nada << 0;
+    QTest::newRow("extract, month 2024") << previa + QStringList{"--month", "2024"} << 2 << QString() << nada << nada << 0;
+    QTest::newRow("mirror into a missing folder") << QStringList{"report", "mirror", "--instrument", "AD", "--format", "pdf", "--out", "@/falta/m.pdf"} << 3 << QString() << nada << nada << 0;
+    QTest::newRow("list text into a missing folder") << QStringList{"report", "list", "--instrument", "AD", "--format", "txt", "--out", "@/falta/l.txt"} << 3 << QString() << nada << nada << 0;
+    QTest::newRow("list spreadsheet into a missing folder") << QStringList{"report", "list", "--instrument", "AD", "--format", "xlsx", "--out", "@/falta/l.xlsx"} << 3 << QString() << nada << nada << 0;
+    QTest::newRow("extract onto a folder's name") << previa + QStringList{"--month", "202401"} << 3 << QString() << nada << nada << 2;
+    // clang-format on
+}
+
+// Nothing is written on any exit but 0.
+void TstCli::attendanceExits()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, codigo);
+    QFETCH(QString, mensagem);
+    QFETCH(QStringList, antes);
+    QFETCH(QStringList, depois);
+    QFETCH(int, preparo);
+    const QString home = casaDeAtendimentos();
+    QVERIFY(!home.isEmpty());
+    const QString saida = QDir(home).filePath("saida");
+    QDir(saida).removeRecursively();
+    QVERIFY(QDir().mkpath(saida));
+    const QString ocupado = QDir(saida).filePath("QuiralAD_PREVIA_355030202401.TXT");
+    if (preparo == 1) {
+        QFile f(QDir(saida).filePath("nao-pasta"));
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write("X") == 1);
+    } else if (preparo == 2) {
+        QVERIFY(QDir().mkpath(ocupado));
+    }
+    const QDir::Filters tudo = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    const QStringList preparados = QDir(saida).entryList(tudo);
+    if (!antes.isEmpty())
+        executarSql(home, antes);
+    const auto restaurar = qScopeGuard([&] {
+        if (!depois.isEmpty())
+            executarSql(home, depois);
+    });
+    args.replaceInStrings(QStringLiteral("@"), saida);
+    const Run r = cli(QStringList{"--home", home, "--user", "QUIRAL"} + args);
+    QVERIFY2(r.code == codigo, qPrintable(QStringLiteral("exit %1\n%2").arg(r.code).arg(r.err)));
+    if (!mensagem.isEmpty())
+        QVERIFY2(r.err.contains(mensagem), qPrintable(r.err));
+    QVERIFY2(r.out.isEmpty(), qPrintable(r.out));
+    QCOMPARE(QDir(saida).entryList(tudo), preparados);
+    if (preparo == 2)
+        QVERIFY(QDir(ocupado).isEmpty());
 }
 
 #include "tst_cli.moc"

@@ -393,7 +393,7 @@ ResultadoArquivo gravarPlanilha(db::Connection &c, const FiltroAtendimentos &f, 
                 fmt = kFmtCns;
             else if (!p && i == 31)
                 fmt = kFmtEquipe;
-            planilha.texto(i, CampoDeTexto(v), fmt);
+            planilha.texto(i, SemBrancosADireita(v), fmt);
         }
         planilha.proximaLinha();
         ++r.linhas;

@@ -9,12 +9,17 @@ namespace {
 constexpr qsizetype kBloco = 256 * 1024;
 }  // namespace
 
-QString CampoDeTexto(const QString &valor)
+QString SemBrancosADireita(const QString &valor)
 {
     qsizetype fim = valor.size();
     while (fim > 0 && valor.at(fim - 1) == u' ')
         --fim;
-    QString t = valor.left(fim);
+    return valor.left(fim);
+}
+
+QString CampoDeTexto(const QString &valor)
+{
+    QString t = SemBrancosADireita(valor);
     for (QChar &c : t)
         if (c == u';' || c == u'\r' || c == u'\n')
             c = u' ';

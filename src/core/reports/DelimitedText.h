@@ -15,6 +15,9 @@ namespace reports {
 // A value as a field: right-trimmed of CHAR padding, a ";", CR or LF inside it
 // turned into a blank (it would shift every later field).
 QString CampoDeTexto(const QString &valor);
+// A value without the CHAR padding on its right (a spreadsheet cell keeps its
+// ";" and line breaks).
+QString SemBrancosADireita(const QString &valor);
 
 class ArquivoDelimitado {
 public:

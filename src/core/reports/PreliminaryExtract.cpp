@@ -212,7 +212,7 @@ public:
             case 1: m_planilha->data(i, dataGravada(s.text(cNascimento)), kFormatos[i]); break;
             case 5: m_planilha->data(i, dataGravada(s.text(cInicio)), kFormatos[i]); break;
             case 7: m_planilha->data(i, dataGravada(s.text(cRealizacao)), kFormatos[i]); break;
-            default: m_planilha->texto(i, CampoDeTexto(v[i]), kFormatos[i]); break;
+            default: m_planilha->texto(i, SemBrancosADireita(v[i]), kFormatos[i]); break;
             }
         }
         m_planilha->proximaLinha();

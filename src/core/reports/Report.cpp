@@ -20,7 +20,9 @@ QFont Fonte(Papel papel)
     // Outlines without hinting measure the same on every device, so a line
     // breaks at the same word in the preview, on paper and in the PDF.
     f.setHintingPreference(QFont::PreferNoHinting);
-    f.setStyleStrategy(QFont::PreferOutline);
+    // No ligatures: "fi" stays two letters, so a reader of the PDF's text
+    // (a search, a copy, pdftotext) finds the words as printed.
+    f.setStyleStrategy(QFont::StyleStrategy(QFont::PreferOutline | QFont::PreferNoShaping));
     switch (papel) {
     case Papel::Titulo:
         f.setPointSizeF(13);

@@ -389,9 +389,12 @@ const char *const kColunasPlanilhaRelacao =
     "A.CO_CNS_MEDICO, A.CO_CBO, A.DT_REALIZACAO";
 const int kDatasPlanilhaRelacao[] = {4, 8, 21, 39};
 
-QString sqlRelacao(const char *colunas)
+// `distintas`: the list's rows are its distinct actions, so its text floor
+// reads them as the output's statement does.
+QString sqlRelacao(const char *colunas, bool distintas = false)
 {
-    return QStringLiteral("SELECT ") + QString::fromLatin1(colunas) + juncao()
+    return (distintas ? QStringLiteral("SELECT DISTINCT ") : QStringLiteral("SELECT ")) + QString::fromLatin1(colunas)
+           + juncao()
            + QStringLiteral(" WHERE H.TP_INSTRUMENTO = 'AD' ORDER BY H.CO_CEP, H.DT_COMPETENCIA, H.CO_QUEX_EXECUTANTE,"
                             " H.CO_CNS_PACIENTE, H.CO_CPF_PACIENTE, H.DT_INICIO, A.DT_REALIZACAO, A.CO_ACAO,"
                             " A.CO_CNS_MEDICO, A.CO_CBO");
@@ -912,7 +915,7 @@ void MedirAtendimentos(const QString &pastaBase, double escala)
             Medida m;
             qint64 linhas = 0, linhasPiso = 0;
             for (int rep = 0; rep < 3; ++rep) {
-                const double p = pisoTexto(c, sqlRelacao(kColunasTextoRelacao), {},
+                const double p = pisoTexto(c, sqlRelacao(kColunasTextoRelacao, true), {},
                                            reports::CabecalhoTextoRelacao(QStringLiteral("AD")),
                                            casa + QStringLiteral("/piso-relacao"), false, linhasPiso);
                 m.registrar(

@@ -768,21 +768,26 @@ QString VerificarCompatibilidadeAcoesPsi(db::Connection &c, base::Notifier &n, c
 
 // --- Health teams -------------------------------------------------------------
 
-QList<EquipeCandidata> ListarEquipesCandidatas(db::Connection &c, const ConsultaEquipe &consulta)
+namespace {
+
+// The teams ObterEquipe tries for the consulta, in the order it tries them;
+// with `todas`, whatever their code (the code columns read too).
+QList<EquipeDoEstabelecimento> listarEquipes(db::Connection &c, const ConsultaEquipe &consulta, bool todas)
 {
-    QList<EquipeCandidata> out;
+    QList<EquipeDoEstabelecimento> out;
     const QString cmpRegistro = DesformatarCompetencia(consulta.competenciaRegistro.trimmed());
     if (cmpRegistro.isEmpty())
         return out;
 
     QList<db::Param> params{{QStringLiteral("vESF_CMP"), SomarMesesCompetencia(cmpRegistro, -1)},
                             {QStringLiteral("vESF_QUEX"), CompletarComZeros(7, consulta.estabelecimento)}};
-    QString sql =
-        QStringLiteral("SELECT ESF_NOME, ESF_TIPO, ESF_DT_VIGENCIA_INICIAL, ESF_DT_VIGENCIA_FINAL FROM S_EQESF "
-                       "WHERE ESF_DT_VIGENCIA_INICIAL IS NOT NULL AND ESF_DT_VIGENCIA_FINAL IS NOT NULL "
-                       // Never the competência's index: nearly every row is recent.
-                       "AND ESF_CMP || '' >= :vESF_CMP AND ");
-    if (consulta.competencia.trimmed() < QLatin1String("201508")) {
+    QString sql = QStringLiteral(
+        "SELECT ESF_NOME, ESF_TIPO, ESF_DT_VIGENCIA_INICIAL, ESF_DT_VIGENCIA_FINAL, ESF_AREA, ESF_SEQ, CO_INE "
+        "FROM S_EQESF WHERE ESF_DT_VIGENCIA_INICIAL IS NOT NULL AND ESF_DT_VIGENCIA_FINAL IS NOT NULL "
+        // Never the competência's index: nearly every row is recent.
+        "AND ESF_CMP || '' >= :vESF_CMP AND ");
+    if (todas) {
+    } else if (consulta.competencia.trimmed() < QLatin1String("201508")) {
         sql += QStringLiteral("ESF_AREA = :vESF_AREA AND ESF_SEQ = :vESF_SEQ AND ");
         params.append({QStringLiteral("vESF_AREA"), CompletarComZeros(4, consulta.area)});
         params.append({QStringLiteral("vESF_SEQ"), CompletarComZeros(8, consulta.sequencia)});
@@ -811,8 +816,59 @@ QList<EquipeCandidata> ListarEquipesCandidatas(db::Connection &c, const Consulta
     db::Comando s(c, sql);
     s->bind(params);
     s->execute();
-    while (s->next())
-        out.append({s->text(0).trimmed().toUpper(), s->text(1).trimmed(), s->rawText(2), s->rawText(3)});
+    while (s->next()) {
+        EquipeDoEstabelecimento e;
+        e.nome = s->text(0).trimmed().toUpper();
+        e.tipo = s->text(1).trimmed();
+        e.vigenciaInicial = s->rawText(2);
+        e.vigenciaFinal = s->rawText(3);
+        e.area = s->text(4);
+        e.sequencia = s->text(5);
+        e.ine = s->text(6);
+        out.append(e);
+    }
+    return out;
+}
+
+// A code as its CHAR column compares it: trailing blanks do not count.
+bool mesmoCodigo(const QString &guardado, const QString &procurado)
+{
+    qsizetype a = guardado.size(), b = procurado.size();
+    while (a > 0 && guardado.at(a - 1) == u' ')
+        --a;
+    while (b > 0 && procurado.at(b - 1) == u' ')
+        --b;
+    return QStringView(guardado).left(a) == QStringView(procurado).left(b);
+}
+
+}  // namespace
+
+QList<EquipeCandidata> ListarEquipesCandidatas(db::Connection &c, const ConsultaEquipe &consulta)
+{
+    QList<EquipeCandidata> out;
+    for (const EquipeDoEstabelecimento &e : listarEquipes(c, consulta, false))
+        out.append(e);
+    return out;
+}
+
+QList<EquipeDoEstabelecimento> ListarEquipesDoEstabelecimento(db::Connection &c, const ConsultaEquipe &consulta)
+{
+    return listarEquipes(c, consulta, true);
+}
+
+QList<EquipeCandidata> FiltrarEquipesCandidatas(const QList<EquipeDoEstabelecimento> &equipes,
+                                                const ConsultaEquipe &consulta)
+{
+    QList<EquipeCandidata> out;
+    const bool porArea = consulta.competencia.trimmed() < QLatin1String("201508");
+    const QString area = CompletarComZeros(4, consulta.area), sequencia = CompletarComZeros(8, consulta.sequencia),
+                  ine = CompletarComZeros(10, consulta.ine);
+    for (const EquipeDoEstabelecimento &e : equipes) {
+        const bool dela =
+            porArea ? mesmoCodigo(e.area, area) && mesmoCodigo(e.sequencia, sequencia) : mesmoCodigo(e.ine, ine);
+        if (dela)
+            out.append(e);
+    }
     return out;
 }
 

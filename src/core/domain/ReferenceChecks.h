@@ -235,6 +235,15 @@ struct EquipeCandidata {
     QString vigenciaInicial, vigenciaFinal;  // as stored, "YYYYMMDD"
 };
 QList<EquipeCandidata> ListarEquipesCandidatas(db::Connection &c, const ConsultaEquipe &consulta);
+// The same for every team code at once: a report that looks up many teams of
+// one establishment and competência reads them in one query, then filters
+// them (in the same order) by each code.
+struct EquipeDoEstabelecimento : EquipeCandidata {
+    QString area, sequencia, ine;  // as stored
+};
+QList<EquipeDoEstabelecimento> ListarEquipesDoEstabelecimento(db::Connection &c, const ConsultaEquipe &consulta);
+QList<EquipeCandidata> FiltrarEquipesCandidatas(const QList<EquipeDoEstabelecimento> &equipes,
+                                                const ConsultaEquipe &consulta);
 EquipeEncontrada EscolherEquipe(const QList<EquipeCandidata> &candidatas, const QString &dataRealizacao);
 
 }  // namespace domain

@@ -4,6 +4,8 @@
 #include "core/domain/CareRecordKey.h"
 #include "core/domain/ValueRules.h"
 
+#include <algorithm>
+
 namespace reports {
 
 QString ColunaEquipe(const QString &movimento)
@@ -29,7 +31,7 @@ db::Value ValorDoFiltro(const QString &valor, int largura)
 
 QString DiaMesAnoGravado(const QString &s)
 {
-    if (s.trimmed().isEmpty())
+    if (std::all_of(s.begin(), s.end(), [](QChar c) { return c == u' '; }))
         return {};
     return s.mid(6, 2) + u'/' + s.mid(4, 2) + u'/' + s.left(4);
 }
@@ -44,20 +46,18 @@ QString EquipeAreaSequencia(const QString &coEquipe)
 
 QString Descricoes::municipio(const QString &codigo)
 {
-    const QString k = QStringLiteral("M|") + codigo;
-    auto it = m_textos.constFind(k);
-    if (it != m_textos.constEnd())
+    auto it = m_municipios.constFind(codigo);
+    if (it != m_municipios.constEnd())
         return it.value();
-    return m_textos.insert(k, domain::ObterNomeMunicipio(m_c, codigo)).value();
+    return m_municipios.insert(codigo, domain::ObterNomeMunicipio(m_c, codigo)).value();
 }
 
 QString Descricoes::procedimento(const QString &codigo)
 {
-    const QString k = QStringLiteral("P|") + codigo;
-    auto it = m_textos.constFind(k);
-    if (it != m_textos.constEnd())
+    auto it = m_procedimentos.constFind(codigo);
+    if (it != m_procedimentos.constEnd())
         return it.value();
-    return m_textos.insert(k, domain::ObterDescricaoProcedimento(m_c, codigo)).value();
+    return m_procedimentos.insert(codigo, domain::ObterDescricaoProcedimento(m_c, codigo)).value();
 }
 
 QString Descricoes::procedimentoNaCompetencia(const QString &competencia, const QString &codigo)
@@ -69,34 +69,33 @@ QString Descricoes::procedimentoNaCompetencia(const QString &competencia, const 
     QString d;
     const QString t = codigo.trimmed();
     if (!t.isEmpty()) {
-        db::Statement s(m_c, QStringLiteral("SELECT FIRST 1 PA_DC FROM S_PA WHERE PA_CMP = :CMP AND PA_ID = :ID "
-                                            "AND PA_DV = :DV"));
-        s.bind({{QStringLiteral("CMP"), ValorDoFiltro(competencia.trimmed(), 6)},
-                {QStringLiteral("ID"), ValorDoFiltro(t.left(t.size() - 1), 9)},
-                {QStringLiteral("DV"), t.right(1)}});
-        s.execute();
-        if (s.next())
-            d = s.text(0).trimmed();
+        db::Comando s(m_c, QStringLiteral("SELECT FIRST 1 PA_DC FROM S_PA WHERE PA_CMP = :CMP AND PA_ID = :ID "
+                                          "AND PA_DV = :DV"));
+        s->bind({{QStringLiteral("CMP"), ValorDoFiltro(competencia.trimmed(), 6)},
+                 {QStringLiteral("ID"), ValorDoFiltro(t.left(t.size() - 1), 9)},
+                 {QStringLiteral("DV"), t.right(1)}});
+        s->execute();
+        if (s->next())
+            d = s->text(0).trimmed();
     }
     return m_textos.insert(k, d).value();
 }
 
 QString Descricoes::cbo(const QString &codigo)
 {
-    const QString k = QStringLiteral("O|") + codigo;
-    auto it = m_textos.constFind(k);
-    if (it != m_textos.constEnd())
+    auto it = m_cbos.constFind(codigo);
+    if (it != m_cbos.constEnd())
         return it.value();
-    return m_textos.insert(k, domain::ObterDescricaoCbo(m_c, codigo)).value();
+    return m_cbos.insert(codigo, domain::ObterDescricaoCbo(m_c, codigo)).value();
 }
 
 QString Descricoes::cid(const QString &codigo)
 {
-    const QString k = QStringLiteral("C|") + codigo;
-    auto it = m_textos.constFind(k);
-    if (it != m_textos.constEnd())
+    auto it = m_cids.constFind(codigo);
+    if (it != m_cids.constEnd())
         return it.value();
-    return m_textos.insert(k, codigo.trimmed().isEmpty() ? QString() : domain::ObterDescricaoCid(m_c, codigo)).value();
+    return m_cids.insert(codigo, codigo.trimmed().isEmpty() ? QString() : domain::ObterDescricaoCid(m_c, codigo))
+        .value();
 }
 
 QString Descricoes::cdn(const QString &tabela, const QString &codigo)
@@ -108,22 +107,21 @@ QString Descricoes::cdn(const QString &tabela, const QString &codigo)
     QString d;
     const QString t = codigo.trimmed();
     if (!t.isEmpty()) {
-        db::Statement s(m_c, QStringLiteral("SELECT CDN_DSCR FROM S_CDN WHERE CDN_TB = :TB AND CDN_IT = :IT"));
-        s.bind({{QStringLiteral("TB"), tabela}, {QStringLiteral("IT"), ValorDoFiltro(t, 8)}});
-        s.execute();
-        if (s.next())
-            d = s.text(0).trimmed();
+        db::Comando s(m_c, QStringLiteral("SELECT CDN_DSCR FROM S_CDN WHERE CDN_TB = :TB AND CDN_IT = :IT"));
+        s->bind({{QStringLiteral("TB"), tabela}, {QStringLiteral("IT"), ValorDoFiltro(t, 8)}});
+        s->execute();
+        if (s->next())
+            d = s->text(0).trimmed();
     }
     return m_textos.insert(k, d).value();
 }
 
 QString Descricoes::nacionalidade(const QString &codigo)
 {
-    const QString k = QStringLiteral("N|") + codigo;
-    auto it = m_textos.constFind(k);
-    if (it != m_textos.constEnd())
+    auto it = m_nacionalidades.constFind(codigo);
+    if (it != m_nacionalidades.constEnd())
         return it.value();
-    return m_textos.insert(k, domain::ObterDescricaoCdn31(m_c, codigo)).value();
+    return m_nacionalidades.insert(codigo, domain::ObterDescricaoCdn31(m_c, codigo)).value();
 }
 
 domain::EquipeEncontrada Descricoes::equipe(const domain::ConsultaEquipe &q)
@@ -149,16 +147,16 @@ QString Descricoes::equipeDoEspelho(const QString &quex, const QString &competen
     if (!codigo.isEmpty()) {
         const QString condicao =
             porArea ? QStringLiteral("ESF_SEQ || ESF_AREA = :COD") : QStringLiteral("CO_INE = :COD");
-        db::Statement s(m_c, QStringLiteral("SELECT FIRST 1 ESF_NOME, ESF_TIPO FROM S_EQESF WHERE ESF_CMP = :CMP AND "
-                                            "ESF_QUEX = :QUEX AND ")
-                                 + condicao + QStringLiteral(" ORDER BY ESF_NOME, ESF_TIPO"));
-        s.bind({{QStringLiteral("CMP"), ValorDoFiltro(competencia.trimmed(), 6)},
-                {QStringLiteral("QUEX"), ValorDoFiltro(quex.trimmed(), 7)},
-                {QStringLiteral("COD"), ValorDoFiltro(codigo, porArea ? 12 : 10)}});
-        s.execute();
-        if (s.next()) {
-            const QString tipo = s.text(1).trimmed();
-            d = s.text(0).trimmed() + QStringLiteral(" - ") + tipo + QStringLiteral(" - ")
+        db::Comando s(m_c, QStringLiteral("SELECT FIRST 1 ESF_NOME, ESF_TIPO FROM S_EQESF WHERE ESF_CMP = :CMP AND "
+                                          "ESF_QUEX = :QUEX AND ")
+                               + condicao + QStringLiteral(" ORDER BY ESF_NOME, ESF_TIPO"));
+        s->bind({{QStringLiteral("CMP"), ValorDoFiltro(competencia.trimmed(), 6)},
+                 {QStringLiteral("QUEX"), ValorDoFiltro(quex.trimmed(), 7)},
+                 {QStringLiteral("COD"), ValorDoFiltro(codigo, porArea ? 12 : 10)}});
+        s->execute();
+        if (s->next()) {
+            const QString tipo = s->text(1).trimmed();
+            d = s->text(0).trimmed() + QStringLiteral(" - ") + tipo + QStringLiteral(" - ")
                 + cdn(QStringLiteral("59"), tipo);
         }
     }

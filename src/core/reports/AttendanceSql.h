@@ -3,6 +3,7 @@
 // Pieces of SQL and value helpers the attendance reports share (inside the
 // reports library only).
 
+#include "core/db/Statement.h"
 #include "core/db/Value.h"
 #include "core/domain/ReferenceChecks.h"
 
@@ -40,7 +41,7 @@ QString EquipeAreaSequencia(const QString &coEquipe);
 // Descriptions looked up once per key for one report.
 class Descricoes {
 public:
-    explicit Descricoes(db::Connection &c) : m_c(c) {}
+    explicit Descricoes(db::Connection &c) : m_c(c), m_reuso(c) {}
     QString municipio(const QString &codigo6);
     QString procedimento(const QString &codigo);
     // S_PA of that competência, by the code with its check digit.
@@ -58,8 +59,13 @@ public:
 
 private:
     db::Connection &m_c;
-    QHash<QString, QString> m_textos;
+    // The lookups' statements prepared once for the whole report.
+    db::ReusoDeComandos m_reuso;
+    // One table per kind, keyed by the code itself: a row looks several up.
+    QHash<QString, QString> m_municipios, m_procedimentos, m_cbos, m_cids, m_nacionalidades, m_textos;
     QHash<QString, QList<domain::EquipeCandidata>> m_equipes;
+    QHash<QString, domain::EquipeEncontrada> m_equipesNaData;
+    QHash<QString, QList<domain::EquipeDoEstabelecimento>> m_equipesDoEstabelecimento;
 };
 
 }  // namespace reports

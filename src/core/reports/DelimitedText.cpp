@@ -20,11 +20,35 @@ QString SemBrancosADireita(const QString &valor)
 QString CampoDeTexto(const QString &valor)
 {
     QString t = SemBrancosADireita(valor);
-    for (QChar &c : t)
-        if (c == u';' || c == u'\r' || c == u'\n')
-            c = u' ';
+    // Most values hold none of these: they are then not copied.
+    qsizetype i = 0;
+    const QChar *d = t.constData();
+    while (i < t.size() && d[i] != u';' && d[i] != u'\r' && d[i] != u'\n')
+        ++i;
+    if (i == t.size())
+        return t;
+    QChar *w = t.data();
+    for (; i < t.size(); ++i)
+        if (w[i] == u';' || w[i] == u'\r' || w[i] == u'\n')
+            w[i] = u' ';
     return t;
 }
+
+namespace {
+
+// Appended in place: a field is a few bytes, a buffer per field would cost more
+// than the field.
+void acrescentar(QByteArray &destino, const QString &texto)
+{
+    const QChar *src = texto.constData();
+    for (qsizetype i = 0; i < texto.size(); ++i) {
+        const char16_t ch = src[i].unicode();
+        const int b = ch < 0x80 ? ch : win1252::byteOf(ch);
+        destino += static_cast<char>(b < 0 ? '?' : b);
+    }
+}
+
+}  // namespace
 
 ArquivoDelimitado::ArquivoDelimitado(const QString &arquivo) : m_arquivo(arquivo) {}
 
@@ -53,7 +77,7 @@ void ArquivoDelimitado::linhaCrua(const QString &linha)
 void ArquivoDelimitado::linha(const QStringList &valores)
 {
     for (const QString &v : valores) {
-        m_buffer += win1252::encode(CampoDeTexto(v));
+        acrescentar(m_buffer, CampoDeTexto(v));
         m_buffer += ';';
     }
     m_buffer += "\r\n";
@@ -63,7 +87,7 @@ void ArquivoDelimitado::linha(const QStringList &valores)
 void ArquivoDelimitado::linhaDeCampos(const QStringList &campos)
 {
     for (const QString &v : campos) {
-        m_buffer += win1252::encode(v);
+        acrescentar(m_buffer, v);
         m_buffer += ';';
     }
     m_buffer += "\r\n";

@@ -112,38 +112,53 @@ const QString kFmtRealizacao = QStringLiteral("dd/mm/yyyy_);(dd/mm/yyyy)");
 
 QDate dataGravada(const QString &s) { return QDate::fromString(s.trimmed(), QStringLiteral("yyyyMMdd")); }
 
-// The 25 values of a row; the dates as text.
+// An end date as "DD/MM/YYYY" when it is a real day, else empty.
+QString fimDiaMesAno(const QString &fim)
+{
+    if (fim.size() == 8) {
+        bool ok = false;
+        const int ano = fim.left(4).toInt(&ok);
+        const int mes = ok ? fim.mid(4, 2).toInt(&ok) : 0;
+        const int dia = ok ? fim.mid(6, 2).toInt(&ok) : 0;
+        return ok && QDate::isValid(ano, mes, dia) ? DiaMesAnoGravado(fim) : QString();
+    }
+    return domain::DataParaDiaMesAno(fim.trimmed());
+}
+
+// The 25 values of a row; the dates as text. Values keep what the file
+// trims (the padding on their right).
 QStringList valores(const db::Statement &s, Descricoes &d)
 {
-    auto t = [&](Col c) { return s.text(c).trimmed(); };
+    auto t = [&](Col c) { return s.text(c); };
     const QString municipio = t(cMunicipio).left(6);
     const QString equipe = s.isNull(cEquipe) ? QString() : s.rawText(cEquipe).leftJustified(12, u' ');
+    const QString quex = t(cQuex), competencia = t(cCompetencia), realizacao = t(cRealizacao);
     domain::ConsultaEquipe q{
-        t(cQuex),      equipe.mid(8, 4).trimmed(), equipe.left(8).trimmed(), t(cIne), t(cCompetencia), t(cCompetencia),
-        t(cRealizacao)};
+        quex, equipe.mid(8, 4).trimmed(), equipe.left(8).trimmed(), t(cIne), competencia, competencia, realizacao};
+    const QString acao = t(cAcao), cbo = t(cCbo), cid = t(cCidAcao), causas = t(cCausas);
     return {t(cCns),
             DiaMesAnoGravado(t(cNascimento)),
             t(cSexo),
             municipio,
             d.municipio(municipio),
             DiaMesAnoGravado(t(cInicio)),
-            domain::DataParaDiaMesAno(t(cFim)),
-            DiaMesAnoGravado(t(cRealizacao)),
+            fimDiaMesAno(t(cFim)),
+            DiaMesAnoGravado(realizacao),
             QString(),
             QString(),
-            t(cQuex),
+            quex,
             QString(),
-            t(cAcao),
-            d.procedimento(t(cAcao)),
+            acao,
+            d.procedimento(acao),
             t(cQuantidade),
-            t(cCbo),
-            d.cbo(t(cCbo)),
+            cbo,
+            d.cbo(cbo),
             EquipeAreaSequencia(equipe),
             d.equipe(q).nome,
-            t(cCidAcao),
-            d.cid(t(cCidAcao)),
-            t(cCausas),
-            d.cid(t(cCausas)),
+            cid,
+            d.cid(cid),
+            causas,
+            d.cid(causas),
             t(cOrigem),
             t(cDestino)};
 }

@@ -107,10 +107,11 @@ ResultadoGravacao VisitaAtendimento::Gravar(const domain::RegistroAtendimento &r
     }
 
     // The registry, found by the patient's document: its failure is told, the save goes on.
-    const bool porCpf = chave.cpf != domain::kCpfZerado;
     bool existe = false;
     try {
-        existe = porCpf ? domain::PacienteExistePorCpf(m_c, chave.cpf) : domain::PacienteExistePorCns(m_c, chave.cns);
+        // The registry's own duplicate check: a patient is one row, whichever
+        // document finds it.
+        existe = domain::OutroPacienteComDocumento(m_c, chave.cns, chave.cpf);
     } catch (const db::DbError &) {
     }
     const base::Resultado cadastro = naVisita(existe ? QStringLiteral("ERRO AO ATUALIZAR PACIENTE!\r\n")

@@ -1,5 +1,6 @@
 #include "core/domain/CareRecordStore.h"
 
+#include "core/base/Win1252.h"
 #include "core/db/Statement.h"
 #include "core/domain/ValueRules.h"
 
@@ -585,6 +586,40 @@ bool PacienteExistePorCpf(db::Connection &c, const QString &cpf)
     db::Comando s(c, QStringLiteral("SELECT 1 FROM CADCNS WHERE CPF = :vCPF"));
     s->bind(QStringLiteral("vCPF"), CpfCanonico(cpf)).execute();
     return s->next();
+}
+
+bool OutroPacienteComDocumento(db::Connection &c, const QString &cns, const QString &cpf, const QByteArray &excetoLinha)
+{
+    const QString n = CnsCanonico(cns), f = CpfCanonico(cpf);
+    QStringList documentos;
+    QList<db::Param> params;
+    if (n != kCnsZerado) {
+        documentos << QStringLiteral("CNS = :vCNS");
+        params.append({QStringLiteral("vCNS"), n});
+    }
+    if (f != kCpfZerado) {
+        documentos << QStringLiteral("CPF = :vCPF");
+        params.append({QStringLiteral("vCPF"), f});
+    }
+    if (documentos.isEmpty())
+        return false;
+    QString sql = QStringLiteral("SELECT 1 FROM CADCNS WHERE (") + documentos.join(QStringLiteral(" OR ")) + u')';
+    if (!excetoLinha.isEmpty()) {
+        sql += QStringLiteral(" AND RDB$DB_KEY <> :vLINHA");
+        // The key's bytes travel as Windows-1252 text, which keeps every byte.
+        params.append({QStringLiteral("vLINHA"), win1252::decode(excetoLinha)});
+    }
+    db::Comando s(c, sql + QStringLiteral(" ROWS 1"));
+    s->bind(params).execute();
+    return s->next();
+}
+
+void TravarCadastroPacientes(db::Connection &c)
+{
+    // S_CTR holds the installation's control row; rewriting it as it is takes
+    // its write lock until the transaction ends, without changing anything.
+    db::Comando s(c, QStringLiteral("UPDATE S_CTR SET CTR_MVM = CTR_MVM"));
+    s->execute();
 }
 
 QString ListarPacientesPorDocumento(db::Connection &c, const QString &prefixo)

@@ -3,6 +3,7 @@
 #include "core/db/Connection.h"
 #include "core/domain/CareRecordKey.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -209,6 +210,16 @@ void IncluirPacienteCadcns(db::Connection &c, const RegistroAtendimento &r);
 void AtualizarPacienteCadcns(db::Connection &c, const RegistroAtendimento &r);
 bool PacienteExistePorCns(db::Connection &c, const QString &cns);
 bool PacienteExistePorCpf(db::Connection &c, const QString &cpf);
+// Whether a registry row other than `excetoLinha` (a row's RDB$DB_KEY bytes;
+// empty: none excepted) holds the CNS or the CPF. A document that is blank or
+// all zeros is not looked up.
+bool OutroPacienteComDocumento(db::Connection &c, const QString &cns, const QString &cpf,
+                               const QByteArray &excetoLinha = {});
+// Takes, in the caller's transaction, the write lock that makes registry
+// writes of different seats take turns: checking for a duplicate and storing
+// the patient are then one step. While another seat holds it this throws the
+// engine's lock conflict (a class-3 error) at once.
+void TravarCadastroPacientes(db::Connection &c);
 // Upper-cased name of the first patient (by name) whose CPF (prefix shorter than
 // 12 characters) or CNS begins with the prefix; empty when none.
 QString ListarPacientesPorDocumento(db::Connection &c, const QString &prefixo);

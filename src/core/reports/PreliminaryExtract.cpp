@@ -320,9 +320,10 @@ ResultadoPrevia GerarPrevia(db::Connection &c, base::Notifier &n, const FiltroPr
             if (dir.exists(NomeArquivoPrevia(ibge, m, formato)))
                 existentes << NomeArquivoPrevia(ibge, m, formato);
         if (!existentes.isEmpty()
-            && base::MsgPergunta(n, QStringLiteral("Confirmação"),
-                                 QStringLiteral("Já existe(m) na pasta escolhida:\n%1\nDeseja substituir?")
-                                     .arg(existentes.join(u'\n')))
+            && n.show({QStringLiteral("Confirmação"),
+                       QStringLiteral("Já existe(m) na pasta escolhida:\n%1\nDeseja substituir?")
+                           .arg(existentes.join(u'\n')),
+                       base::Icon::Question, base::Buttons::YesNo, true, /*defaultNo=*/true})
                    != base::Answer::Yes) {
             r.recusar(QString(), PreviaDesistiu);
             return r;

@@ -182,13 +182,14 @@ void TstMainWindow::menuCompletoPorNome()
         QCOMPARE(a->isSeparator(), item.separador());
         QCOMPARE(a->isVisible(), item.visivel);
     }
-    // Hints reach the status bar and the tool tip; an item whose window is
-    // not part of the program yet says so instead.
+    // Hints reach the status bar and the tool tip; the registries' items,
+    // whose windows are part of the program now, no longer say otherwise.
     QAction *senha = w.menuAction(QStringLiteral("OPESEN"));
     QCOMPARE(senha->statusTip(),
              QStringLiteral("O usuário tem a possibilidade de alterar sua senha de acesso ao sistema"));
     QCOMPARE(senha->toolTip(), senha->statusTip());
-    QCOMPARE(w.menuAction(QStringLiteral("CNSdeProfissionais1"))->statusTip(), app::kDicaIndisponivel);
+    for (const char *registro : {"CNSdeProfissionais1", "CadastrodePaciente1"})
+        QVERIFY2(w.menuAction(QString::fromLatin1(registro))->statusTip() != app::kDicaIndisponivel, registro);
     QCOMPARE(w.menuAction(QStringLiteral("OPEBKP"))->statusTip(),
              QStringLiteral("Backup e Restore da Base de Dados. Pode ser feito a qualquer momento"));
     // The configuration item sits where the note of its window says it is.
@@ -306,9 +307,10 @@ void TstMainWindow::direitosNoMenuENaBarra_data()
 
     QTest::newRow("TUDO") << "TUDO,,"
                           << QStringList{"APA", "ServiodeAtenoDomiciliar21", "EXPXUF", "IMPAUT", "OPEUSU", "OPESEN",
-                                         "OPECMP", "OPECON", "OPEGES", "Paciente1"}
-                          // not yet part of the program: disabled whatever the rights
-                          << QStringList{"OPEPER", "ImportarCRMBrasilQUEX1", "CNSdeProfissionais1"}
+                                         "OPECMP", "OPECON", "OPEGES", "Paciente1", "CNSdeProfissionais1",
+                                         "CadastrodePaciente1"}
+                          // tagged items: never unlocked by "TUDO"
+                          << QStringList{"OPEPER", "ImportarCRMBrasilQUEX1"}
                           << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     QTest::newRow("only the password change") << "OPE,SEN,"
                                               << QStringList{"OPE", "OPESEN", "Sair"}

@@ -31,7 +31,8 @@ ItemMenu item(const char *pai, const char *nome, const QString &titulo, bool hab
 
 ItemMenu separador(const char *pai, const char *nome) { return item(pai, nome, QStringLiteral("-")); }
 
-ItemMenu indisponivel(ItemMenu i)
+// For an item whose window is not part of the program yet.
+[[maybe_unused]] ItemMenu indisponivel(ItemMenu i)
 {
     i.disponivel = false;
     return i;
@@ -73,8 +74,8 @@ QVector<ItemMenu> montar()
         item("OPE", "OPEUSU", QStringLiteral("Cadastro de Operador(es)"), !E, V, 0,
              QStringLiteral("O usuário cadastra os operadores do sistema, cada um com seu nível de acesso")),
         item("OPE", "OPEGES", QStringLiteral("Cadastro do Gestor"), !E),
-        indisponivel(item("OPE", "CNSdeProfissionais1", QStringLiteral("Cadastro CNS de Profissionais Local"))),
-        indisponivel(item("OPE", "CadastrodePaciente1", QStringLiteral("Cadastro de Paciente"), !E)),
+        item("OPE", "CNSdeProfissionais1", QStringLiteral("Cadastro CNS de Profissionais Local")),
+        item("OPE", "CadastrodePaciente1", QStringLiteral("Cadastro de Paciente"), !E),
         separador("OPE", "N3"),
         item("OPE", "OPECMP", QStringLiteral("Nova Competência"), !E, !V, 0,
              QStringLiteral("\"VIRA\" a competência de trabalho. Esta opção copia a VUQ para a competência seguinte")),

@@ -23,6 +23,8 @@
 #include "ui/reference/FrmImportaProfsEquipe.h"
 #include "ui/reference/FrmImportarKitXUF.h"
 #include "ui/reference/FrmLstConsulta.h"
+#include "ui/registry/FrmCadastroCNSProfissional.h"
+#include "ui/registry/FrmCadastroPaciente.h"
 #include "ui/reports/FrmEspelhoAD.h"
 #include "ui/reports/FrmRel_RelacaoAtendimentos.h"
 #include "ui/reports/FrmRel_RelacaoErrosConsistencia.h"
@@ -185,6 +187,14 @@ void TFrmPrincipal::ligarAcoes()
     ligar("EXPXUF", [this] { abrirExportacao(); });
     ligar("Gestor1", [this] {
         TRelExportaCasaCivil janela(m_dm, m_session, this);
+        janela.exec();
+    });
+    ligar("CNSdeProfissionais1", [this] {
+        TFrmCadastroCNSProfissional janela(m_dm, m_session, this);
+        janela.exec();
+    });
+    ligar("CadastrodePaciente1", [this] {
+        TFrmCadastroPaciente janela(m_dm, m_session, this);
         janela.exec();
     });
     ligar("IMPAUT", [this] { abrirImportacaoProducao(); });

@@ -51,16 +51,15 @@ constexpr int kTela = 30;
 QString ms(double s) { return QString::number(s * 1000, 'f', 1); }
 
 // Names as clerks type them, accents included; a few hold no "A" at all.
-const char *const kPrenomes[] = {"JOSÉ",     "MARIA",     "JOÃO",   "ANTÔNIO", "FRANCISCO", "ANA",     "LUÍS",
-                                 "PAULO",    "CARLOS",    "MANOEL", "PEDRO",   "FRANCISCA", "MÁRCIO",  "LÚCIA",
-                                 "RAIMUNDO", "SEBASTIÃO", "ANDRÉ",  "JÚLIO",   "HELENA",    "INÊS",    "CÉLIA",
+const char *const kPrenomes[] = {"JOSÉ",     "MARIA",     "JOÃO",   "ANTÔNIO",   "FRANCISCO", "ANA",    "LUÍS",
+                                 "PAULO",    "CARLOS",    "MANOEL", "PEDRO",     "FRANCISCA", "MÁRCIO", "LÚCIA",
+                                 "RAIMUNDO", "SEBASTIÃO", "ANDRÉ",  "JÚLIO",     "HELENA",    "INÊS",   "CÉLIA",
                                  "RENÊ",     "BENEDITO",  "GERSON", "TEREZINHA", "OTÁVIO"};
-const char *const kSobrenomes[] = {"SILVA",   "SANTOS",     "OLIVEIRA",  "SOUZA",     "RODRIGUES", "FERREIRA",
-                                   "ALVES",   "PEREIRA",    "LIMA",      "GOMES",     "COSTA",     "RIBEIRO",
-                                   "MARTINS", "CARVALHO",   "ARAÚJO",    "MELO",      "BARBOSA",   "ROCHA",
-                                   "DIAS",    "NASCIMENTO", "CONCEIÇÃO", "GONÇALVES", "LOPES",     "SIMÕES",
-                                   "BRITO",   "PINTO",      "FONSECA",   "MOURÃO",    "TOLEDO",    "VIEIRA",
-                                   "FREITAS", "QUEIRÓS"};
+const char *const kSobrenomes[] = {"SILVA",     "SANTOS", "OLIVEIRA", "SOUZA",  "RODRIGUES", "FERREIRA",   "ALVES",
+                                   "PEREIRA",   "LIMA",   "GOMES",    "COSTA",  "RIBEIRO",   "MARTINS",    "CARVALHO",
+                                   "ARAÚJO",    "MELO",   "BARBOSA",  "ROCHA",  "DIAS",      "NASCIMENTO", "CONCEIÇÃO",
+                                   "GONÇALVES", "LOPES",  "SIMÕES",   "BRITO",  "PINTO",     "FONSECA",    "MOURÃO",
+                                   "TOLEDO",    "VIEIRA", "FREITAS",  "QUEIRÓS"};
 
 struct Nomes {
     QStringList prenomes, sobrenomes;
@@ -134,10 +133,9 @@ const QString kColunas = QStringLiteral(
 
 std::array<QString *, 21> campos(registry::Paciente &p)
 {
-    return {&p.cns,         &p.cpf,          &p.nome,       &p.sexo,        &p.dtNasc,  &p.nacionalidade,
-            &p.raca,        &p.etnia,        &p.cep,        &p.ibge,        &p.mae,     &p.responsavel,
-            &p.tipoLogradouro, &p.logradouro, &p.numero,    &p.complemento, &p.bairro,  &p.telCel,
-            &p.telRes,      &p.email,        &p.situacaoRua};
+    return {&p.cns,    &p.cpf,         &p.nome,   &p.sexo,   &p.dtNasc,      &p.nacionalidade,  &p.raca,
+            &p.etnia,  &p.cep,         &p.ibge,   &p.mae,    &p.responsavel, &p.tipoLogradouro, &p.logradouro,
+            &p.numero, &p.complemento, &p.bairro, &p.telCel, &p.telRes,      &p.email,          &p.situacaoRua};
 }
 
 QString textoInsert()
@@ -243,6 +241,8 @@ Gravacao gravarRegistro(db::Connection &c, const QList<registry::Paciente> &lote
     const registry::Paciente novo{};
     QElapsedTimer t;
     t.start();
+    // As in the window, which keeps the registry's statements prepared while open.
+    registry::CadastroAberto aberto(c);
     for (const registry::Paciente &p : lote) {
         const base::Resultado r = registry::GravarPaciente(c, p, novo);
         if (!r.concluido() && g.recusas++ == 0)
@@ -319,7 +319,8 @@ int filho(const QString &casa)
             ok = mostrado();
             QTest::qWait(300);  // the grid fetches and paints what it shows
             qint64 linhasGrade = -1;
-            if (auto *grade = janela.findChild<QAbstractItemView *>(QStringLiteral("GridPaciente")); grade && grade->model())
+            if (auto *grade = janela.findChild<QAbstractItemView *>(QStringLiteral("GridPaciente"));
+                grade && grade->model())
                 linhasGrade = grade->model()->rowCount();
             QString total;
             if (auto *lb = janela.findChild<QLabel *>(QStringLiteral("LbTotal")))
@@ -453,13 +454,24 @@ int main(int argc, char **argv)
 
     const bench::Pico pequeno = bench::medirPico({QStringLiteral("--pico"), casaPequena});
     const bench::Pico grande = bench::medirPico({QStringLiteral("--pico"), casa});
+    // The whole process's peak, and the part the window and its search added
+    // to what the process held once the tables had been read.
+    const double proprioPequeno = pequeno.mib - pequeno.antesMib, proprioGrande = grande.mib - grande.antesMib;
     linha(QStringLiteral("peak memory of the registry window after searching \"A\": %1 MiB with %2 patients, %3 MiB "
-                         "with %4: %5 (goal <= 1.1)")
+                         "with %4: %7 (goal <= 1.1; %5 and %6 MiB before the window opened)")
               .arg(pequeno.mib, 0, 'f', 1)
               .arg(linhasPequena)
               .arg(grande.mib, 0, 'f', 1)
               .arg(linhasGrande)
+              .arg(pequeno.antesMib, 0, 'f', 1)
+              .arg(grande.antesMib, 0, 'f', 1)
               .arg(razao(grande.mib, pequeno.mib), 0, 'f', 3));
+    linha(QStringLiteral("the window's own part: %1 MiB with %2 patients, %3 MiB with %4: %5")
+              .arg(proprioPequeno, 0, 'f', 1)
+              .arg(linhasPequena)
+              .arg(proprioGrande, 0, 'f', 1)
+              .arg(linhasGrande)
+              .arg(razao(proprioGrande, proprioPequeno), 0, 'f', 3));
     objetivo(pequeno.mib > 0 && grande.mib > 0 && grande.mib <= 1.1 * pequeno.mib,
              QStringLiteral("the window's memory grows with the patients"));
     return 0;

@@ -114,8 +114,7 @@ struct Tela {
     void duploClique(int linha)
     {
         auto *grade = w<QTableView>("GridPaciente");
-        const QPoint onde =
-            linha < 0 ? QPoint(5, 5) : grade->visualRect(grade->model()->index(linha, 0)).center();
+        const QPoint onde = linha < 0 ? QPoint(5, 5) : grade->visualRect(grade->model()->index(linha, 0)).center();
         QTest::mouseDClick(grade->viewport(), Qt::LeftButton, {}, onde);
     }
     // Novo, Gravar, Cancelar, Excluir, Localizar, Fechar: 1 enabled.
@@ -393,12 +392,18 @@ void TstPatientWindow::novoPaciente()
     QTest::keyClicks(t.w("EdtCPF"), cpf);
     QTest::keyClick(t.w("EdtCPF"), Qt::Key_Return);
     QCOMPARE(t.foco(), QStringLiteral("EdtCNS"));
-    const Campos campos{{"EdtNomePaciente", "ANA NOVA"},  {"EdtSexo", "F"},
-                        {"EdtDtNascimentoPaciente", "02/03/1970"}, {"EdtNacionalidadePaciente", "010"},
-                        {"EdtRacaCor", "01"},         {"EdtRespPaciente", "PEDRO NOVO"},
-                        {"edtLogradouro", "081"},     {"EdtEnderecoPaciente", "RUA A"},
-                        {"EdtNumeroPaciente", "10"},  {"edtBairro", "CENTRO"},
-                        {"EdtTelCelPaciente", "11988887777"}, {"EdtEmail", "ANA@X.COM"},
+    const Campos campos{{"EdtNomePaciente", "ANA NOVA"},
+                        {"EdtSexo", "F"},
+                        {"EdtDtNascimentoPaciente", "02/03/1970"},
+                        {"EdtNacionalidadePaciente", "010"},
+                        {"EdtRacaCor", "01"},
+                        {"EdtRespPaciente", "PEDRO NOVO"},
+                        {"edtLogradouro", "081"},
+                        {"EdtEnderecoPaciente", "RUA A"},
+                        {"EdtNumeroPaciente", "10"},
+                        {"edtBairro", "CENTRO"},
+                        {"EdtTelCelPaciente", "11988887777"},
+                        {"EdtEmail", "ANA@X.COM"},
                         {"EdtSituacaoRua", "N"}};
     for (auto it = campos.cbegin(); it != campos.cend(); ++it)
         t.w(it.key().toLatin1().constData())->setText(it.value());
@@ -413,8 +418,9 @@ void TstPatientWindow::novoPaciente()
                           "CO_CDN_IT_LOGRADOURO, LOGPCN, NUMPCN, DS_BAIRRO, TEL_CEL, DS_EMAIL, FL_SITUACAO_RUA "
                           "FROM CADCNS WHERE CPF = '"
                           + cpf + "'"),
-             QStringList{cpf + "|000000000000000|ANA NOVA|F|19700302|010|01|01001000|355030|MARIA NOVA|PEDRO NOVO|"
-                               "081|RUA A|10|CENTRO|11988887777|ANA@X.COM|N"});
+             QStringList{cpf
+                         + "|000000000000000|ANA NOVA|F|19700302|010|01|01001000|355030|MARIA NOVA|PEDRO NOVO|"
+                           "081|RUA A|10|CENTRO|11988887777|ANA@X.COM|N"});
 
     // Ready for the next patient.
     QVERIFY(t.janela.NovoPaciente());
@@ -592,8 +598,7 @@ void TstPatientWindow::excluir()
     t.clicar("BtnExcluir");
     QCOMPARE(t.n.texts(), QStringList{QStringLiteral("NÃO FOI POSSÍVEL EXCLUIR O REGISTRO!\r\n"
                                                      "EXISTE ATENDIMENTO PARA O PACIENTE!")});
-    QCOMPARE(m_home->rows("SELECT NOME FROM CADCNS WHERE CNS = '" + usado.cns + "'"),
-             QStringList{usado.nome});
+    QCOMPARE(m_home->rows("SELECT NOME FROM CADCNS WHERE CNS = '" + usado.cns + "'"), QStringList{usado.nome});
 
     // No keeps the patient; Yes removes exactly it.
     t.n.messages.clear();

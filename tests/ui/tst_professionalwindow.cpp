@@ -351,8 +351,8 @@ void TstProfessionalWindow::incluirEAlterar()
     t.w("EdtNome")->setText(outro);
     t.clicar("BtnAlterar");
     QCOMPARE(m_home->notifier.texts(), QStringList{"Registro alterado com sucesso !!!"});
-    QCOMPARE(cadastro(*m_home), (QStringList{linha(cnsGravado(), kNomeGravado, cpfGravado()),
-                                             linha(cnsNovo(), outro, gravado)}));
+    QCOMPARE(cadastro(*m_home),
+             (QStringList{linha(cnsGravado(), kNomeGravado, cpfGravado()), linha(cnsNovo(), outro, gravado)}));
     QVERIFY(t.ocioso());
     QVERIFY(t.vazia());
 }
@@ -438,8 +438,10 @@ void TstProfessionalWindow::limparESairNaoVerificam_data()
 
     for (const char *botao : {"BtnLimpar", "BtnSair"}) {
         QTest::addRow("invalid key, %s", botao) << "EdtChave" << cnsInvalido() << botao;
-        QTest::addRow("blank key, %s", botao) << "EdtChave" << "" << botao;
-        QTest::addRow("invalid CPF, %s", botao) << "EdtCPF" << "123" << botao;
+        QTest::addRow("blank key, %s", botao) << "EdtChave"
+                                              << "" << botao;
+        QTest::addRow("invalid CPF, %s", botao) << "EdtCPF"
+                                                << "123" << botao;
     }
 }
 

@@ -159,11 +159,12 @@ QList<Paciente> LerPacientes(db::Connection &c, ColunaPesquisa coluna, const QSt
     const QString onde = condicao(coluna, texto, params);
     params.append({QStringLiteral("vDE"), de});
     params.append({QStringLiteral("vATE"), de + quantidade - 1});
-    // The row identity breaks ties, so that screens read one after another
-    // neither repeat nor skip a patient.
+    // Ordered by the column alone, so the engine walks its index and stops at
+    // the screen instead of sorting every match; the index keeps equal values
+    // in row order, so screens read one after another neither repeat nor skip
+    // a patient.
     db::Comando s(c, QStringLiteral("SELECT ") + kColunas + QStringLiteral(" FROM CADCNS") + onde
-                         + QStringLiteral(" ORDER BY ") + nomeDaColuna(coluna)
-                         + QStringLiteral(", RDB$DB_KEY ROWS :vDE TO :vATE"));
+                         + QStringLiteral(" ORDER BY ") + nomeDaColuna(coluna) + QStringLiteral(" ROWS :vDE TO :vATE"));
     s->bind(params).execute();
     QList<Paciente> out;
     while (s->next()) {

@@ -6,6 +6,7 @@
 
 #include "core/base/Outcome.h"
 #include "core/db/Connection.h"
+#include "core/db/Statement.h"
 
 #include <QByteArray>
 #include <QList>
@@ -21,6 +22,17 @@ struct Paciente {
     QByteArray linha;
     QString cns, cpf, nome, sexo, dtNasc, nacionalidade, raca, etnia, cep, ibge, mae, responsavel, tipoLogradouro,
         logradouro, numero, complemento, bairro, telCel, telRes, email, situacaoRua;
+};
+
+// While one lives (the registry window is open) the registry's statements stay
+// prepared: a clerk saves patient after patient, and preparing costs more than
+// running them.
+class CadastroAberto {
+public:
+    explicit CadastroAberto(db::Connection &c) : m_reuso(c) {}
+
+private:
+    db::ReusoDeComandos m_reuso;
 };
 
 // --- search -----------------------------------------------------------------

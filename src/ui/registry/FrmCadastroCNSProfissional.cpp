@@ -105,8 +105,8 @@ bool TFrmCadastroCNSProfissional::BitBtn1Click()
         return false;
     }
     if (cadastrado) {
-        avisar(QStringLiteral("CNS já está cadastrado para o profissional ") + m_gravado.nome + QStringLiteral(" CPF : ")
-                   + m_gravado.cpf,
+        avisar(QStringLiteral("CNS já está cadastrado para o profissional ") + m_gravado.nome
+                   + QStringLiteral(" CPF : ") + m_gravado.cpf,
                ui->EdtChave);
         return false;
     }

@@ -54,7 +54,7 @@ const QString kRacaEtnia = QStringLiteral("05");
 }  // namespace
 
 TFrmCadastroPaciente::TFrmCadastroPaciente(app::DmPrincipal &dm, const app::Session &session, QWidget *parent)
-    : TFrmPadraoCadastro(parent), m_session(session), m_c(dm.connection()), m_n(dm.notifier()),
+    : TFrmPadraoCadastro(parent), m_session(session), m_c(dm.connection()), m_aberto(m_c), m_n(dm.notifier()),
       ui(std::make_unique<Ui::TFrmCadastroPaciente>()), m_engine(m_c, m_n, session.CompetenciaMovimento),
       m_modelo(new ModeloPacientes(m_c, this)), m_pausa(new QTimer(this))
 {
@@ -67,12 +67,21 @@ TFrmCadastroPaciente::TFrmCadastroPaciente(app::DmPrincipal &dm, const app::Sess
     ui->PagCentral->setCurrentWidget(ui->TabPesquisa);
 
     // Every edit upper case at its length; documents and phones digits only.
-    for (const auto &[campo, n] : std::initializer_list<std::pair<QLineEdit *, int>>{
-             {ui->EdtNomePaciente, 30},  {ui->EdtSexo, 1},         {ui->EdtNacionalidadePaciente, 3},
-             {ui->EdtRacaCor, 2},        {ui->EdtEtniaPaciente, 4}, {ui->EdtMaePaciente, 30},
-             {ui->EdtRespPaciente, 30},  {ui->edtLogradouro, 3},   {ui->EdtEnderecoPaciente, 30},
-             {ui->EdtNumeroPaciente, 5}, {ui->EdtComplPaciente, 10}, {ui->edtBairro, 30},
-             {ui->EdtEmail, 40},         {ui->EdtSituacaoRua, 1},  {ui->EdtPesquisa, 50}})
+    for (const auto &[campo, n] : std::initializer_list<std::pair<QLineEdit *, int>>{{ui->EdtNomePaciente, 30},
+                                                                                     {ui->EdtSexo, 1},
+                                                                                     {ui->EdtNacionalidadePaciente, 3},
+                                                                                     {ui->EdtRacaCor, 2},
+                                                                                     {ui->EdtEtniaPaciente, 4},
+                                                                                     {ui->EdtMaePaciente, 30},
+                                                                                     {ui->EdtRespPaciente, 30},
+                                                                                     {ui->edtLogradouro, 3},
+                                                                                     {ui->EdtEnderecoPaciente, 30},
+                                                                                     {ui->EdtNumeroPaciente, 5},
+                                                                                     {ui->EdtComplPaciente, 10},
+                                                                                     {ui->edtBairro, 30},
+                                                                                     {ui->EdtEmail, 40},
+                                                                                     {ui->EdtSituacaoRua, 1},
+                                                                                     {ui->EdtPesquisa, 50}})
         PrepararCampoMaiusculo(campo, n);
     for (const auto &[campo, n] : std::initializer_list<std::pair<QLineEdit *, int>>{
              {ui->EdtCPF, 15}, {ui->EdtCNS, 15}, {ui->EdtTelCelPaciente, 11}, {ui->EdtTelResPaciente, 11}})
@@ -157,9 +166,12 @@ void TFrmCadastroPaciente::reject()
 
 bool TFrmCadastroPaciente::perguntarCancelar()
 {
-    const base::Message pergunta{QStringLiteral("AVISO"), QStringLiteral("DESEJA CANCELAR O CADASTRO?"),
-                                 base::Icon::Question,    base::Buttons::YesNo,
-                                 false,                   true};
+    const base::Message pergunta{QStringLiteral("AVISO"),
+                                 QStringLiteral("DESEJA CANCELAR O CADASTRO?"),
+                                 base::Icon::Question,
+                                 base::Buttons::YesNo,
+                                 false,
+                                 true};
     return m_n.show(pergunta) == base::Answer::Yes;
 }
 
@@ -557,9 +569,8 @@ void TFrmCadastroPaciente::RegistrarRegras()
         QLineEdit *f = ui->EdtEtniaPaciente;
         normal(f);
         f->setText(zeros(apar(f), 4));
-        const int cod =
-            m_engine.Paciente.ValidarEtnia(m_engine.referencias(), apar(f), zeros(apar(ui->EdtRacaCor), 2),
-                                           zeros(apar(ui->EdtNacionalidadePaciente), 3));
+        const int cod = m_engine.Paciente.ValidarEtnia(m_engine.referencias(), apar(f), zeros(apar(ui->EdtRacaCor), 2),
+                                                       zeros(apar(ui->EdtNacionalidadePaciente), 3));
         if (cod != 0) {
             perguntar(f, cod, 'W');
             return;

@@ -100,6 +100,8 @@ private:
 
     const app::Session &m_session;
     db::Connection &m_c;
+    // The registry's statements stay prepared while the window is open.
+    registry::CadastroAberto m_aberto;
     base::Notifier &m_n;
     std::unique_ptr<Ui::TFrmCadastroPaciente> ui;
     consistency::ClsConsistencia m_engine;

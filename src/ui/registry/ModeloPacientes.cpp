@@ -33,10 +33,7 @@ void ModeloPacientes::limpar()
     endResetModel();
 }
 
-int ModeloPacientes::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_linhas.size());
-}
+int ModeloPacientes::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_linhas.size()); }
 
 int ModeloPacientes::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : QuantidadeColunas; }
 

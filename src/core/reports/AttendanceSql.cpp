@@ -44,94 +44,97 @@ QString EquipeAreaSequencia(const QString &coEquipe)
     return (e.mid(8, 4) + e.left(8)).trimmed();
 }
 
+namespace {
+
+// A description kept for its key: the lookup runs the first time only.
+template <typename Busca> QString lembrar(QHash<QString, QString> &memoria, const QString &chave, Busca &&buscar)
+{
+    auto it = memoria.constFind(chave);
+    if (it != memoria.constEnd())
+        return it.value();
+    return memoria.insert(chave, buscar()).value();
+}
+
+}  // namespace
+
 QString Descricoes::municipio(const QString &codigo)
 {
-    auto it = m_municipios.constFind(codigo);
-    if (it != m_municipios.constEnd())
-        return it.value();
-    return m_municipios.insert(codigo, domain::ObterNomeMunicipio(m_c, codigo)).value();
+    return lembrar(m_municipios, codigo, [&] { return domain::ObterNomeMunicipio(m_c, codigo); });
 }
 
 QString Descricoes::procedimento(const QString &codigo)
 {
-    auto it = m_procedimentos.constFind(codigo);
-    if (it != m_procedimentos.constEnd())
-        return it.value();
-    return m_procedimentos.insert(codigo, domain::ObterDescricaoProcedimento(m_c, codigo)).value();
-}
-
-QString Descricoes::procedimentoNaCompetencia(const QString &competencia, const QString &codigo)
-{
-    const QString k = QStringLiteral("PC|") + competencia + u'|' + codigo;
-    auto it = m_textos.constFind(k);
-    if (it != m_textos.constEnd())
-        return it.value();
-    QString d;
-    const QString t = codigo.trimmed();
-    if (!t.isEmpty()) {
-        db::Comando s(m_c, QStringLiteral("SELECT FIRST 1 PA_DC FROM S_PA WHERE PA_CMP = :CMP AND PA_ID = :ID "
-                                          "AND PA_DV = :DV"));
-        s->bind({{QStringLiteral("CMP"), ValorDoFiltro(competencia.trimmed(), 6)},
-                 {QStringLiteral("ID"), ValorDoFiltro(t.left(t.size() - 1), 9)},
-                 {QStringLiteral("DV"), t.right(1)}});
-        s->execute();
-        if (s->next())
-            d = s->text(0).trimmed();
-    }
-    return m_textos.insert(k, d).value();
+    return lembrar(m_procedimentos, codigo, [&] { return domain::ObterDescricaoProcedimento(m_c, codigo); });
 }
 
 QString Descricoes::cbo(const QString &codigo)
 {
-    auto it = m_cbos.constFind(codigo);
-    if (it != m_cbos.constEnd())
-        return it.value();
-    return m_cbos.insert(codigo, domain::ObterDescricaoCbo(m_c, codigo)).value();
+    return lembrar(m_cbos, codigo, [&] { return domain::ObterDescricaoCbo(m_c, codigo); });
 }
 
 QString Descricoes::cid(const QString &codigo)
 {
-    auto it = m_cids.constFind(codigo);
-    if (it != m_cids.constEnd())
-        return it.value();
-    return m_cids.insert(codigo, codigo.trimmed().isEmpty() ? QString() : domain::ObterDescricaoCid(m_c, codigo))
-        .value();
-}
-
-QString Descricoes::cdn(const QString &tabela, const QString &codigo)
-{
-    const QString k = QStringLiteral("T|") + tabela + u'|' + codigo;
-    auto it = m_textos.constFind(k);
-    if (it != m_textos.constEnd())
-        return it.value();
-    QString d;
-    const QString t = codigo.trimmed();
-    if (!t.isEmpty()) {
-        db::Comando s(m_c, QStringLiteral("SELECT CDN_DSCR FROM S_CDN WHERE CDN_TB = :TB AND CDN_IT = :IT"));
-        s->bind({{QStringLiteral("TB"), tabela}, {QStringLiteral("IT"), ValorDoFiltro(t, 8)}});
-        s->execute();
-        if (s->next())
-            d = s->text(0).trimmed();
-    }
-    return m_textos.insert(k, d).value();
+    return lembrar(m_cids, codigo,
+                   [&] { return codigo.trimmed().isEmpty() ? QString() : domain::ObterDescricaoCid(m_c, codigo); });
 }
 
 QString Descricoes::nacionalidade(const QString &codigo)
 {
-    auto it = m_nacionalidades.constFind(codigo);
-    if (it != m_nacionalidades.constEnd())
-        return it.value();
-    return m_nacionalidades.insert(codigo, domain::ObterDescricaoCdn31(m_c, codigo)).value();
+    return lembrar(m_nacionalidades, codigo, [&] { return domain::ObterDescricaoCdn31(m_c, codigo); });
+}
+
+QString Descricoes::primeiroTexto(const QString &sql, const QList<db::Param> &params)
+{
+    db::Comando s(m_c, sql);
+    s->bind(params);
+    s->execute();
+    return s->next() ? s->text(0).trimmed() : QString();
+}
+
+QString Descricoes::procedimentoNaCompetencia(const QString &competencia, const QString &codigo)
+{
+    const QString t = codigo.trimmed();
+    return lembrar(m_textos, QStringLiteral("PC|") + competencia + u'|' + codigo, [&] {
+        if (t.isEmpty())
+            return QString();
+        return primeiroTexto(
+            QStringLiteral("SELECT FIRST 1 PA_DC FROM S_PA WHERE PA_CMP = :CMP AND PA_ID = :ID AND PA_DV = :DV"),
+            {{QStringLiteral("CMP"), ValorDoFiltro(competencia.trimmed(), 6)},
+             {QStringLiteral("ID"), ValorDoFiltro(t.left(t.size() - 1), 9)},
+             {QStringLiteral("DV"), t.right(1)}});
+    });
+}
+
+QString Descricoes::cdn(const QString &tabela, const QString &codigo)
+{
+    const QString t = codigo.trimmed();
+    return lembrar(m_textos, QStringLiteral("T|") + tabela + u'|' + codigo, [&] {
+        if (t.isEmpty())
+            return QString();
+        return primeiroTexto(QStringLiteral("SELECT CDN_DSCR FROM S_CDN WHERE CDN_TB = :TB AND CDN_IT = :IT"),
+                             {{QStringLiteral("TB"), tabela}, {QStringLiteral("IT"), ValorDoFiltro(t, 8)}});
+    });
 }
 
 domain::EquipeEncontrada Descricoes::equipe(const domain::ConsultaEquipe &q)
 {
-    const QString k =
-        QStringList{q.estabelecimento, q.area, q.sequencia, q.ine, q.competencia, q.competenciaRegistro}.join(u'|');
+    const QString k = q.estabelecimento + u'|' + q.area + u'|' + q.sequencia + u'|' + q.ine + u'|' + q.competencia
+                      + u'|' + q.competenciaRegistro;
+    const QString kData = k + u'|' + q.dataRealizacao;
+    auto achada = m_equipesNaData.constFind(kData);
+    if (achada != m_equipesNaData.constEnd())
+        return achada.value();
     auto it = m_equipes.constFind(k);
-    if (it == m_equipes.constEnd())
-        it = m_equipes.insert(k, domain::ListarEquipesCandidatas(m_c, q));
-    return domain::EscolherEquipe(it.value(), q.dataRealizacao);
+    if (it == m_equipes.constEnd()) {
+        // Every team of the establishment and competência read once, then
+        // picked by code here.
+        const QString kEstabelecimento = q.estabelecimento + u'|' + q.competencia + u'|' + q.competenciaRegistro;
+        auto todas = m_equipesDoEstabelecimento.constFind(kEstabelecimento);
+        if (todas == m_equipesDoEstabelecimento.constEnd())
+            todas = m_equipesDoEstabelecimento.insert(kEstabelecimento, domain::ListarEquipesDoEstabelecimento(m_c, q));
+        it = m_equipes.insert(k, domain::FiltrarEquipesCandidatas(todas.value(), q));
+    }
+    return m_equipesNaData.insert(kData, domain::EscolherEquipe(it.value(), q.dataRealizacao)).value();
 }
 
 QString Descricoes::equipeDoEspelho(const QString &quex, const QString &competencia, const QString &coEquipe,
@@ -139,28 +142,25 @@ QString Descricoes::equipeDoEspelho(const QString &quex, const QString &competen
 {
     const bool porArea = EquipePorArea(competencia);
     const QString codigo = (porArea ? coEquipe : ine).trimmed();
-    const QString k = QStringLiteral("E|") + quex + u'|' + competencia + u'|' + (porArea ? u'A' : u'I') + codigo;
-    auto it = m_textos.constFind(k);
-    if (it != m_textos.constEnd())
-        return it.value();
-    QString d;
-    if (!codigo.isEmpty()) {
-        const QString condicao =
-            porArea ? QStringLiteral("ESF_SEQ || ESF_AREA = :COD") : QStringLiteral("CO_INE = :COD");
-        db::Comando s(m_c, QStringLiteral("SELECT FIRST 1 ESF_NOME, ESF_TIPO FROM S_EQESF WHERE ESF_CMP = :CMP AND "
-                                          "ESF_QUEX = :QUEX AND ")
-                               + condicao + QStringLiteral(" ORDER BY ESF_NOME, ESF_TIPO"));
-        s->bind({{QStringLiteral("CMP"), ValorDoFiltro(competencia.trimmed(), 6)},
-                 {QStringLiteral("QUEX"), ValorDoFiltro(quex.trimmed(), 7)},
-                 {QStringLiteral("COD"), ValorDoFiltro(codigo, porArea ? 12 : 10)}});
-        s->execute();
-        if (s->next()) {
+    return lembrar(
+        m_textos, QStringLiteral("E|") + quex + u'|' + competencia + u'|' + (porArea ? u'A' : u'I') + codigo, [&] {
+            if (codigo.isEmpty())
+                return QString();
+            db::Comando s(
+                m_c, QStringLiteral("SELECT FIRST 1 ESF_NOME, ESF_TIPO FROM S_EQESF WHERE "
+                                    "ESF_CMP = :CMP AND ESF_QUEX = :QUEX AND ")
+                         + (porArea ? QStringLiteral("ESF_SEQ || ESF_AREA = :COD") : QStringLiteral("CO_INE = :COD"))
+                         + QStringLiteral(" ORDER BY ESF_NOME, ESF_TIPO"));
+            s->bind({{QStringLiteral("CMP"), ValorDoFiltro(competencia.trimmed(), 6)},
+                     {QStringLiteral("QUEX"), ValorDoFiltro(quex.trimmed(), 7)},
+                     {QStringLiteral("COD"), ValorDoFiltro(codigo, porArea ? 12 : 10)}});
+            s->execute();
+            if (!s->next())
+                return QString();
             const QString tipo = s->text(1).trimmed();
-            d = s->text(0).trimmed() + QStringLiteral(" - ") + tipo + QStringLiteral(" - ")
-                + cdn(QStringLiteral("59"), tipo);
-        }
-    }
-    return m_textos.insert(k, d).value();
+            const QString nome = s->text(0).trimmed();
+            return nome + QStringLiteral(" - ") + tipo + QStringLiteral(" - ") + cdn(QStringLiteral("59"), tipo);
+        });
 }
 
 }  // namespace reports

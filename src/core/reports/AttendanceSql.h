@@ -58,6 +58,8 @@ public:
                             const QString &ine);
 
 private:
+    QString primeiroTexto(const QString &sql, const QList<db::Param> &params);
+
     db::Connection &m_c;
     // The lookups' statements prepared once for the whole report.
     db::ReusoDeComandos m_reuso;

@@ -4,6 +4,7 @@
 #include "core/domain/CareRecordKey.h"
 #include "core/domain/ValueRules.h"
 
+#include <QStringBuilder>
 #include <algorithm>
 
 namespace reports {
@@ -33,7 +34,10 @@ QString DiaMesAnoGravado(const QString &s)
 {
     if (std::all_of(s.begin(), s.end(), [](QChar c) { return c == u' '; }))
         return {};
-    return s.mid(6, 2) + u'/' + s.mid(4, 2) + u'/' + s.left(4);
+    if (s.size() < 8)
+        return s.mid(6, 2) + u'/' + s.mid(4, 2) + u'/' + s.left(4);
+    const QStringView v(s);
+    return v.sliced(6, 2) % u'/' % v.sliced(4, 2) % u'/' % v.first(4);
 }
 
 QString EquipeAreaSequencia(const QString &coEquipe)
@@ -118,9 +122,10 @@ QString Descricoes::cdn(const QString &tabela, const QString &codigo)
 
 domain::EquipeEncontrada Descricoes::equipe(const domain::ConsultaEquipe &q)
 {
-    const QString k = q.estabelecimento + u'|' + q.area + u'|' + q.sequencia + u'|' + q.ine + u'|' + q.competencia
-                      + u'|' + q.competenciaRegistro;
-    const QString kData = k + u'|' + q.dataRealizacao;
+    // Built in one allocation each: a report looks a team up for every row.
+    const QString k = q.estabelecimento % u'|' % q.area % u'|' % q.sequencia % u'|' % q.ine % u'|' % q.competencia
+                      % u'|' % q.competenciaRegistro;
+    const QString kData = k % u'|' % q.dataRealizacao;
     auto achada = m_equipesNaData.constFind(kData);
     if (achada != m_equipesNaData.constEnd())
         return achada.value();

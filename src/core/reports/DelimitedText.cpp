@@ -40,11 +40,14 @@ namespace {
 // than the field.
 void acrescentar(QByteArray &destino, const QString &texto)
 {
+    const qsizetype n = destino.size();
+    destino.resize(n + texto.size());
+    char *dst = destino.data() + n;
     const QChar *src = texto.constData();
     for (qsizetype i = 0; i < texto.size(); ++i) {
         const char16_t ch = src[i].unicode();
         const int b = ch < 0x80 ? ch : win1252::byteOf(ch);
-        destino += static_cast<char>(b < 0 ? '?' : b);
+        dst[i] = static_cast<char>(b < 0 ? '?' : b);
     }
 }
 

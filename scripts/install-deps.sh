@@ -6,7 +6,7 @@ SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends \
-  build-essential cmake pkg-config \
+  build-essential cmake pkg-config dpkg-dev file \
   qt6-translations-l10n \
   qt6-base-dev qt6-base-dev-tools libgl-dev \
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils \

@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QSocketNotifier>
+#include <QWidget>
+#include <cstdio>
 #include <exception>
 #include <unistd.h>
 
@@ -41,6 +43,28 @@ public:
     }
 };
 
+// QUIRAL_SMOKE_TEST set: the program only shows that it starts. The first
+// window's name goes to stdout and the event loop ends as soon as it runs;
+// the window never sees its show event, so no database work starts.
+class SmokeTest : public QObject {
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (m_seen || event->type() != QEvent::Show || !watched->isWidgetType()
+            || !static_cast<QWidget *>(watched)->isWindow())
+            return false;
+        m_seen = true;
+        std::printf("%s\n", qPrintable(watched->objectName()));
+        std::fflush(stdout);
+        QMetaObject::invokeMethod(
+            qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        return true;
+    }
+
+private:
+    bool m_seen = false;
+};
+
 }  // namespace
 
 int main(int argc, char *argv[])
@@ -51,6 +75,9 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Quiral"));
     CarregarIdioma(a);
     InstalarTeclado(a);
+    SmokeTest smokeTest;
+    if (qEnvironmentVariableIsSet("QUIRAL_SMOKE_TEST"))
+        a.installEventFilter(&smokeTest);
 
     try {
         DesktopNotifier notifier;

@@ -44,22 +44,29 @@ const QList<Comando> &comandos()
     return todos;
 }
 
-int usage()
+// The command table as help: on stdout when asked for (--help), on stderr
+// after a usage error.
+void ajuda(QTextStream &saida)
 {
     constexpr int kColuna = 31;
-    err() << "uso: quiral-cli [--home PASTA] [--user OPERADOR] <comando>\n"
+    saida << "uso: quiral-cli [--home PASTA] [--user OPERADOR] <comando>\n"
              "comandos (todos menos init pedem --user, com a senha em QUIRAL_PASSWORD):\n";
     for (const Comando &c : comandos()) {
         const QString sintaxe = c.uso.isEmpty() ? c.nome : c.nome + u' ' + c.uso;
         QStringList linhas = c.ajuda;
         if (sintaxe.size() < kColuna && !linhas.isEmpty())
-            err() << "  " << sintaxe.leftJustified(kColuna) << linhas.takeFirst() << '\n';
+            saida << "  " << sintaxe.leftJustified(kColuna) << linhas.takeFirst() << '\n';
         else
-            err() << "  " << sintaxe << '\n';
+            saida << "  " << sintaxe << '\n';
         for (const QString &l : std::as_const(linhas))
-            err() << QString(kColuna + 2, u' ') << l << '\n';
+            saida << QString(kColuna + 2, u' ') << l << '\n';
     }
-    err() << Qt::flush;
+    saida << Qt::flush;
+}
+
+int usage()
+{
+    ajuda(err());
     return Usage;
 }
 
@@ -195,6 +202,10 @@ int main(int argc, char **argv)
     }
     if (args.isEmpty())
         return usage();
+    if (args.size() == 1 && (args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h"))) {
+        ajuda(out());
+        return Done;
+    }
     const QString nome = args.takeFirst();
     const Comando *comando = nullptr;
     for (const Comando &c : comandos())

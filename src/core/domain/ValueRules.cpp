@@ -437,6 +437,8 @@ QString RemoverAcentos(const QString &texto)
     return mapChars(texto, table);
 }
 
+QString SemAcentosNoBanco(const QString &expressao) { return u'(' + expressao + QStringLiteral(") COLLATE WIN_PTBR"); }
+
 QString RemoverAcentosMaiusculas(const QString &texto)
 {
     static const QHash<char16_t, char16_t> table = tableFrom({

@@ -95,6 +95,9 @@ QString SubstituirPrimeira(const QString &texto, const QString &antigo, const QS
 QString RetirarPontuacao(const QString &texto);
 QString RemoverAcentos(const QString &texto);
 QString RemoverAcentosMaiusculas(const QString &texto);
+// The same comparison inside SQL: the expression under the Portuguese
+// collation that ignores accents and case ("(expr) COLLATE WIN_PTBR").
+QString SemAcentosNoBanco(const QString &expressao);
 QString RemoverCaracteresEspeciais(const QString &texto);
 
 }  // namespace domain

@@ -407,8 +407,6 @@ namespace {
 // Text searches ignore accents and case ("COLERA" finds "CÓLERA"): the
 // compared expression takes the Portuguese collation that ignores both. Code
 // searches compare the bare column, so its index still serves them.
-QString semAcentos(const QString &expressao) { return u'(' + expressao + QStringLiteral(") COLLATE WIN_PTBR"); }
-
 void preparar(db::Connection &c, DefinicaoConsulta &def, const Modo &m, TipoPesquisa tipo, const QString &texto,
               std::unique_ptr<db::Statement> &stmt, int &extras, QList<int> &monetarios, QStringList &valores)
 {
@@ -440,13 +438,14 @@ void preparar(db::Connection &c, DefinicaoConsulta &def, const Modo &m, TipoPesq
             ordem = m.ordemCodigo.isEmpty() ? m.ordemPadrao : m.ordemCodigo;
             break;
         case TipoPesquisa::Descricao:
-            condicoes << semAcentos(m.descricao) + QStringLiteral(" CONTAINING :vTEXTO");
+            condicoes << domain::SemAcentosNoBanco(m.descricao) + QStringLiteral(" CONTAINING :vTEXTO");
             ordem = m.ordemDescricao.isEmpty() ? QStringLiteral("3") : m.ordemDescricao;
             break;
         case TipoPesquisa::Terceiro:
             if (!m.filtroTerceiro.isEmpty()) {
                 condicoes << (m.terceiroPrefixo ? m.filtroTerceiro + QStringLiteral(" STARTING WITH :vTEXTO")
-                                                : semAcentos(m.filtroTerceiro) + QStringLiteral(" CONTAINING :vTEXTO"));
+                                                : domain::SemAcentosNoBanco(m.filtroTerceiro)
+                                                      + QStringLiteral(" CONTAINING :vTEXTO"));
                 ordem = m.ordemTerceiro.isEmpty() ? m.ordemPadrao : m.ordemTerceiro;
             }
             break;

@@ -36,7 +36,8 @@ QString condicao(ColunaPesquisa coluna, const QString &texto, QList<db::Param> &
     if (t.isEmpty())
         return {};
     params.append({QStringLiteral("vTEXTO"), t});
-    return QStringLiteral(" WHERE (") + nomeDaColuna(coluna) + QStringLiteral(") COLLATE WIN_PTBR CONTAINING :vTEXTO");
+    return QStringLiteral(" WHERE ") + domain::SemAcentosNoBanco(nomeDaColuna(coluna))
+           + QStringLiteral(" CONTAINING :vTEXTO");
 }
 
 // The row's identity as the statements bind it back: the key's bytes as

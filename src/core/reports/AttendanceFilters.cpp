@@ -2,6 +2,7 @@
 
 #include "core/db/Statement.h"
 #include "core/reports/AttendanceSql.h"
+#include "core/reports/ErrorReport.h"
 
 namespace reports {
 
@@ -49,6 +50,21 @@ void origensEDestinos(db::Connection &c, const QString &instrumento, ListasFiltr
     l.destinos = itensCdn(c, psi ? QStringLiteral("63") : QStringLiteral("29"));
 }
 
+// The team codes of the processing month's actions (of one instrument, or of
+// every one when `instrumento` is empty), by the era's team column.
+QStringList equipesDoMovimento(db::Connection &c, const QString &movimento, const QString &instrumento)
+{
+    QList<db::Param> p{{QStringLiteral("MVM"), movimento}};
+    QString sql = QStringLiteral("SELECT DISTINCT A.") + ColunaEquipe(movimento)
+                  + QStringLiteral(" FROM S_QOX_AD H JOIN S_QOX_AD_ACOES A ON ") + JuncaoAcoes()
+                  + QStringLiteral(" WHERE H.DT_MOVIMENTO = :MVM");
+    if (!instrumento.isEmpty()) {
+        sql += QStringLiteral(" AND H.TP_INSTRUMENTO = :INSTR");
+        p << db::Param(QStringLiteral("INSTR"), instrumento);
+    }
+    return coluna(c, sql + QStringLiteral(" ORDER BY 1"), p);
+}
+
 }  // namespace
 
 ListasFiltro ListasDoEspelho(db::Connection &c, const QString &instrumento, const QString &movimento)
@@ -65,12 +81,7 @@ ListasFiltro ListasDoEspelho(db::Connection &c, const QString &instrumento, cons
                                 QStringLiteral("SELECT DISTINCT DT_COMPETENCIA FROM S_QOX_AD WHERE DT_MOVIMENTO = "
                                                ":MVM AND TP_INSTRUMENTO = :INSTR ORDER BY 1 DESC"),
                                 p);
-        l.equipes =
-            coluna(c,
-                   QStringLiteral("SELECT DISTINCT A.") + ColunaEquipe(movimento)
-                       + QStringLiteral(" FROM S_QOX_AD H JOIN S_QOX_AD_ACOES A ON ") + JuncaoAcoes()
-                       + QStringLiteral(" WHERE H.DT_MOVIMENTO = :MVM AND H.TP_INSTRUMENTO = :INSTR ORDER BY 1"),
-                   p);
+        l.equipes = equipesDoMovimento(c, movimento, instrumento);
     }
     l.tiposEquipe = itensCdn(c, QStringLiteral("59"), {QStringLiteral("22"), QStringLiteral("23")});
     origensEDestinos(c, instrumento, l);
@@ -80,16 +91,11 @@ ListasFiltro ListasDoEspelho(db::Connection &c, const QString &instrumento, cons
 ListasFiltro ListasDaRelacao(db::Connection &c, const QString &instrumento, const QString &movimento)
 {
     ListasFiltro l;
-    const QList<db::Param> p{{QStringLiteral("MVM"), movimento}};
-    l.estabelecimentos = coluna(
-        c, QStringLiteral("SELECT DISTINCT CO_QUEX_EXECUTANTE FROM S_QOX_AD WHERE DT_MOVIMENTO = :MVM ORDER BY 1"), p);
-    l.competencias = coluna(
-        c, QStringLiteral("SELECT DISTINCT DT_COMPETENCIA FROM S_QOX_AD WHERE DT_MOVIMENTO = :MVM ORDER BY 1 DESC"), p);
-    l.equipes = coluna(c,
-                       QStringLiteral("SELECT DISTINCT A.") + ColunaEquipe(movimento)
-                           + QStringLiteral(" FROM S_QOX_AD H JOIN S_QOX_AD_ACOES A ON ") + JuncaoAcoes()
-                           + QStringLiteral(" WHERE H.DT_MOVIMENTO = :MVM ORDER BY 1"),
-                       p);
+    // The processing month's establishments and competências, as the error
+    // report offers them.
+    l.estabelecimentos = EstabelecimentosDoMovimento(c, movimento);
+    l.competencias = CompetenciasDoMovimento(c, movimento);
+    l.equipes = equipesDoMovimento(c, movimento, QString());
     l.tiposEquipe = itensCdn(c, QStringLiteral("59"));
     origensEDestinos(c, instrumento, l);
     return l;

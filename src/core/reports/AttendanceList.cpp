@@ -124,16 +124,10 @@ QString condicoes(const FiltroAtendimentos &f, QList<db::Param> &p)
 {
     QString w = QStringLiteral(" WHERE H.TP_INSTRUMENTO = :INSTR");
     p << db::Param(QStringLiteral("INSTR"), f.instrumento);
+    FiltrosDoRegistro(f, w, p);
     auto filtro = [&](const QString &valor, const QString &condicao, const QString &nome, int largura) {
-        if (valor.isEmpty())
-            return;
-        w += QStringLiteral(" AND ") + condicao;
-        p << db::Param(nome, ValorDoFiltro(valor, largura));
+        AcrescentarFiltro(w, p, valor, condicao, nome, largura);
     };
-    filtro(f.quex, QStringLiteral("H.CO_QUEX_EXECUTANTE = :QUEX"), QStringLiteral("QUEX"), 7);
-    filtro(f.competencia, QStringLiteral("H.DT_COMPETENCIA = :CMP"), QStringLiteral("CMP"), 6);
-    filtro(f.origem, QStringLiteral("H.CO_ORIGEM_PACIENTE = :ORIGEM"), QStringLiteral("ORIGEM"), 2);
-    filtro(f.destino, QStringLiteral("H.CO_DESTINO_PACIENTE = :DESTINO"), QStringLiteral("DESTINO"), 2);
     const bool porArea = EquipePorArea(f.movimento);
     if (porArea)
         filtro(f.equipe, QStringLiteral("A.CO_EQUIPE = :EQUIPE"), QStringLiteral("EQUIPE"), 12);
@@ -318,19 +312,14 @@ const QStringList &nomesPlanilha(const QString &instrumento)
     return psi(instrumento) ? p : ad;
 }
 
-ResultadoArquivo gravarTexto(db::Connection &c, const FiltroAtendimentos &f, const QString &arquivo,
+// The writers get the cursor standing on its first row.
+ResultadoArquivo gravarTexto(Cursor &cursor, Linha46 &l, const FiltroAtendimentos &f, const QString &arquivo,
                              base::ProgressoLimitado &progresso)
 {
     ResultadoArquivo r;
-    Cursor cursor(c, f);
-    Linha46 l;
-    if (!cursor.proxima(l)) {
-        r.recusar(kMsgFiltroVazio);
-        return r;
-    }
     ArquivoDelimitado saida(arquivo);
     if (!saida.abrir()) {
-        r.falhar(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(arquivo, saida.erro()));
+        r.falhar(FalhaAoGravar(arquivo, saida.erro()));
         return r;
     }
     const bool p = psi(f.instrumento);
@@ -354,26 +343,20 @@ ResultadoArquivo gravarTexto(db::Connection &c, const FiltroAtendimentos &f, con
         progresso.avancar(r.linhas);
     } while (cursor.proxima(l));
     if (!saida.concluir()) {
-        r.falhar(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(arquivo, saida.erro()));
+        r.falhar(FalhaAoGravar(arquivo, saida.erro()));
         return r;
     }
     r.concluir(MensagemArquivoGerado(FormatoArquivo::Texto));
     return r;
 }
 
-ResultadoArquivo gravarPlanilha(db::Connection &c, const FiltroAtendimentos &f, const QString &arquivo,
+ResultadoArquivo gravarPlanilha(Cursor &cursor, Linha46 &l, const FiltroAtendimentos &f, const QString &arquivo,
                                 base::ProgressoLimitado &progresso)
 {
     ResultadoArquivo r;
-    Cursor cursor(c, f);
-    Linha46 l;
-    if (!cursor.proxima(l)) {
-        r.recusar(kMsgFiltroVazio);
-        return r;
-    }
     Planilha planilha(arquivo, NomeAbaRelacao(f.instrumento));
     if (!planilha.abrir()) {
-        r.falhar(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(arquivo, planilha.erro()));
+        r.falhar(FalhaAoGravar(arquivo, planilha.erro()));
         return r;
     }
     const bool p = psi(f.instrumento);
@@ -400,7 +383,7 @@ ResultadoArquivo gravarPlanilha(db::Connection &c, const FiltroAtendimentos &f, 
         progresso.avancar(r.linhas);
     } while (cursor.proxima(l));
     if (!planilha.concluir()) {
-        r.falhar(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(arquivo, planilha.erro()));
+        r.falhar(FalhaAoGravar(arquivo, planilha.erro()));
         return r;
     }
     r.concluir(MensagemArquivoGerado(FormatoArquivo::Planilha));
@@ -526,8 +509,15 @@ ResultadoArquivo GravarRelacao(db::Connection &c, const FiltroAtendimentos &filt
 {
     base::ProgressoLimitado p(progresso);
     try {
-        return formato == FormatoArquivo::Planilha ? gravarPlanilha(c, filtro, arquivo, p)
-                                                   : gravarTexto(c, filtro, arquivo, p);
+        Cursor cursor(c, filtro);
+        Linha46 l;
+        if (!cursor.proxima(l)) {
+            ResultadoArquivo r;
+            r.recusar(kMsgFiltroVazio);
+            return r;
+        }
+        return formato == FormatoArquivo::Planilha ? gravarPlanilha(cursor, l, filtro, arquivo, p)
+                                                   : gravarTexto(cursor, l, filtro, arquivo, p);
     } catch (const db::DbError &e) {
         ResultadoArquivo r;
         r.falhar(e.text());

@@ -116,16 +116,10 @@ QString sqlEspelho(const FiltroAtendimentos &f, QList<db::Param> &p)
     QString w = QStringLiteral(" WHERE H.DT_MOVIMENTO = :MVM AND H.TP_INSTRUMENTO = :INSTR");
     p << db::Param(QStringLiteral("MVM"), ValorDoFiltro(f.movimento, 8))
       << db::Param(QStringLiteral("INSTR"), f.instrumento);
+    FiltrosDoRegistro(f, w, p);
     auto filtro = [&](const QString &valor, const QString &condicao, const QString &nome, int largura) {
-        if (valor.isEmpty())
-            return;
-        w += QStringLiteral(" AND ") + condicao;
-        p << db::Param(nome, ValorDoFiltro(valor, largura));
+        AcrescentarFiltro(w, p, valor, condicao, nome, largura);
     };
-    filtro(f.quex, QStringLiteral("H.CO_QUEX_EXECUTANTE = :QUEX"), QStringLiteral("QUEX"), 7);
-    filtro(f.competencia, QStringLiteral("H.DT_COMPETENCIA = :CMP"), QStringLiteral("CMP"), 6);
-    filtro(f.origem, QStringLiteral("H.CO_ORIGEM_PACIENTE = :ORIGEM"), QStringLiteral("ORIGEM"), 2);
-    filtro(f.destino, QStringLiteral("H.CO_DESTINO_PACIENTE = :DESTINO"), QStringLiteral("DESTINO"), 2);
     const bool porArea = EquipePorArea(f.movimento);
     // A record of the team: one of its own actions (by the whole key) is of it.
     const QString acaoDoRegistro = QStringLiteral("EXISTS (SELECT 1 FROM S_QOX_AD_ACOES T WHERE ")

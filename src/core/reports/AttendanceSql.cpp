@@ -30,6 +30,29 @@ db::Value ValorDoFiltro(const QString &valor, int largura)
     return db::Value(valor);
 }
 
+void AcrescentarFiltro(QString &onde, QList<db::Param> &params, const QString &valor, const QString &condicao,
+                       const QString &nome, int largura)
+{
+    if (valor.isEmpty())
+        return;
+    onde += QStringLiteral(" AND ") + condicao;
+    params << db::Param(nome, ValorDoFiltro(valor, largura));
+}
+
+void FiltrosDoRegistro(const FiltroAtendimentos &f, QString &onde, QList<db::Param> &p)
+{
+    AcrescentarFiltro(onde, p, f.quex, QStringLiteral("H.CO_QUEX_EXECUTANTE = :QUEX"), QStringLiteral("QUEX"), 7);
+    AcrescentarFiltro(onde, p, f.competencia, QStringLiteral("H.DT_COMPETENCIA = :CMP"), QStringLiteral("CMP"), 6);
+    AcrescentarFiltro(onde, p, f.origem, QStringLiteral("H.CO_ORIGEM_PACIENTE = :ORIGEM"), QStringLiteral("ORIGEM"), 2);
+    AcrescentarFiltro(onde, p, f.destino, QStringLiteral("H.CO_DESTINO_PACIENTE = :DESTINO"), QStringLiteral("DESTINO"),
+                      2);
+}
+
+QString FalhaAoGravar(const QString &arquivo, const QString &erro)
+{
+    return QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(arquivo, erro);
+}
+
 QString DiaMesAnoGravado(const QString &s)
 {
     if (std::all_of(s.begin(), s.end(), [](QChar c) { return c == u' '; }))

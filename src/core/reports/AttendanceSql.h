@@ -6,6 +6,7 @@
 #include "core/db/Statement.h"
 #include "core/db/Value.h"
 #include "core/domain/ReferenceChecks.h"
+#include "core/reports/AttendanceFilters.h"
 
 #include <QHash>
 #include <QList>
@@ -29,6 +30,17 @@ QString JuncaoAcoes(const QString &cabecalho = QStringLiteral("H"), const QStrin
 // A typed filter value for a column `largura` characters wide: one that
 // cannot fit matches no row (bound as NULL) instead of failing the statement.
 db::Value ValorDoFiltro(const QString &valor, int largura);
+
+// Appends " AND " + condicao to `onde`, its value bound as `nome`, when the
+// value was given (an empty one stands for TODOS / TODAS).
+void AcrescentarFiltro(QString &onde, QList<db::Param> &params, const QString &valor, const QString &condicao,
+                       const QString &nome, int largura);
+// The filters on the record itself (alias H): establishment, competência,
+// origin and destination.
+void FiltrosDoRegistro(const FiltroAtendimentos &f, QString &onde, QList<db::Param> &params);
+
+// The failure of an output file that could not be written.
+QString FalhaAoGravar(const QString &arquivo, const QString &erro);
 
 // "DD/MM/YYYY" from a stored "YYYYMMDD", as the substrings of the text give
 // it; empty for a blank date.

@@ -6,6 +6,7 @@
 #include "core/domain/ValueRules.h"
 #include "core/reports/AttendanceSql.h"
 #include "core/reports/DelimitedText.h"
+#include "core/reports/ErrorReport.h"
 #include "core/reports/Spreadsheet.h"
 
 #include <QDir>
@@ -64,13 +65,9 @@ QString condicoes(const FiltroPrevia &f, QList<db::Param> &p)
 {
     // Errors and earlier exports do not limit the rows.
     QString w = QStringLiteral(" WHERE H.TP_INSTRUMENTO = 'AD'");
-    if (!f.quex.isEmpty()) {
-        w += QStringLiteral(" AND H.CO_QUEX_EXECUTANTE = :QUEX");
-        p << db::Param(QStringLiteral("QUEX"), ValorDoFiltro(f.quex, 7));
-    }
+    AcrescentarFiltro(w, p, f.quex, QStringLiteral("H.CO_QUEX_EXECUTANTE = :QUEX"), QStringLiteral("QUEX"), 7);
     if (!f.competencia.isEmpty()) {
-        w += QStringLiteral(" AND H.DT_MOVIMENTO = :MES");
-        p << db::Param(QStringLiteral("MES"), ValorDoFiltro(f.competencia, 6));
+        AcrescentarFiltro(w, p, f.competencia, QStringLiteral("H.DT_MOVIMENTO = :MES"), QStringLiteral("MES"), 6);
     } else {
         w += QStringLiteral(" AND H.DT_MOVIMENTO >= :MES");
         p << db::Param(QStringLiteral("MES"), domain::SomarMesesCompetencia(f.movimento, -6));
@@ -244,15 +241,7 @@ private:
 
 QStringList EstabelecimentosDaPrevia(db::Connection &c, const QString &movimento)
 {
-    db::Statement s(c, QStringLiteral("SELECT DISTINCT CO_QUEX_EXECUTANTE FROM S_QOX_AD WHERE DT_MOVIMENTO = :MVM "
-                                      "ORDER BY 1"));
-    s.bind(QStringLiteral("MVM"), movimento);
-    s.execute();
-    QStringList out;
-    while (s.next())
-        if (!s.text(0).trimmed().isEmpty())
-            out << s.text(0).trimmed();
-    return out;
+    return EstabelecimentosDoMovimento(c, movimento);
 }
 
 QStringList MesesDaPrevia(db::Connection &c, const QString &movimento)
@@ -342,8 +331,7 @@ ResultadoPrevia GerarPrevia(db::Connection &c, base::Notifier &n, const FiltroPr
                 return true;
             const bool ok = saida->concluir();
             if (!ok) {
-                r.falhar(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
-                             .arg(dir.filePath(arquivo.nome), saida->erro()));
+                r.falhar(FalhaAoGravar(dir.filePath(arquivo.nome), saida->erro()));
                 saida.reset();
                 return false;
             }
@@ -360,8 +348,7 @@ ResultadoPrevia GerarPrevia(db::Connection &c, base::Notifier &n, const FiltroPr
                 arquivo = ArquivoPrevia{NomeArquivoPrevia(ibge, mes, formato), 0};
                 saida.emplace(dir.filePath(arquivo.nome), formato);
                 if (!saida->abrir()) {
-                    r.falhar(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
-                                 .arg(dir.filePath(arquivo.nome), saida->erro()));
+                    r.falhar(FalhaAoGravar(dir.filePath(arquivo.nome), saida->erro()));
                     saida.reset();
                     return r;
                 }

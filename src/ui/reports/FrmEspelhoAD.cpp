@@ -6,26 +6,8 @@
 #include "core/base/Notifier.h"
 #include "core/db/Error.h"
 #include "core/reports/AttendanceMirror.h"
+#include "ui/reports/ListasDeFiltro.h"
 #include "ui/reports/Visualizacao.h"
-
-namespace {
-
-void preencher(QComboBox *lista, const QString &primeiro, const QStringList &itens)
-{
-    lista->clear();
-    lista->addItem(primeiro);
-    lista->addItems(itens);
-    lista->setCurrentIndex(0);
-}
-
-// The list's text, empty for its TODOS / TODAS item.
-QString valor(const QComboBox *lista)
-{
-    const QString texto = lista->currentText().trimmed();
-    return texto == reports::kTodos || texto == reports::kTodas ? QString() : texto;
-}
-
-}  // namespace
 
 TFrmEspelhoAD::TFrmEspelhoAD(app::DmPrincipal &dm, const app::Session &session, QWidget *parent)
     : QDialog(parent), m_dm(dm), m_session(session), ui(std::make_unique<Ui::TFrmEspelhoAD>())
@@ -33,12 +15,7 @@ TFrmEspelhoAD::TFrmEspelhoAD(app::DmPrincipal &dm, const app::Session &session, 
     ui->setupUi(this);
     // Built once: rebuilding it at each activation would undo the choice
     // whenever a message box closes.
-    ui->CbInstrumento->addItem(reports::kItemSelecione);
-    if (session.ServicoAdAtivo)
-        ui->CbInstrumento->addItem(reports::kItemAd);
-    if (session.ServicoPsiAtivo)
-        ui->CbInstrumento->addItem(reports::kItemPsi);
-    ui->CbInstrumento->setCurrentIndex(0);
+    PreencherInstrumentos(ui->CbInstrumento, session);
     carregarCombos(QString());
 
     connect(ui->CbInstrumento, &QComboBox::currentIndexChanged, this, &TFrmEspelhoAD::CbInstrumentoChange);
@@ -61,26 +38,13 @@ void TFrmEspelhoAD::carregarCombos(const QString &instrumento)
     } catch (const db::DbError &e) {
         base::MsgErro(m_dm.notifier(), e.text());
     }
-    preencher(ui->QUEX_ComboBox, reports::kTodos, listas.estabelecimentos);
-    preencher(ui->CMP_ComboBox, reports::kTodas, listas.competencias);
-    preencher(ui->Equipe_ComboBox, reports::kTodas, listas.equipes);
-    preencher(ui->TP_Equipe_ComboBox, reports::kTodos, listas.tiposEquipe);
-    preencher(ui->Origem_ComboBox, reports::kTodos, listas.origens);
-    preencher(ui->Destino_ComboBox, reports::kTodos, listas.destinos);
+    MostrarListas(listasDaJanela(), listas, false);
 }
 
-reports::FiltroAtendimentos TFrmEspelhoAD::filtro(const QString &instrumento) const
+ListasDaJanela TFrmEspelhoAD::listasDaJanela() const
 {
-    reports::FiltroAtendimentos f;
-    f.instrumento = instrumento;
-    f.movimento = m_session.CompetenciaMovimento;
-    f.quex = valor(ui->QUEX_ComboBox);
-    f.competencia = valor(ui->CMP_ComboBox);
-    f.equipe = valor(ui->Equipe_ComboBox);
-    f.tipoEquipe = reports::CodigoDoItem(valor(ui->TP_Equipe_ComboBox));
-    f.origem = reports::CodigoDoItem(valor(ui->Origem_ComboBox));
-    f.destino = reports::CodigoDoItem(valor(ui->Destino_ComboBox));
-    return f;
+    return {ui->QUEX_ComboBox,      ui->CMP_ComboBox,    ui->Equipe_ComboBox,
+            ui->TP_Equipe_ComboBox, ui->Origem_ComboBox, ui->Destino_ComboBox};
 }
 
 void TFrmEspelhoAD::ImprimirClick()
@@ -92,7 +56,8 @@ void TFrmEspelhoAD::ImprimirClick()
         ui->CbInstrumento->setFocus();
         return;
     }
-    const reports::FiltroAtendimentos f = filtro(instrumento);
+    const reports::FiltroAtendimentos f =
+        FiltroDasListas(listasDaJanela(), instrumento, m_session.CompetenciaMovimento);
     db::Connection &c = m_dm.connection();
     try {
         std::unique_ptr<reports::LinhasEspelho> primeira = reports::FonteEspelho(c, f);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/reports/AttendanceFilters.h"
+#include "ui/reports/ListasDeFiltro.h"
 
 #include <QDialog>
 #include <memory>
@@ -28,7 +29,7 @@ public:
 
 private:
     void carregarCombos(const QString &instrumento);
-    reports::FiltroAtendimentos filtro(const QString &instrumento) const;
+    ListasDaJanela listasDaJanela() const;
 
     app::DmPrincipal &m_dm;
     const app::Session &m_session;

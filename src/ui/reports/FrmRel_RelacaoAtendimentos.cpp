@@ -5,33 +5,13 @@
 #include "core/app/Session.h"
 #include "core/base/Notifier.h"
 #include "core/db/Error.h"
+#include "ui/reports/ListasDeFiltro.h"
 #include "ui/reports/Visualizacao.h"
 #include "ui/widgets/CamposTexto.h"
 #include "ui/widgets/ProgressoJanela.h"
 
 #include <QCloseEvent>
 #include <QFileDialog>
-
-namespace {
-
-// Cleared and refilled; the text shown, chosen or typed, stays as it was.
-void repreencher(QComboBox *lista, const QString &primeiro, const QStringList &itens)
-{
-    const QString texto = lista->currentText();
-    lista->clear();
-    lista->addItem(primeiro);
-    lista->addItems(itens);
-    lista->setEditText(texto);
-}
-
-// The text shown, trimmed; empty for TODOS / TODAS.
-QString valor(const QComboBox *lista)
-{
-    const QString texto = lista->currentText().trimmed();
-    return texto == reports::kTodos || texto == reports::kTodas ? QString() : texto;
-}
-
-}  // namespace
 
 TFrmRel_RelacaoAtendimentos::TFrmRel_RelacaoAtendimentos(app::DmPrincipal &dm, const app::Session &session,
                                                          QWidget *parent)
@@ -50,12 +30,7 @@ TFrmRel_RelacaoAtendimentos::TFrmRel_RelacaoAtendimentos(app::DmPrincipal &dm, c
 
     // Built once: rebuilding it at each activation would undo the choice
     // whenever a message box closes.
-    ui->CbInstrumento->addItem(reports::kItemSelecione);
-    if (session.ServicoAdAtivo)
-        ui->CbInstrumento->addItem(reports::kItemAd);
-    if (session.ServicoPsiAtivo)
-        ui->CbInstrumento->addItem(reports::kItemPsi);
-    ui->CbInstrumento->setCurrentIndex(0);
+    PreencherInstrumentos(ui->CbInstrumento, session);
     carregarCombos(QString());
 
     m_pedirArquivo = [this](reports::FormatoArquivo formato) {
@@ -93,25 +68,18 @@ void TFrmRel_RelacaoAtendimentos::carregarCombos(const QString &instrumento)
     } catch (const db::DbError &e) {
         base::MsgErro(m_dm.notifier(), e.text());
     }
-    repreencher(ui->QUEX_ComboBox, reports::kTodos, listas.estabelecimentos);
-    repreencher(ui->Equipe_ComboBox, reports::kTodas, listas.equipes);
-    repreencher(ui->TP_Equipe_ComboBox, reports::kTodos, listas.tiposEquipe);
-    repreencher(ui->CMP_ComboBox, reports::kTodas, listas.competencias);
-    repreencher(ui->Origem_ComboBox, reports::kTodos, listas.origens);
-    repreencher(ui->Destino_ComboBox, reports::kTodos, listas.destinos);
+    MostrarListas(listasDaJanela(), listas, true);
+}
+
+ListasDaJanela TFrmRel_RelacaoAtendimentos::listasDaJanela() const
+{
+    return {ui->QUEX_ComboBox,      ui->CMP_ComboBox,    ui->Equipe_ComboBox,
+            ui->TP_Equipe_ComboBox, ui->Origem_ComboBox, ui->Destino_ComboBox};
 }
 
 reports::FiltroAtendimentos TFrmRel_RelacaoAtendimentos::filtro(const QString &instrumento) const
 {
-    reports::FiltroAtendimentos f;
-    f.instrumento = instrumento;
-    f.movimento = m_session.CompetenciaMovimento;
-    f.quex = valor(ui->QUEX_ComboBox);
-    f.competencia = valor(ui->CMP_ComboBox);
-    f.equipe = valor(ui->Equipe_ComboBox);
-    f.tipoEquipe = reports::CodigoDoItem(valor(ui->TP_Equipe_ComboBox));
-    f.origem = reports::CodigoDoItem(valor(ui->Origem_ComboBox));
-    f.destino = reports::CodigoDoItem(valor(ui->Destino_ComboBox));
+    reports::FiltroAtendimentos f = FiltroDasListas(listasDaJanela(), instrumento, m_session.CompetenciaMovimento);
     switch (ui->CmbRegistros->currentIndex()) {
     case 1: f.erro = QStringLiteral("N"); break;
     case 2: f.erro = QStringLiteral("S"); break;

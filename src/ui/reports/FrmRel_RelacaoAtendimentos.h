@@ -2,6 +2,8 @@
 
 #include "core/reports/AttendanceList.h"
 
+#include "ui/reports/ListasDeFiltro.h"
+
 #include <QDialog>
 #include <functional>
 #include <memory>
@@ -38,6 +40,7 @@ protected:
 
 private:
     void carregarCombos(const QString &instrumento);
+    ListasDaJanela listasDaJanela() const;
     reports::FiltroAtendimentos filtro(const QString &instrumento) const;
     void gravarArquivo(const reports::FiltroAtendimentos &f, reports::FormatoArquivo formato);
     void ocupar(bool ocupado);

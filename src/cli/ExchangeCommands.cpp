@@ -43,9 +43,34 @@ std::optional<PedidoExportar> pedidoExportar(const QStringList &a)
     return p;
 }
 
+// Every destination is judged before anything is done: a folder that cannot
+// take the files must not be found out after the records were stamped.
+QString destinoRecusado(const PedidoExportar &p)
+{
+    const QFileInfo pasta(p.pasta);
+    if (!pasta.isDir() || !pasta.isWritable())
+        return QStringLiteral("A PASTA %1 NÃO EXISTE OU NÃO PODE SER GRAVADA; NADA FOI EXPORTADO.").arg(p.pasta);
+    if (p.pdf.isEmpty())
+        return {};
+    const QFileInfo pdf(p.pdf);
+    const QFileInfo pastaPdf(pdf.absolutePath());
+    if (!pastaPdf.isDir() || !pastaPdf.isWritable())
+        return QStringLiteral("A PASTA %1 NÃO EXISTE OU NÃO PODE SER GRAVADA; NADA FOI EXPORTADO.")
+            .arg(pdf.absolutePath());
+    if (pdf.isSymLink())
+        return QStringLiteral("O ARQUIVO %1 É UM ATALHO (LINK SIMBÓLICO); NADA FOI EXPORTADO.").arg(p.pdf);
+    if (pdf.exists() && !pdf.isFile())
+        return QStringLiteral("%1 NÃO É UM ARQUIVO; NADA FOI EXPORTADO.").arg(p.pdf);
+    return {};
+}
+
 int exportar(Contexto &ctx, const QStringList &args)
 {
     const PedidoExportar p = *pedidoExportar(args);
+    if (const QString recusa = destinoRecusado(p); !recusa.isEmpty()) {
+        err() << exchange::kMsgNaoGerou << u'\n' << recusa << Qt::endl;
+        return Failure;
+    }
     exchange::PedidoExportacao pedido;
     pedido.pasta = p.pasta;
     pedido.nome = p.nome;

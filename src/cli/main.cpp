@@ -123,13 +123,20 @@ int entrar(app::DmPrincipal &dm, app::Session &session, const QString &usuario, 
 }
 
 // A signal stops the running work through its progress (all or nothing); the
-// command then ends in order with the signal's status.
+// command then ends in order with the signal's status. Work that was already
+// committed when the signal came stands: that is said, and the exit is 0, so
+// a script tells "stopped, nothing kept" from "done".
 int encerrarPorSinal(int rc)
 {
     const int sinal = base::SinalRecebido();
     if (sinal == 0)
         return rc;
-    err() << "Encerrado por sinal (" << (sinal == SIGINT ? "SIGINT" : "SIGTERM") << ")." << Qt::endl;
+    const char *nome = sinal == SIGINT ? "SIGINT" : "SIGTERM";
+    if (rc == Done) {
+        err() << "Sinal recebido (" << nome << ") depois de concluído: o trabalho foi mantido." << Qt::endl;
+        return Done;
+    }
+    err() << "Encerrado por sinal (" << nome << ")." << Qt::endl;
     return base::CodigoSaidaDoSinal(sinal);
 }
 

@@ -591,6 +591,12 @@ void TstCli::exportTheMonth()
     QVERIFY2(r.err.contains("NÃO FOI POSSÍVEL GERAR O ARQUIVO!\n"), qPrintable(r.err));
     QCOMPARE(contar(dir.path(), "SELECT COUNT(*) FROM S_QOX_AD WHERE DT_EXPORTACAO IS NOT NULL"), 0);
     QVERIFY(!QFileInfo::exists(dir.filePath("falta")));
+    // So is a PDF the folder of which is not there, before anything is done.
+    r = cli(base + QStringList{"--name", "X3", "--protocol-pdf", dir.filePath("falta/p.pdf")} + destino);
+    QCOMPARE(r.code, 3);
+    QVERIFY2(r.err.contains("NÃO FOI POSSÍVEL GERAR O ARQUIVO!\n"), qPrintable(r.err));
+    QCOMPARE(contar(dir.path(), "SELECT COUNT(*) FROM S_QOX_AD WHERE DT_EXPORTACAO IS NOT NULL"), 0);
+    QVERIFY(!QFileInfo::exists(QDir(saida).filePath("AAX3.JAN")));
     QCOMPARE(cli(base + QStringList{"--name", "X1"}).code, 2);
 }
 

@@ -7,6 +7,7 @@
 #include "core/app/Session.h"
 #include "core/base/Interrupcao.h"
 #include "core/db/Connection.h"
+#include "core/db/EngineWatch.h"
 #include "core/db/Error.h"
 
 #include <QApplication>
@@ -102,7 +103,14 @@ int main(int argc, char *argv[])
         });
 
         principal.showMaximized();
-        return a.exec();
+        const int rc = a.exec();
+        // An engine call left blocked would hold the engine's own exit
+        // forever: the program ends here.
+        if (db::HaChamadaAbandonada()) {
+            std::fflush(nullptr);
+            _exit(rc);
+        }
+        return rc;
     } catch (const db::DbError &e) {
         mostrarFalha(e.text());
     } catch (const std::exception &e) {

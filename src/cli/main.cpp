@@ -8,6 +8,7 @@
 #include "core/app/Session.h"
 #include "core/base/Interrupcao.h"
 #include "core/db/Connection.h"
+#include "core/db/EngineWatch.h"
 #include "core/db/Error.h"
 
 #include <QCoreApplication>
@@ -17,6 +18,7 @@
 #include <QGuiApplication>
 #include <QThread>
 #include <csignal>
+#include <cstdio>
 #include <unistd.h>
 
 namespace {
@@ -243,6 +245,16 @@ int main(int argc, char **argv)
         err() << e.text() << Qt::endl;
     } catch (const std::exception &e) {
         err() << e.what() << Qt::endl;
+    }
+    if (db::HaChamadaAbandonada()) {
+        // An engine call left blocked would hold the engine's own exit (and
+        // the detach) forever: the process ends here, its files closed by
+        // the system.
+        rc = encerrarPorSinal(rc);
+        out().flush();
+        err().flush();
+        std::fflush(nullptr);
+        _exit(rc);
     }
     dm.DesconectarBanco();
     return encerrarPorSinal(rc);

@@ -5,6 +5,7 @@
 
 #include "core/app/DataModule.h"
 #include "core/base/Notifier.h"
+#include "core/db/Services.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -87,6 +88,7 @@ private slots:
     void initTestCase();
     void importStopsAndRollsBack_data();
     void importStopsAndRollsBack();
+    void restoreStopsAndKeepsTheLiveDatabase();
     void earlySignalsEndInOrder();
     void desktopClosesOnSignal();
 
@@ -136,6 +138,38 @@ void TstSignals::importStopsAndRollsBack()
     QVERIFY2(erro.contains("nada foi gravado") && erro.contains("Encerrado por sinal"), qPrintable(erro));
     QVERIFY(p.readAllStandardOutput().isEmpty());
     QCOMPARE(contar(m_home, "SELECT COUNT(*) FROM S_CEP"), 2);
+}
+
+// A signal while the restore's service runs ends it: the backup's new
+// database goes, the live one stays as it was, the exit is the signal's.
+void TstSignals::restoreStopsAndKeepsTheLiveDatabase()
+{
+    const QString home = m_dir.path() + "/restaurar";
+    QProcess init;
+    init.start(qEnvironmentVariable("QUIRAL_CLI"), {"--home", home, "init", "--month", "202403"});
+    QVERIFY(init.waitForFinished(60000) && init.exitCode() == 0);
+    // Enough rows that the restore takes seconds.
+    QCOMPARE(cli(home, {"import-cep", m_grande}), 0);
+    // Backed up by the service itself: the command wants care records.
+    const QString backup = m_dir.path() + "/grande.GBK";
+    db::BackupPorServico({}, home + "/Quiral.GDB", backup);
+    QVERIFY(QFileInfo(backup).size() > 0);
+    const QStringList antes = QDir(home).entryList(QDir::Files);
+
+    QProcess p;
+    p.setProcessEnvironment(ambiente(home));
+    p.start(qEnvironmentVariable("QUIRAL_CLI"), {"--home", home, "--user", "QUIRAL", "restore", backup});
+    // The service is fed once the backup is open.
+    QVERIFY(esperar(p, [&](qint64 pid) { return abriu(pid, backup); }));
+    ::kill(pid_t(p.processId()), SIGINT);
+    QVERIFY(p.waitForFinished(60000));
+    const QString erro = QString::fromUtf8(p.readAllStandardError());
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 130);
+    QVERIFY2(erro.contains("nada foi gravado") && erro.contains("Encerrado por sinal"), qPrintable(erro));
+    QVERIFY(p.readAllStandardOutput().isEmpty());
+    QCOMPARE(QDir(home).entryList(QDir::Files), antes);
+    QCOMPARE(contar(home, "SELECT COUNT(*) FROM S_CEP"), 600000);
 }
 
 // In the first fraction of a second the engine is still starting or the

@@ -7,10 +7,28 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 #include <variant>
 
 QString testServerHost() { return qEnvironmentVariable("QUIRAL_TEST_SERVER"); }
+
+namespace {
+
+// The program keeps the engine's lock files in its home, but a test process
+// goes through many scratch homes and the engine fixes its folder once: one
+// folder beside the test program, set before anything loads the engine.
+[[maybe_unused]] const bool g_pastaDeTravas = [] {
+    if (qEnvironmentVariableIsEmpty("FIREBIRD_LOCK")) {
+        const QString pasta =
+            QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath() + "/firebird-travas";
+        QDir().mkpath(pasta);
+        qputenv("FIREBIRD_LOCK", QFile::encodeName(pasta));
+    }
+    return true;
+}();
+
+}  // namespace
 
 TestHome::TestHome(Database database, const QString &month, Mode mode) : m_dir(std::make_unique<QTemporaryDir>())
 {

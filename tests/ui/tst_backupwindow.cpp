@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using base::Answer;
 
@@ -40,6 +41,8 @@ private slots:
     void nothingToBackUp();
     void cancelledSaveClosesTheWindow();
     void backupThenRestore();
+    void cancelStopsTheRunningService_data();
+    void cancelStopsTheRunningService();
 };
 
 void TstBackupWindow::nothingToBackUp()
@@ -120,6 +123,57 @@ void TstBackupWindow::backupThenRestore()
     QVERIFY(janela.restaurou() && janela.isVisible());
     QVERIFY(!filho<QPlainTextEdit>(&janela, "Memo1")->toPlainText().isEmpty());
     QCOMPARE(ImpressaoDasTabelas(home.db()), semeado);
+}
+
+void TstBackupWindow::cancelStopsTheRunningService_data()
+{
+    QTest::addColumn<bool>("restaurar");
+    QTest::newRow("restore") << true;
+    QTest::newRow("backup") << false;
+}
+
+// Cancelar is there only while a service runs, and stops it: nothing is
+// written, the database stays as it was and the window is usable again.
+void TstBackupWindow::cancelStopsTheRunningService()
+{
+    QFETCH(bool, restaurar);
+    TestHome home;
+    db::Connection &c = home.db();
+    SemearParaBackup(c);
+    QTemporaryDir dir;
+    const app::ResultadoBackup b = app::FazerBackup(*home.dm, dir.filePath("b.GBK"));
+    QVERIFY2(b.concluido(), qPrintable(b.mensagem));
+    c.execute("DELETE FROM S_QOX_AD_ACOES");
+    c.commit();
+    const QMap<QString, QString> antes = ImpressaoDasTabelas(c);
+    const QStringList casa = QDir(home.path()).entryList(QDir::Files | QDir::Hidden);
+
+    TFrmBackupRestore janela(*home.dm);
+    janela.show();
+    auto *cancelar = filho<QPushButton>(&janela, "BtnCancelar");
+    QCOMPARE(cancelar->text(), QStringLiteral("&Cancelar"));
+    QVERIFY(cancelar->focusPolicy() & Qt::TabFocus);
+    QVERIFY(!cancelar->isEnabled());
+    Escolhas escolhas{restaurar ? b.arquivo : dir.filePath("c.GBK"), {}};
+    janela.definirEscolha(escolhas());
+    home.notifier.script = {Answer::Yes};
+    // The window handles its events while the service runs: the operator's
+    // click lands then.
+    bool habilitadoDurante = false;
+    QTimer::singleShot(0, cancelar, [&] {
+        habilitadoDurante = cancelar->isEnabled() && !filho<QPushButton>(&janela, "BtnFechar")->isEnabled();
+        cancelar->click();
+    });
+    filho<QPushButton>(&janela, restaurar ? "btnRestaure" : "btnBackup")->click();
+    QVERIFY(habilitadoDurante);
+    QVERIFY2(home.notifier.texts().last().endsWith(u'\n' + base::Interrompido::texto()),
+             qPrintable(home.notifier.texts().join(u'|')));
+    QVERIFY(!janela.restaurou() && janela.isVisible());
+    QVERIFY(!cancelar->isEnabled());
+    QVERIFY(filho<QPushButton>(&janela, "BtnFechar")->isEnabled());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"b.GBK"});
+    QCOMPARE(QDir(home.path()).entryList(QDir::Files | QDir::Hidden), casa);
+    QCOMPARE(ImpressaoDasTabelas(home.db()), antes);
 }
 
 QTEST_MAIN(TstBackupWindow)

@@ -5,6 +5,7 @@
 #include "core/app/Schema.h"
 #include "core/base/IniFile.h"
 #include "core/base/Notifier.h"
+#include "core/db/EngineWatch.h"
 #include "core/db/Services.h"
 #include "core/db/Statement.h"
 
@@ -126,6 +127,10 @@ ResultadoBackup FazerBackup(DmPrincipal &dm, const QString &arquivo, base::Progr
     const QString parcial = nomeAoLado(pasta, QStringLiteral(".") + alvo.fileName() + u'.', QStringLiteral(".parcial"));
     try {
         db::BackupPorServico(db::ParametrosServico(vivo), banco, parcial, progresso);
+    } catch (const base::Interrompido &) {
+        QFile::remove(parcial);
+        r.recusar(kBackupNaoConcluido + u'\n' + base::Interrompido::texto(), BackupRecusado);
+        return r;
     } catch (const db::DbError &e) {
         QFile::remove(parcial);
         r.falhar(kBackupNaoConcluido + u'\n' + e.text(), BackupFalhou);
@@ -205,6 +210,15 @@ ResultadoRestauracao RestaurarBackup(DmPrincipal &dm, const QString &arquivo, ba
     QStringList linhas;
     try {
         linhas = db::RestorePorServico(sp, fi.absoluteFilePath(), novo, progresso);
+    } catch (const base::Interrompido &) {
+        QFile::remove(novo);
+        return recusar(base::Interrompido::texto());
+    } catch (const db::MotorSemResposta &e) {
+        // Not the file's fault: a failure, the live database kept.
+        QFile::remove(novo);
+        dm.ConectarBanco();
+        r.falhar(kRestauracaoNaoConcluida + u'\n' + e.text(), BackupFalhou);
+        return r;
     } catch (const db::DbError &e) {
         QFile::remove(novo);
         return recusar(e.text());

@@ -71,14 +71,22 @@ DatabaseSettings DatabaseSettings::read(const QString &home)
 
 DmPrincipal::DmPrincipal(QString home, base::Notifier &notifier) : m_home(std::move(home)), m_notifier(notifier)
 {
-    // The embedded engine keeps its lock files in a shared folder that a
-    // server installation makes its own; an operator who cannot write there
-    // gets a folder of the home instead (set before the engine first loads).
-    const QFileInfo shared(QStringLiteral("/tmp/firebird"));
-    if (qEnvironmentVariableIsEmpty("FIREBIRD_LOCK") && shared.exists() && !shared.isWritable()) {
-        const QString own = m_home + QStringLiteral("/.firebird");
-        QDir().mkpath(own);
-        qputenv("FIREBIRD_LOCK", own.toLocal8Bit());
+    // The embedded engine's lock files live in a folder of this installation
+    // (the same for each of its processes), so that a program that ended
+    // badly elsewhere on the machine, holding a lock in the machine's shared
+    // folder, cannot stall this one. That is safe only while the engine takes
+    // the database file for itself: another engine, whatever its lock folder,
+    // is then refused the file. An engine set to share files (Classic,
+    // SuperClassic) keeps the machine's folder, where the engines sharing a
+    // file meet, unless this operator cannot write there. Set before the
+    // engine first loads.
+    if (qEnvironmentVariableIsEmpty("FIREBIRD_LOCK")) {
+        const QFileInfo compartilhada(QStringLiteral("/tmp/firebird"));
+        if (db::MotorTomaOArquivoParaSi() || (compartilhada.exists() && !compartilhada.isWritable())) {
+            const QString propria = m_home + QStringLiteral("/.firebird");
+            QDir().mkpath(propria);
+            qputenv("FIREBIRD_LOCK", propria.toLocal8Bit());
+        }
     }
 }
 
@@ -107,6 +115,9 @@ bool DmPrincipal::ConectarBanco()
     } catch (const db::DbError &e) {
         m_lastError = e.text();
         return false;
+    } catch (const base::Interrompido &) {
+        m_lastError = base::Interrompido::texto();
+        return false;
     }
 }
 
@@ -116,11 +127,11 @@ bool DmPrincipal::DesconectarBanco()
     return true;
 }
 
-void DmPrincipal::CriarArquivoBanco(const QString &folder, const QString &arquivo)
+void DmPrincipal::CriarArquivoBanco(const QString &folder, const QString &arquivo, base::Progress *progresso)
 {
     DefinirCaminhoBanco(folder, arquivo);
     QDir().mkpath(NormalizarPasta(folder));
-    m_connection.create(m_params);
+    m_connection.create(m_params, progresso);
 }
 
 void DmPrincipal::GravarPastaBanco(const QString &folder)

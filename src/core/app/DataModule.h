@@ -59,15 +59,19 @@ public:
     // server, if any); closes the current connection.
     void DefinirCaminhoBanco(const QString &folder, const QString &arquivo = kArquivoBanco);
     // Opens the connection (dropping a dead one first); false on any error,
-    // whose engine text stays in lastError().
+    // whose engine text stays in lastError(): an engine that does not answer
+    // within db::LimiteSemResposta() too, and a stop by signal while it waits.
     bool ConectarBanco();
     bool DesconectarBanco();
     const QString &lastError() const { return m_lastError; }
     const db::ConnectionParams &params() const { return m_params; }
 
     // Creates folder + `arquivo` and leaves the connection on it (schema
-    // not yet created). Throws db::DbError.
-    void CriarArquivoBanco(const QString &folder, const QString &arquivo = kArquivoBanco);
+    // not yet created). Throws db::DbError (db::MotorSemResposta when the
+    // engine does not answer in time), or base::Interrompido on a stop asked
+    // for through `progresso` or by a signal while it waits.
+    void CriarArquivoBanco(const QString &folder, const QString &arquivo = kArquivoBanco,
+                           base::Progress *progresso = nullptr);
     // Records the database folder in Quiral.INI.
     void GravarPastaBanco(const QString &folder);
 

@@ -19,7 +19,16 @@ void CriarBanco(DmPrincipal &dm, const QString &folder, const std::optional<QStr
     const QString arquivo = local ? kArquivoBancoEmCriacao : kArquivoBanco;
     if (local)
         QFile::remove(pasta + kArquivoBancoEmCriacao);
-    dm.CriarArquivoBanco(folder, arquivo);
+    try {
+        dm.CriarArquivoBanco(folder, arquivo, progress);
+    } catch (...) {
+        // Given up or stopped while the engine made it: whatever it wrote
+        // here goes (one that comes later is dropped by the engine call left
+        // behind).
+        if (local)
+            QFile::remove(pasta + arquivo);
+        throw;
+    }
     try {
         Schema(dm, progress).CriarEstrutura(competenciaInicial);
     } catch (const db::DbError &) {

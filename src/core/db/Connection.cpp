@@ -1,8 +1,14 @@
 #include "core/db/Connection.h"
 
 #include "core/base/Win1252.h"
+#include "core/db/EngineWatch.h"
 #include "core/db/FbSupport.h"
 #include "core/db/Statement.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <atomic>
 
 #include <firebird/Interface.h>
 #include <ibase.h>
@@ -53,6 +59,23 @@ void RecusarParadaDoMotorPorSinal()
     fb_shutdown_callback(status, recusarParadaPorSinal, fb_shut_confirmation, nullptr);
 }
 
+bool MotorTomaOArquivoParaSi()
+{
+    // The engine's own way to read its settings fixes its lock folder, so
+    // the file is read here; the last ServerMode line counts.
+    QFile conf(QDir(QString::fromLocal8Bit(Connection::master()->getConfigManager()->getRootDirectory()))
+                   .filePath(QStringLiteral("firebird.conf")));
+    QString modo = QStringLiteral("Super");
+    if (conf.open(QIODevice::ReadOnly)) {
+        static const QRegularExpression linha(QStringLiteral("^\\s*ServerMode\\s*=\\s*([A-Za-z]+)"),
+                                              QRegularExpression::MultilineOption);
+        for (const QRegularExpressionMatch &m : linha.globalMatch(QString::fromLatin1(conf.readAll())))
+            modo = m.captured(1);
+    }
+    return modo.compare(QLatin1String("Super"), Qt::CaseInsensitive) == 0
+           || modo.compare(QLatin1String("ThreadedDedicated"), Qt::CaseInsensitive) == 0;
+}
+
 IMaster *Connection::master()
 {
     static IMaster *m = fb_get_master_interface();
@@ -98,27 +121,51 @@ QByteArray Connection::dpb(const ConnectionParams &params, bool creating) const
     }
 }
 
-void Connection::attach(const ConnectionParams &params) { open(params, false); }
+void Connection::attach(const ConnectionParams &params, base::Progress *progresso) { open(params, false, progresso); }
 
-void Connection::create(const ConnectionParams &params) { open(params, true); }
+void Connection::create(const ConnectionParams &params, base::Progress *progresso) { open(params, true, progresso); }
 
-void Connection::open(const ConnectionParams &params, bool creating)
+void Connection::open(const ConnectionParams &params, bool creating, base::Progress *progresso)
 {
     detach();
     m_params = params;
     const QByteArray p = dpb(params, creating);
     const QByteArray name = params.database.toLocal8Bit();
-    const auto *buffer = reinterpret_cast<const unsigned char *>(p.constData());
-    ScopedStatus st;
-    IProvider *provider = master()->getDispatcher();
-    try {
-        m_attachment = creating ? provider->createDatabase(&st, name.constData(), unsigned(p.size()), buffer)
-                                : provider->attachDatabase(&st, name.constData(), unsigned(p.size()), buffer);
-        provider->release();
-    } catch (const FbException &e) {
-        provider->release();
-        detail::raise(e);
-    }
+    // The engine may block on a lock another process left held: the call
+    // runs watched, on a thread that owns its copies, and hands the
+    // attachment over only while somebody still waits for it.
+    auto feito = std::make_shared<std::atomic<IAttachment *>>(nullptr);
+    ExecutarComLimite(
+        [p, name, creating, feito](Vigia &v) {
+            const auto *buffer = reinterpret_cast<const unsigned char *>(p.constData());
+            ScopedStatus st;
+            IProvider *provider = master()->getDispatcher();
+            IAttachment *a = nullptr;
+            try {
+                a = creating ? provider->createDatabase(&st, name.constData(), unsigned(p.size()), buffer)
+                             : provider->attachDatabase(&st, name.constData(), unsigned(p.size()), buffer);
+                provider->release();
+            } catch (const FbException &e) {
+                provider->release();
+                detail::raise(e);
+            }
+            if (v.entregar()) {
+                feito->store(a);
+                return;
+            }
+            // Nobody waits any more: a database made late goes, an opening
+            // is closed.
+            try {
+                if (creating)
+                    a->dropDatabase(&st);
+                else
+                    a->detach(&st);
+            } catch (const FbException &) {
+                a->release();
+            }
+        },
+        progresso, params.embutido);
+    m_attachment = feito->load();
 }
 
 void Connection::releaseStatements()

@@ -8,6 +8,9 @@
 #include <memory>
 #include <set>
 
+namespace base {
+class Progress;
+}
 namespace Firebird {
 class IAttachment;
 class ITransaction;
@@ -25,6 +28,13 @@ class ReusoDeComandos;
 // down, so the program's own handling stops the work and ends it in order.
 // Called once at start.
 void RecusarParadaDoMotorPorSinal();
+
+// Whether the embedded engine takes each database file for itself (an
+// exclusive lock on the file: its server mode is Super, the default of the
+// engine's firebird.conf), so that every other engine is refused the file
+// whatever folder keeps its lock files. Reads the configuration file only,
+// so FIREBIRD_LOCK can still be set afterwards.
+bool MotorTomaOArquivoParaSi();
 
 struct ConnectionParams {
     // "host:path" for a server, a plain path for the embedded engine.
@@ -48,10 +58,13 @@ public:
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
 
-    void attach(const ConnectionParams &params);
+    // Opening and creating wait on the engine watched (EngineWatch.h): given
+    // up after LimiteSemResposta() (MotorSemResposta), or on a stop asked for
+    // through `progresso` or by a signal (base::Interrompido).
+    void attach(const ConnectionParams &params, base::Progress *progresso = nullptr);
     // Creates the database file (dialect 3, page size 4096, WIN1252) and
     // leaves this connection attached to it.
-    void create(const ConnectionParams &params);
+    void create(const ConnectionParams &params, base::Progress *progresso = nullptr);
     // Drops the attachment; a pending transaction is rolled back.
     void detach() noexcept;
     bool isConnected() const { return m_attachment != nullptr; }
@@ -85,7 +98,7 @@ private:
     void closeCursors();
     void releaseStatements();
     QByteArray dpb(const ConnectionParams &params, bool creating) const;
-    void open(const ConnectionParams &params, bool creating);
+    void open(const ConnectionParams &params, bool creating, base::Progress *progresso);
 
     ConnectionParams m_params;
     Firebird::IAttachment *m_attachment = nullptr;

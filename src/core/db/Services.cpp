@@ -1,9 +1,11 @@
 #include "core/db/Services.h"
 
-#include "core/base/Notifier.h"
+#include "core/base/Interrupcao.h"
+#include "core/db/EngineWatch.h"
 #include "core/db/FbSupport.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <firebird/Interface.h>
 #include <ibase.h>
 #include <vector>
@@ -99,8 +101,12 @@ public:
 
     // Reads the running service to its end: its text lines (or, with `dados`,
     // the file it streams out into `saida`), feeding `entrada` when it asks
-    // for input. An error the service ends with is thrown.
-    QStringList acompanhar(bool dados, QFile *saida, QFile *entrada, base::Progress *progresso)
+    // for input. An error the service ends with is thrown; a stop asked for
+    // throws base::Interrompido, and detaching then ends a restore (its input
+    // ends). Lines, data, requests for input and the growth of the file
+    // `crescendo` are the service's signs of life; the engine's "nothing yet"
+    // after each second is not.
+    QStringList acompanhar(bool dados, QFile *saida, QFile *entrada, Vigia &vigia, const QString &crescendo = {})
     {
         QStringList linhas;
         // A stream out asks for nothing but its data; the rest asks for lines
@@ -114,8 +120,17 @@ public:
         unsigned pedido = 0;
         int fimEnviado = 0;  // empty answers in a row
         qint64 escritos = 0;
+        qint64 tamanho = -1;
         ScopedStatus st;
         for (;;) {
+            if (vigia.pararPedido())
+                throw base::Interrompido();
+            if (!crescendo.isEmpty()) {
+                const qint64 agora = QFileInfo(crescendo).size();
+                if (agora != tamanho)
+                    vigia.vivo();
+                tamanho = agora;
+            }
             // Wait at most a second per answer.
             envio.assign({isc_info_svc_timeout, 4, 0, 1, 0, 0, 0});
             if (pedido > 0) {
@@ -155,8 +170,7 @@ public:
                     if (n > 0) {
                         const QString linha = QString::fromUtf8(reinterpret_cast<const char *>(p), int(n)).trimmed();
                         linhas << linha;
-                        if (progresso)
-                            progresso->setText(linha);
+                        vigia.texto(linha);
                         continuar = true;
                     }
                     p += n;
@@ -170,8 +184,7 @@ public:
                             throw DbError(QStringLiteral("Não foi possível gravar o arquivo de backup: ")
                                           + (saida ? saida->errorString() : QString()));
                         escritos += n;
-                        if (progresso)
-                            progresso->setPosition(escritos);
+                        vigia.posicao(escritos);
                         continuar = true;
                     }
                     p += n;
@@ -180,8 +193,10 @@ public:
                 case isc_info_svc_stdin:
                     pedido = vax(p, 4);
                     p += 4;
-                    if (pedido > 0)
+                    if (pedido > 0) {
+                        vigia.vivo();
                         continuar = true;
+                    }
                     break;
                 case isc_info_truncated:
                 case isc_info_svc_timeout:
@@ -241,89 +256,147 @@ private:
     IXpbBuilder *m_b = nullptr;
 };
 
+// Follows a service to its end without stopping it or telling anyone.
+class Surdo final : public Vigia {
+public:
+    void texto(const QString &) override {}
+    void posicao(qint64) override {}
+    void vivo() override {}
+    bool pararPedido() const override { return false; }
+    bool entregar() override { return true; }
+};
+
+// Runs a service's whole conversation on a watched thread of its own. The
+// files it writes are removed by the worker itself should the caller give up
+// before it ends.
+void vigiado(const ServiceParams &s, base::Progress *progresso, const QStringList &seAbandonado,
+             const std::function<void(Vigia &)> &trabalho)
+{
+    ExecutarComLimite(
+        [trabalho, seAbandonado](Vigia &v) {
+            auto limpar = [&] {
+                if (!v.entregar())
+                    for (const QString &f : seAbandonado)
+                        QFile::remove(f);
+            };
+            try {
+                trabalho(v);
+            } catch (...) {
+                limpar();
+                throw;
+            }
+            limpar();
+        },
+        progresso, s.embutido());
+}
+
 }  // namespace
 
 void BackupPorServico(const ServiceParams &s, const QString &banco, const QString &destino, base::Progress *progresso)
 {
-    try {
-        Servico svc(s);
-        Pedido pedido(isc_action_svc_backup);
-        pedido.texto(isc_spb_dbname, banco);
-        pedido.inteiro(isc_spb_options, isc_spb_bkp_ignore_limbo | isc_spb_bkp_non_transportable);
-        if (s.embutido()) {
-            pedido.texto(isc_spb_bkp_file, destino).marca(isc_spb_verbose);
+    vigiado(s, progresso, {destino}, [s, banco, destino](Vigia &v) {
+        try {
+            Servico svc(s);
+            Pedido pedido(isc_action_svc_backup);
+            pedido.texto(isc_spb_dbname, banco);
+            pedido.inteiro(isc_spb_options, isc_spb_bkp_ignore_limbo | isc_spb_bkp_non_transportable);
+            if (s.embutido()) {
+                pedido.texto(isc_spb_bkp_file, destino).marca(isc_spb_verbose);
+                svc.iniciar(*pedido);
+                try {
+                    svc.acompanhar(false, nullptr, nullptr, v, destino);
+                } catch (const base::Interrompido &) {
+                    // The engine writes this file itself and goes on after a
+                    // detach: the service is followed to its end (on this
+                    // thread, the caller no longer waiting), then its file
+                    // removed.
+                    Surdo surdo;
+                    try {
+                        svc.acompanhar(false, nullptr, nullptr, surdo);
+                    } catch (const std::exception &) {
+                    }
+                    QFile::remove(destino);
+                    throw;
+                }
+                return;
+            }
+            // Through a server the file comes back over the connection (the
+            // verbose text would share that stream, so it is left out).
+            QFile saida(destino);
+            if (!saida.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                throw DbError(QStringLiteral("Não foi possível gravar o arquivo ") + destino + QStringLiteral(": ")
+                              + saida.errorString());
+            pedido.texto(isc_spb_bkp_file, QStringLiteral("stdout"));
             svc.iniciar(*pedido);
-            svc.acompanhar(false, nullptr, nullptr, progresso);
-            return;
+            svc.acompanhar(true, &saida, nullptr, v);
+            if (!saida.flush())
+                throw DbError(QStringLiteral("Não foi possível gravar o arquivo ") + destino + QStringLiteral(": ")
+                              + saida.errorString());
+        } catch (const FbException &e) {
+            detail::raise(e);
         }
-        // Through a server the file comes back over the connection (the
-        // verbose text would share that stream, so it is left out).
-        QFile saida(destino);
-        if (!saida.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw DbError(QStringLiteral("Não foi possível gravar o arquivo ") + destino + QStringLiteral(": ")
-                          + saida.errorString());
-        pedido.texto(isc_spb_bkp_file, QStringLiteral("stdout"));
-        svc.iniciar(*pedido);
-        svc.acompanhar(true, &saida, nullptr, progresso);
-        if (!saida.flush())
-            throw DbError(QStringLiteral("Não foi possível gravar o arquivo ") + destino + QStringLiteral(": ")
-                          + saida.errorString());
-    } catch (const FbException &e) {
-        detail::raise(e);
-    }
+    });
 }
 
 QStringList RestorePorServico(const ServiceParams &s, const QString &origem, const QString &banco,
                               base::Progress *progresso)
 {
-    try {
-        Servico svc(s);
-        Pedido pedido(isc_action_svc_restore);
-        // The file is read here and fed to the service, for the embedded
-        // engine too: a cut file then ends as an error of the service instead
-        // of a console prompt for the next volume.
-        QFile entrada(origem);
-        if (!entrada.open(QIODevice::ReadOnly))
-            throw DbError(QStringLiteral("Não foi possível ler o arquivo ") + origem + QStringLiteral(": ")
-                          + entrada.errorString());
-        pedido.texto(isc_spb_bkp_file, QStringLiteral("stdin"));
-        pedido.texto(isc_spb_dbname, banco);
-        pedido.inteiro(isc_spb_res_buffers, 3000).inteiro(isc_spb_res_page_size, 4096);
-        pedido.marca(isc_spb_verbose);
-        pedido.inteiro(isc_spb_options, isc_spb_res_create | isc_spb_res_use_all_space);
-        svc.iniciar(*pedido);
-        return svc.acompanhar(false, nullptr, &entrada, progresso);
-    } catch (const FbException &e) {
-        detail::raise(e);
-    }
+    auto linhas = std::make_shared<QStringList>();
+    // A database the engine makes here can be watched growing; a server's
+    // may be out of reach.
+    const QString crescendo = s.embutido() ? banco : QString();
+    vigiado(s, progresso, s.embutido() ? QStringList{banco} : QStringList{},
+            [s, origem, banco, crescendo, linhas](Vigia &v) {
+                try {
+                    Servico svc(s);
+                    Pedido pedido(isc_action_svc_restore);
+                    // The file is read here and fed to the service, for the
+                    // embedded engine too: a cut file then ends as an error of
+                    // the service instead of a console prompt for the next
+                    // volume.
+                    QFile entrada(origem);
+                    if (!entrada.open(QIODevice::ReadOnly))
+                        throw DbError(QStringLiteral("Não foi possível ler o arquivo ") + origem + QStringLiteral(": ")
+                                      + entrada.errorString());
+                    pedido.texto(isc_spb_bkp_file, QStringLiteral("stdin"));
+                    pedido.texto(isc_spb_dbname, banco);
+                    pedido.inteiro(isc_spb_res_buffers, 3000).inteiro(isc_spb_res_page_size, 4096);
+                    pedido.marca(isc_spb_verbose);
+                    pedido.inteiro(isc_spb_options, isc_spb_res_create | isc_spb_res_use_all_space);
+                    svc.iniciar(*pedido);
+                    *linhas = svc.acompanhar(false, nullptr, &entrada, v, crescendo);
+                } catch (const FbException &e) {
+                    detail::raise(e);
+                }
+            });
+    return *linhas;
 }
 
-void DesligarBanco(const ServiceParams &s, const QString &banco)
+namespace {
+
+void propriedades(const ServiceParams &s, const QString &banco, bool desligar)
 {
-    try {
-        Servico svc(s);
-        Pedido pedido(isc_action_svc_properties);
-        pedido.texto(isc_spb_dbname, banco);
-        pedido.byte(isc_spb_prp_shutdown_mode, isc_spb_prp_sm_full).inteiro(isc_spb_prp_force_shutdown, 0);
-        svc.iniciar(*pedido);
-        svc.acompanhar(false, nullptr, nullptr, nullptr);
-    } catch (const FbException &e) {
-        detail::raise(e);
-    }
+    vigiado(s, nullptr, {}, [s, banco, desligar](Vigia &v) {
+        try {
+            Servico svc(s);
+            Pedido pedido(isc_action_svc_properties);
+            pedido.texto(isc_spb_dbname, banco);
+            if (desligar)
+                pedido.byte(isc_spb_prp_shutdown_mode, isc_spb_prp_sm_full).inteiro(isc_spb_prp_force_shutdown, 0);
+            else
+                pedido.byte(isc_spb_prp_online_mode, isc_spb_prp_sm_normal);
+            svc.iniciar(*pedido);
+            svc.acompanhar(false, nullptr, nullptr, v);
+        } catch (const FbException &e) {
+            detail::raise(e);
+        }
+    });
 }
 
-void ReligarBanco(const ServiceParams &s, const QString &banco)
-{
-    try {
-        Servico svc(s);
-        Pedido pedido(isc_action_svc_properties);
-        pedido.texto(isc_spb_dbname, banco);
-        pedido.byte(isc_spb_prp_online_mode, isc_spb_prp_sm_normal);
-        svc.iniciar(*pedido);
-        svc.acompanhar(false, nullptr, nullptr, nullptr);
-    } catch (const FbException &e) {
-        detail::raise(e);
-    }
-}
+}  // namespace
+
+void DesligarBanco(const ServiceParams &s, const QString &banco) { propriedades(s, banco, true); }
+
+void ReligarBanco(const ServiceParams &s, const QString &banco) { propriedades(s, banco, false); }
 
 }  // namespace db

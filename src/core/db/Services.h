@@ -5,6 +5,12 @@
 // engine the service runs in this process and reads or writes the file
 // itself; the backup file itself always travels over the service connection,
 // so it is read and written here with the operator's permissions.
+//
+// Each service runs watched (core/db/EngineWatch.h): one that gives no sign of
+// life for LimiteSemResposta() throws MotorSemResposta, and a stop asked for
+// through `progresso` (or a signal) ends it and throws base::Interrompido. The
+// file a service was writing is the caller's to remove; one given up removes
+// it again itself should it ever end.
 
 #include "core/db/Connection.h"
 

@@ -13,10 +13,11 @@
 
 namespace {
 
-// The service's lines in the log as they come.
+// The service's lines in the log as they come; the window stays live while
+// the service runs (its Cancelar among it), and Cancelar asks it to stop.
 class ProgressoMemo : public base::Progress {
 public:
-    explicit ProgressoMemo(QPlainTextEdit *memo) : m_memo(memo) {}
+    ProgressoMemo(QPlainTextEdit *memo, const bool *cancelar) : m_memo(memo), m_cancelar(cancelar) {}
     void setText(const QString &text) override
     {
         if (!text.isEmpty())
@@ -24,9 +25,15 @@ public:
         QCoreApplication::processEvents();
     }
     void setPosition(qint64) override { QCoreApplication::processEvents(); }
+    bool stopRequested() override
+    {
+        QCoreApplication::processEvents();
+        return *m_cancelar || base::Progress::stopRequested();
+    }
 
 private:
     QPlainTextEdit *m_memo;
+    const bool *m_cancelar;
 };
 
 // Backups carry either extension, in any letter case.
@@ -52,6 +59,7 @@ TFrmBackupRestore::TFrmBackupRestore(app::DmPrincipal &dm, QWidget *parent)
     connect(ui->btnBackup, &QPushButton::clicked, this, &TFrmBackupRestore::btnBackupClick);
     connect(ui->btnRestaure, &QPushButton::clicked, this, &TFrmBackupRestore::btnRestaureClick);
     connect(ui->BtnFechar, &QPushButton::clicked, this, &QDialog::close);
+    connect(ui->BtnCancelar, &QPushButton::clicked, this, &TFrmBackupRestore::btnCancelarClick);
     m_escolha = [](QFileDialog &d) {
         return d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty() ? d.selectedFiles().first() : QString();
     };
@@ -80,6 +88,10 @@ void TFrmBackupRestore::showEvent(QShowEvent *e)
 void TFrmBackupRestore::ocupar(bool ocupado)
 {
     m_ocupado = ocupado;
+    m_cancelar = false;
+    ui->BtnCancelar->setEnabled(ocupado);
+    if (ocupado)
+        ui->BtnCancelar->setFocus();
     ui->BtnFechar->setEnabled(!ocupado);
     ui->btnBackup->setEnabled(!ocupado && ui->btnBackup->isEnabled());
     ui->btnRestaure->setEnabled(!ocupado && m_restauracaoPermitida);
@@ -112,7 +124,7 @@ void TFrmBackupRestore::btnBackupClick()
     }
     const bool tinhaBackup = ui->btnBackup->isEnabled();
     ocupar(true);
-    ProgressoMemo progresso(ui->Memo1);
+    ProgressoMemo progresso(ui->Memo1, &m_cancelar);
     const app::ResultadoBackup r = app::FazerBackup(m_dm, arquivo, &progresso);
     ocupar(false);
     if (!r.concluido()) {
@@ -137,7 +149,7 @@ void TFrmBackupRestore::btnRestaureClick()
         return;
     const bool tinhaBackup = ui->btnBackup->isEnabled();
     ocupar(true);
-    ProgressoMemo progresso(ui->Memo1);
+    ProgressoMemo progresso(ui->Memo1, &m_cancelar);
     const app::ResultadoRestauracao r = app::RestaurarBackup(m_dm, arquivo, &progresso);
     ocupar(false);
     ui->btnBackup->setEnabled(tinhaBackup);
@@ -147,6 +159,15 @@ void TFrmBackupRestore::btnRestaureClick()
     }
     m_restaurou = true;
     base::MostrarMensagem(m_dm.notifier(), r.mensagem, QStringLiteral("SUCESSO"), 3);
+}
+
+void TFrmBackupRestore::btnCancelarClick()
+{
+    if (!m_ocupado)
+        return;
+    m_cancelar = true;
+    ui->BtnCancelar->setEnabled(false);
+    ui->Memo1->appendPlainText(QStringLiteral("INTERROMPENDO..."));
 }
 
 void TFrmBackupRestore::closeEvent(QCloseEvent *e)
@@ -161,6 +182,9 @@ void TFrmBackupRestore::closeEvent(QCloseEvent *e)
 
 void TFrmBackupRestore::reject()
 {
-    if (!m_ocupado)
+    // Esc while a service runs is Cancelar.
+    if (m_ocupado)
+        btnCancelarClick();
+    else
         QDialog::reject();
 }

@@ -14,7 +14,7 @@ class DmPrincipal;
 }
 
 // Backup of the database into a file, and its restore from one; the engine's
-// lines go to the log while a service runs.
+// lines go to the log while a service runs, and Cancelar stops it.
 class TFrmBackupRestore : public QDialog {
     Q_OBJECT
 
@@ -29,6 +29,8 @@ public:
 
     void btnBackupClick();
     void btnRestaureClick();
+    // Asks the running service to stop; its temporary files go.
+    void btnCancelarClick();
 
     // Who answers the save and open dialogs (set up with their titles,
     // filters and folder): the operator by default; the chosen path, or
@@ -49,6 +51,7 @@ private:
     app::DmPrincipal &m_dm;
     std::unique_ptr<Ui::TFrmBackupRestore> ui;
     bool m_ocupado = false;
+    bool m_cancelar = false;
     bool m_restaurou = false;
     bool m_restauracaoPermitida = true;
     Escolha m_escolha;

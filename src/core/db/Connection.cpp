@@ -117,7 +117,14 @@ void Connection::open(const ConnectionParams &params, bool creating)
         provider->release();
     } catch (const FbException &e) {
         provider->release();
-        detail::raise(e);
+        try {
+            detail::raise(e);
+        } catch (const DbError &erro) {
+            // The engine's text for it names a lock and an engine instance.
+            if (erro.hasCode(code::alreadyOpened))
+                throw DbError(kBancoEmUso, erro.codes(), erro.sqlCode());
+            throw;
+        }
     }
 }
 

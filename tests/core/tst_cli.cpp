@@ -572,6 +572,17 @@ void TstCli::backupAndRestore()
     QCOMPARE(contar(dir.path(), "SELECT COUNT(*) FROM S_QOX_AD"), 1);
     QCOMPARE(QDir(dir.path()).entryList(anteriores, QDir::Files), QStringList{});
     QCOMPARE(cli(base + QStringList{"restore"}).code, 2);
+
+    // A restore killed between its two renames: the next command puts the
+    // database back and says so.
+    QVERIFY(QFile::rename(dir.filePath("Quiral.GDB"),
+                          dir.filePath(QStringLiteral("Quiral.GDB.anterior-%1-ab").arg(PidEncerrado()))));
+    r = cli(base + QStringList{"status"});
+    QCOMPARE(r.code, 0);
+    QVERIFY2(r.err.contains("O BANCO ANTERIOR (Quiral.GDB.anterior-"), qPrintable(r.err));
+    QVERIFY(r.err.contains("COLOCADO DE VOLTA."));
+    QCOMPARE(QDir(dir.path()).entryList({"Quiral.GDB*"}, QDir::Files), QStringList{"Quiral.GDB"});
+    QCOMPARE(contar(dir.path(), "SELECT COUNT(*) FROM S_QOX_AD"), 1);
 }
 
 void TstCli::exportTheMonth()

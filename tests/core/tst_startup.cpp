@@ -18,19 +18,6 @@
 
 namespace {
 
-// A process id that no longer runs: a child that has ended and been reaped.
-qint64 pidMorto()
-{
-    QProcess p;
-    p.start(QStringLiteral("cat"), {});
-    if (!p.waitForStarted())
-        qFatal("cannot start cat");
-    const qint64 pid = p.processId();
-    p.closeWriteChannel();
-    p.waitForFinished();
-    return pid;
-}
-
 void criar(const QString &arquivo, const QByteArray &dados = "resto")
 {
     QFile f(arquivo);
@@ -155,7 +142,7 @@ void TstStartup::leftoversOfEndedProcessesAreRemoved()
     QProcess vivo;  // runs until the end of the test
     vivo.start(QStringLiteral("cat"), {});
     QVERIFY(vivo.waitForStarted());
-    const qint64 morto = pidMorto();
+    const qint64 morto = PidEncerrado();
     QVERIFY(!app::ProcessoVivo(morto));
     QVERIFY(app::ProcessoVivo(vivo.processId()));
 
@@ -195,7 +182,7 @@ void TstStartup::databaseLeftAsideByACutSwapIsPutBack()
     home.db().execute("UPDATE S_CTR SET CTR_NOME = 'O DE ANTES'");
     home.db().commit();
     home.dm->DesconectarBanco();
-    const QString p = QString::number(pidMorto());
+    const QString p = QString::number(PidEncerrado());
     const QString banco = home.path() + "/Quiral.GDB";
     const QString aparte = banco + ".anterior-" + p + "-5eed";
     QVERIFY(QFile::rename(banco, aparte));

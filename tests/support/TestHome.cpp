@@ -8,10 +8,23 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTest>
 #include <variant>
 
 QString testServerHost() { return qEnvironmentVariable("QUIRAL_TEST_SERVER"); }
+
+qint64 PidEncerrado()
+{
+    QProcess p;
+    p.start(QStringLiteral("cat"), {});
+    if (!p.waitForStarted())
+        qFatal("cannot start cat");
+    const qint64 pid = p.processId();
+    p.closeWriteChannel();
+    p.waitForFinished();
+    return pid;
+}
 
 TestHome::TestHome(Database database, const QString &month, Mode mode) : m_dir(std::make_unique<QTemporaryDir>())
 {

@@ -2,6 +2,7 @@
 #include "cli/Commands.h"
 
 #include "core/app/DataModule.h"
+#include "core/app/Leftovers.h"
 #include "core/app/Manager.h"
 #include "core/app/Schema.h"
 #include "core/app/Session.h"
@@ -51,6 +52,7 @@ int init(Contexto &ctx, const QStringList &args)
     }
     app::DmPrincipal &dm = ctx.dm;
     const app::DatabaseSettings s = dm.settings();
+    app::LimparSobras(dm);
     dm.DefinirCaminhoBanco(s.folder);
     if (dm.ConectarBanco()) {
         err() << "O banco de dados " << s.connectionString() << " já existe: use upgrade para atualizá-lo." << Qt::endl;

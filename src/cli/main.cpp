@@ -3,6 +3,7 @@
 
 #include "core/app/Control.h"
 #include "core/app/DataModule.h"
+#include "core/app/Leftovers.h"
 #include "core/app/Operators.h"
 #include "core/app/Schema.h"
 #include "core/app/Session.h"
@@ -75,6 +76,7 @@ int usage()
 int conectar(app::DmPrincipal &dm)
 {
     const app::DatabaseSettings s = dm.settings();
+    app::LimparSobras(dm);
     dm.DefinirCaminhoBanco(s.folder);
     if (dm.ConectarBanco())
         return Done;
@@ -151,6 +153,8 @@ int executar(const Comando &comando, Contexto &ctx, const QString &user, const Q
         if (comando.sessao)
             if (const int rc = versaoUtilizavel(dm); rc != Done)
                 return rc;
+        // Opened as it should be: the database a finished restore replaced goes.
+        app::RemoverBancosAnteriores(dm);
         const QString item = comando.itemMenuDosArgumentos ? comando.itemMenuDosArgumentos(args) : comando.itemMenu;
         if (const int rc = entrar(dm, ctx.session, user, item); rc != Done)
             return rc;

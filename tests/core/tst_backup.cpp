@@ -4,6 +4,8 @@
 
 #include "core/app/Backup.h"
 #include "core/app/Control.h"
+#include "core/app/Leftovers.h"
+#include "core/app/Operators.h"
 #include "core/app/Schema.h"
 #include "core/base/IniFile.h"
 #include "core/db/Services.h"
@@ -12,8 +14,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <unistd.h>
 
 using namespace app;
 
@@ -52,6 +56,8 @@ private slots:
     void badFilesAreRefused_data();
     void badFilesAreRefused();
     void newerOrForeignOrFailingUpgradeKeepsTheLiveDatabase();
+    void onlyAWholeDatabaseIsRestored_data();
+    void onlyAWholeDatabaseIsRestored();
     void olderBackupComesBackCurrent();
     void failedBackupKeepsAnEarlierOne();
 };
@@ -84,8 +90,17 @@ void TstBackup::roundTrip()
     QVERIFY(home.db().isConnected());
     QCOMPARE(ImpressaoDasTabelas(home.db()), semeado);
     QCOMPARE(LerControle(home.db()).nome.trimmed(), QStringLiteral("SEC. DE SAÚDE DE SÃO JOÃO"));
-    // Nothing of the swap is left beside the database.
-    QCOMPARE(arquivosDe(home.path()).filter(".GDB"), QStringList{"Quiral.GDB"});
+    // The replaced database stays beside the new one, named for this process,
+    // until the next start; nothing else of the swap is left.
+    const QStringList bancos = arquivosDe(home.path()).filter(".GDB");
+    QCOMPARE(bancos.size(), 2);
+    QCOMPARE(bancos[0], QStringLiteral("Quiral.GDB"));
+    QVERIFY2(QRegularExpression(QStringLiteral("^Quiral\\.GDB\\.anterior-%1-[0-9a-f]+$").arg(getpid()))
+                 .match(bancos[1])
+                 .hasMatch(),
+             qPrintable(bancos[1]));
+    QVERIFY(QFileInfo(home.path() + u'/' + bancos[1]).size() > 0);
+    QVERIFY(RemoverBancosAnteriores(*home.dm).isEmpty());
 }
 
 void TstBackup::badFilesAreRefused_data()
@@ -188,6 +203,88 @@ void TstBackup::newerOrForeignOrFailingUpgradeKeepsTheLiveDatabase()
         QCOMPARE(ImpressaoDasTabelas(home.db()), antes);
         QCOMPARE(arquivosDe(home.path()).filter(".GDB"), QStringList{"Quiral.GDB"});
     }
+}
+
+void TstBackup::onlyAWholeDatabaseIsRestored_data()
+{
+    // What is done to a good database before its backup is taken (none: a
+    // database of something else whose only table is S_CTR), and the reason
+    // the restore gives.
+    QTest::addColumn<QStringList>("estrago");
+    QTest::addColumn<QString>("motivo");
+    QTest::newRow("only S_CTR") << QStringList{}
+                                << "O BANCO DE DADOS DO BACKUP NÃO TEM A ESTRUTURA DESTE PROGRAMA (FALTAM AS COLUNAS ";
+    QTest::newRow("one column missing")
+        << QStringList{"ALTER TABLE APLICAC DROP DESCRICAO"}
+        << "O BANCO DE DADOS DO BACKUP NÃO TEM A ESTRUTURA DESTE PROGRAMA (FALTA A COLUNA APLICAC.DESCRICAO VARCHAR(40)).";
+    QTest::newRow("column of another type")
+        << QStringList{"ALTER TABLE S_CTR ALTER CTR_UF TYPE CHAR(20)"}
+        << "O BANCO DE DADOS DO BACKUP NÃO TEM A ESTRUTURA DESTE PROGRAMA (FALTA A COLUNA S_CTR.CTR_UF VARCHAR(2)).";
+    QTest::newRow("nobody has every right") << QStringList{"DELETE FROM ACESSO WHERE MODULO = 'TUDO'",
+                                                           "INSERT INTO ACESSO VALUES ('QUIRAL', 'OPE', 'USU', ' ')"}
+                                            << "NENHUM OPERADOR DO BACKUP TEM ACESSO A TODAS AS OPÇÕES DO SISTEMA.";
+    QTest::newRow("the one with every right cannot log in")
+        << QStringList{"DELETE FROM SYSUAF WHERE USERNAME = 'QUIRAL'"}
+        << "NENHUM OPERADOR DO BACKUP TEM ACESSO A TODAS AS OPÇÕES DO SISTEMA.";
+    QTest::newRow("month out of range") << QStringList{"UPDATE S_CTR SET CTR_MVM = '202413'"}
+                                        << "A COMPETÊNCIA DE PROCESSAMENTO DO BACKUP (202413) NÃO É VÁLIDA.";
+    QTest::newRow("no control row") << QStringList{"DELETE FROM S_CTR"} << kNaoEDoSistema;
+}
+
+void TstBackup::onlyAWholeDatabaseIsRestored()
+{
+    QFETCH(QStringList, estrago);
+    QFETCH(QString, motivo);
+    QTemporaryDir dir;
+    QString arquivo = dir.filePath("b.GBK");
+    if (estrago.isEmpty()) {
+        const QString alheio = dir.filePath("ALHEIO.GDB");
+        db::Connection outro;
+        db::ConnectionParams p;
+        p.database = alheio;
+        p.embutido = true;
+        outro.create(p);
+        outro.execute("CREATE TABLE S_CTR (CTR_TAB CHAR(4), CTR_MVM CHAR(6))");
+        outro.commit();
+        outro.execute("INSERT INTO S_CTR VALUES ('0112', '202406')");
+        outro.commit();
+        outro.detach();
+        db::BackupPorServico(db::ServiceParams{}, alheio, arquivo);
+    } else {
+        TestHome origem;
+        SemearParaBackup(origem.db());
+        for (const QString &sql : std::as_const(estrago)) {
+            origem.db().execute(sql);
+            origem.db().commit();
+        }
+        arquivo = backupDe(origem, dir.path());
+        QVERIFY(!arquivo.isEmpty());
+    }
+
+    TestHome home;
+    SemearParaBackup(home.db());
+    const QMap<QString, QString> antes = ImpressaoDasTabelas(home.db());
+    const QStringList arquivos = arquivosDe(home.path());
+    const ResultadoRestauracao r = RestaurarBackup(*home.dm, arquivo);
+    QVERIFY(r.recusado());
+    QCOMPARE(r.motivo, int(BackupRecusado));
+    QVERIFY2(r.mensagem.startsWith(kRestauracaoNaoConcluida + u'\n' + motivo), qPrintable(r.mensagem));
+    // Named a few at a time, not the whole schema.
+    QVERIFY(r.mensagem.size() < 600);
+    // The live database is kept as it was, connected, and its operator logs in.
+    QVERIFY(home.db().isConnected());
+    QCOMPARE(ImpressaoDasTabelas(home.db()), antes);
+    QCOMPARE(arquivosDe(home.path()), arquivos);
+    QCOMPARE(int(VerificarLogin(home.db(), kUsuarioMestre, SenhaMestreInicial())), int(ResultadoLogin::Ok));
+    QCOMPARE(int(VerificarLogin(home.db(), "ANA", SenhaMestreInicial())), int(ResultadoLogin::Ok));
+
+    // A good backup still takes its place afterwards.
+    const QString bom = backupDe(home, dir.path(), "bom.GBK");
+    home.db().execute("DELETE FROM S_QOX_AD_ACOES");
+    home.db().commit();
+    const ResultadoRestauracao b = RestaurarBackup(*home.dm, bom);
+    QVERIFY2(b.concluido(), qPrintable(b.mensagem));
+    QCOMPARE(ImpressaoDasTabelas(home.db()), antes);
 }
 
 void TstBackup::olderBackupComesBackCurrent()

@@ -81,6 +81,7 @@ private slots:
     void newerDatabaseIsRefused();
     void initRefusals();
     void loginAndRights();
+    void longUserNameAndADatabaseInUse();
     void checkTheMonth();
     void advanceMonthAndManager();
     void importKit();
@@ -262,6 +263,36 @@ void TstCli::loginAndRights()
     r = cli({"--home", dir.path(), "--user", "ANA", "check"});
     QCOMPARE(r.code, 1);
     QVERIFY(r.err.contains("OPECON"));
+}
+
+void TstCli::longUserNameAndADatabaseInUse()
+{
+    QTemporaryDir dir;
+    QCOMPARE(cli({"--home", dir.path(), "init", "--month", "202403"}).code, 0);
+    // Longer than the operators' column: nobody, as any unknown name.
+    for (const QString &nome : {QString(16, u'A'), QStringLiteral("QUIRAL") + QString(40, u'X')}) {
+        const Run r = cli({"--home", dir.path(), "--user", nome, "status"});
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.err, QStringLiteral("Usuário não cadastrado\n"));
+    }
+
+    // Another program holds the embedded database open.
+    QProcess isql;
+    isql.start("isql-fb", {"-q", dir.path() + "/Quiral.GDB"});
+    if (!isql.waitForStarted())
+        QSKIP("isql-fb not installed");
+    // isql holds its output back in a pipe: it says it is in through a file.
+    const QString marca = dir.filePath("conectado");
+    isql.write(("SELECT 1 FROM RDB$DATABASE;\nSHELL touch " + marca + ";\n").toLocal8Bit());
+    QVERIFY(QTest::qWaitFor([&] { return QFileInfo::exists(marca) || isql.state() != QProcess::Running; }, 30000));
+    QVERIFY(QFileInfo::exists(marca));
+    const Run r = cli({"--home", dir.path(), "--user", "QUIRAL", "status"});
+    isql.closeWriteChannel();
+    isql.waitForFinished();
+    QCOMPARE(r.code, 3);
+    QVERIFY2(r.err.endsWith("\nO banco de dados está em uso por outro programa.\n"), qPrintable(r.err));
+    QVERIFY(!r.err.contains("lock"));
+    QCOMPARE(cli({"--home", dir.path(), "--user", "QUIRAL", "status"}).code, 0);
 }
 
 void TstCli::checkTheMonth()
@@ -529,6 +560,9 @@ void TstCli::backupAndRestore()
     QCOMPARE(r.code, 0);
     QCOMPARE(r.out, QStringLiteral("schema: 0112\ncompetencia: 202401\n"));
     QCOMPARE(contar(dir.path(), "SELECT COUNT(*) FROM S_QOX_AD"), 1);
+    // The replaced database waits beside the new one until the next start.
+    const QStringList anteriores{"Quiral.GDB.anterior-*"};
+    QCOMPARE(QDir(dir.path()).entryList(anteriores, QDir::Files).size(), 1);
     for (const QString &ruim : {dir.filePath("falta.GBK"), dir.filePath("Quiral.GDB"), dir.filePath("Quiral.INI")}) {
         r = cli(base + QStringList{"restore", ruim});
         QCOMPARE(r.code, 1);
@@ -536,7 +570,19 @@ void TstCli::backupAndRestore()
                  qPrintable(r.err));
     }
     QCOMPARE(contar(dir.path(), "SELECT COUNT(*) FROM S_QOX_AD"), 1);
+    QCOMPARE(QDir(dir.path()).entryList(anteriores, QDir::Files), QStringList{});
     QCOMPARE(cli(base + QStringList{"restore"}).code, 2);
+
+    // A restore killed between its two renames: the next command puts the
+    // database back and says so.
+    QVERIFY(QFile::rename(dir.filePath("Quiral.GDB"),
+                          dir.filePath(QStringLiteral("Quiral.GDB.anterior-%1-ab").arg(PidEncerrado()))));
+    r = cli(base + QStringList{"status"});
+    QCOMPARE(r.code, 0);
+    QVERIFY2(r.err.contains("O BANCO ANTERIOR (Quiral.GDB.anterior-"), qPrintable(r.err));
+    QVERIFY(r.err.contains("COLOCADO DE VOLTA."));
+    QCOMPARE(QDir(dir.path()).entryList({"Quiral.GDB*"}, QDir::Files), QStringList{"Quiral.GDB"});
+    QCOMPARE(contar(dir.path(), "SELECT COUNT(*) FROM S_QOX_AD"), 1);
 }
 
 void TstCli::exportTheMonth()

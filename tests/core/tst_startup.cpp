@@ -1,5 +1,6 @@
 #include "core/app/Configuration.h"
 #include "core/app/Control.h"
+#include "core/app/Leftovers.h"
 #include "core/app/Operators.h"
 #include "core/app/Rights.h"
 #include "core/app/Schema.h"
@@ -8,9 +9,23 @@
 #include "core/db/Statement.h"
 #include "support/TestHome.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
+
+namespace {
+
+void criar(const QString &arquivo, const QByteArray &dados = "resto")
+{
+    QFile f(arquivo);
+    if (!f.open(QIODevice::WriteOnly) || f.write(dados) != dados.size())
+        qFatal("cannot write %s", qPrintable(arquivo));
+}
+
+}  // namespace
 
 class TstStartup : public QObject {
     Q_OBJECT
@@ -20,6 +35,8 @@ private slots:
     void interruptedCreationLeavesNoDatabase();
     void existingDatabaseIsOpened();
     void unreachableConfiguredDatabaseIsReportedNotReplaced();
+    void leftoversOfEndedProcessesAreRemoved();
+    void databaseLeftAsideByACutSwapIsPutBack();
     void settingsFromIni_data();
     void settingsFromIni();
     void serverPasswordPrecedence();
@@ -114,6 +131,71 @@ void TstStartup::unreachableConfiguredDatabaseIsReportedNotReplaced()
     QCOMPARE(home.notifier.messages.size(), 1);
     QVERIFY(home.notifier.messages[0].text.contains("I/O error"));
     QVERIFY(home.notifier.messages[0].text.contains(elsewhere));
+}
+
+void TstStartup::leftoversOfEndedProcessesAreRemoved()
+{
+    TestHome home;
+    QTemporaryDir backups;
+    home.setIni("BACKUP", backups.path());
+    home.dm->DesconectarBanco();
+    QProcess vivo;  // runs until the end of the test
+    vivo.start(QStringLiteral("cat"), {});
+    QVERIFY(vivo.waitForStarted());
+    const qint64 morto = PidEncerrado();
+    QVERIFY(!app::ProcessoVivo(morto));
+    QVERIFY(app::ProcessoVivo(vivo.processId()));
+
+    const QString casa = home.path() + u'/', bkp = backups.path() + u'/';
+    // What a killed backup, output and restore leave, by whether their owner runs.
+    const auto sobras = [&](qint64 pid) {
+        const QString p = QString::number(pid);
+        return QStringList{casa + ".Quiral_20240101_120000.GBK." + p + "-0a1b2c3d.parcial",
+                           casa + ".producao.txt." + p + "-ff.parcial", bkp + ".b.GBK." + p + "-12345678.parcial",
+                           casa + "Quiral-restauracao-" + p + "-9abcdef0.GDB",
+                           casa + "Quiral.GDB.anterior-" + p + "-00c0ffee"};
+    };
+    const QStringList mortas = sobras(morto), vivas = sobras(vivo.processId());
+    // Names of the kind that carry no process id are never someone's leftovers.
+    const QStringList alheios{casa + ".anotacoes.parcial", casa + "Quiral-restauracao-velha.GDB",
+                              casa + "Quiral.GDB.anterior", bkp + "b.GBK." + QString::number(morto) + "-ab.parcial"};
+    for (const QString &f : mortas + vivas + alheios)
+        criar(f);
+
+    const app::StartupResult r = app::IniciarBanco(*home.dm, home.session, {});
+    QCOMPARE(int(r.outcome), int(app::StartupOutcome::Ready));
+    QVERIFY(!r.created);
+    for (const QString &f : mortas)
+        QVERIFY2(!QFileInfo::exists(f), qPrintable(f));
+    for (const QString &f : vivas + alheios)
+        QVERIFY2(QFileInfo::exists(f), qPrintable(f));
+    QVERIFY(home.notifier.texts().filter("COLOCADO DE VOLTA").isEmpty());
+    vivo.closeWriteChannel();
+    vivo.waitForFinished();
+}
+
+void TstStartup::databaseLeftAsideByACutSwapIsPutBack()
+{
+    // A restore killed between its two renames: the live database aside, the
+    // checked new one not yet in its place.
+    TestHome home;
+    home.db().execute("UPDATE S_CTR SET CTR_NOME = 'O DE ANTES'");
+    home.db().commit();
+    home.dm->DesconectarBanco();
+    const QString p = QString::number(PidEncerrado());
+    const QString banco = home.path() + "/Quiral.GDB";
+    const QString aparte = banco + ".anterior-" + p + "-5eed";
+    QVERIFY(QFile::rename(banco, aparte));
+    criar(home.path() + "/Quiral-restauracao-" + p + "-5eed.GDB");
+
+    const app::StartupResult r = app::IniciarBanco(*home.dm, home.session, {});
+    QCOMPARE(int(r.outcome), int(app::StartupOutcome::Ready));
+    QVERIFY(!r.created);
+    QCOMPARE(app::LerControle(home.db()).nome.trimmed(), QStringLiteral("O DE ANTES"));
+    QCOMPARE(QDir(home.path()).entryList(QDir::Files | QDir::Hidden).filter("GDB"), QStringList{"Quiral.GDB"});
+    const QStringList ditos = home.notifier.texts().filter("COLOCADO DE VOLTA");
+    QCOMPARE(ditos.size(), 1);
+    QVERIFY(ditos[0].contains(QFileInfo(aparte).fileName()));
 }
 
 void TstStartup::settingsFromIni_data()

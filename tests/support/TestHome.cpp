@@ -1,6 +1,7 @@
 #include "support/TestHome.h"
 
 #include "core/app/Schema.h"
+#include "core/app/SchemaShape.h"
 #include "core/app/Startup.h"
 #include "core/base/IniFile.h"
 #include "core/db/Statement.h"
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTest>
 #include <variant>
 
@@ -29,6 +31,18 @@ namespace {
 }();
 
 }  // namespace
+
+qint64 PidEncerrado()
+{
+    QProcess p;
+    p.start(QStringLiteral("cat"), {});
+    if (!p.waitForStarted())
+        qFatal("cannot start cat");
+    const qint64 pid = p.processId();
+    p.closeWriteChannel();
+    p.waitForFinished();
+    return pid;
+}
 
 TestHome::TestHome(Database database, const QString &month, Mode mode) : m_dir(std::make_unique<QTemporaryDir>())
 {
@@ -123,62 +137,7 @@ void TestHome::setIni(const QString &key, const QString &value)
     ini.save(ini.contains(QStringLiteral("IB"), QStringLiteral("SENHA_SERVIDOR")));
 }
 
-QStringList TestHome::schemaShape()
-{
-    QStringList lines;
-    db::Statement cols(
-        db(), QStringLiteral("SELECT R.RDB$RELATION_NAME, R.RDB$FIELD_NAME, F.RDB$FIELD_TYPE, F.RDB$CHARACTER_LENGTH, "
-                             "F.RDB$FIELD_PRECISION, F.RDB$FIELD_SCALE, R.RDB$NULL_FLAG, F.RDB$NULL_FLAG "
-                             "FROM RDB$RELATION_FIELDS R JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE "
-                             "JOIN RDB$RELATIONS T ON T.RDB$RELATION_NAME = R.RDB$RELATION_NAME "
-                             "WHERE COALESCE(T.RDB$SYSTEM_FLAG, 0) = 0"));
-    cols.execute();
-    while (cols.next()) {
-        QString type;
-        const qint64 len = cols.integer(3);
-        switch (cols.integer(2)) {
-        case 14: type = QStringLiteral("CHAR(%1)").arg(len); break;
-        case 37: type = QStringLiteral("VARCHAR(%1)").arg(len); break;
-        case 8: type = QStringLiteral("INTEGER"); break;
-        case 7: type = QStringLiteral("SMALLINT"); break;
-        case 12: type = QStringLiteral("DATE"); break;
-        case 16: type = QStringLiteral("NUMERIC(%1,%2)").arg(cols.integer(4)).arg(-cols.integer(5)); break;
-        default: type = QStringLiteral("TYPE%1").arg(cols.integer(2)); break;
-        }
-        const bool notNull = cols.integer(6) == 1 || cols.integer(7) == 1;
-        lines << QStringLiteral("%1.%2 %3%4")
-                     .arg(cols.text(0), cols.text(1), type, notNull ? QStringLiteral(" NOT NULL") : QString());
-    }
-    db::Statement idx(
-        db(),
-        QStringLiteral(
-            "SELECT I.RDB$INDEX_NAME, I.RDB$RELATION_NAME, S.RDB$FIELD_NAME, I.RDB$UNIQUE_FLAG, C.RDB$CONSTRAINT_TYPE "
-            "FROM RDB$INDICES I JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = I.RDB$INDEX_NAME "
-            "LEFT JOIN RDB$RELATION_CONSTRAINTS C ON C.RDB$INDEX_NAME = I.RDB$INDEX_NAME "
-            "WHERE COALESCE(I.RDB$SYSTEM_FLAG, 0) = 0 ORDER BY I.RDB$INDEX_NAME, S.RDB$FIELD_POSITION"));
-    idx.execute();
-    QString current, line;
-    while (idx.next()) {
-        // A primary key's index carries the constraint's name.
-        const QString name = idx.text(0);
-        if (name != current) {
-            if (!line.isEmpty())
-                lines << line + u')';
-            current = name;
-            const QString kind = idx.text(4) == QLatin1String("PRIMARY KEY") ? QStringLiteral("KEY")
-                                 : idx.integer(3) == 1                       ? QStringLiteral("UNIQUE")
-                                                                             : QStringLiteral("INDEX");
-            line = QStringLiteral("%1 %2 ON %3(").arg(kind, name, idx.text(1));
-        } else {
-            line += u',';
-        }
-        line += idx.text(2);
-    }
-    if (!line.isEmpty())
-        lines << line + u')';
-    lines.sort();
-    return lines;
-}
+QStringList TestHome::schemaShape() { return app::FormaDoBanco(db()); }
 
 bool NoBancoDaPasta(const QString &pasta, const std::function<void(db::Connection &)> &trabalho)
 {

@@ -78,5 +78,8 @@ bool NoBancoDaPasta(const QString &pasta, const std::function<void(db::Connectio
 // without a database.
 int ContarNoBancoDaPasta(const QString &pasta, const QString &sql);
 
+// The id of a process that no longer runs: a child that ended and was reaped.
+qint64 PidEncerrado();
+
 // The test server's host, or empty when tests run on the embedded engine only.
 QString testServerHost();

@@ -2,7 +2,10 @@
 
 #include "core/app/Control.h"
 #include "core/app/DataModule.h"
+#include "core/app/Leftovers.h"
+#include "core/app/Operators.h"
 #include "core/app/Schema.h"
+#include "core/app/SchemaShape.h"
 #include "core/base/IniFile.h"
 #include "core/base/Notifier.h"
 #include "core/db/EngineWatch.h"
@@ -76,6 +79,36 @@ QString motivoIncompleto(const QStringList &linhas, const QString &erro)
     if (!erro.isEmpty())
         return QStringLiteral("O ARQUIVO DE BACKUP ESTÁ INCOMPLETO OU DANIFICADO (%1).").arg(erro);
     return QStringLiteral("O ARQUIVO DE BACKUP ESTÁ INCOMPLETO OU DANIFICADO.");
+}
+
+// A restored database, brought to this program's version, must hold every
+// column of the schema with its type...
+QString motivoDeEstrutura(db::Connection &c)
+{
+    constexpr int kNomeadas = 5;
+    const QStringList faltam = ColunasAusentes(c);
+    c.rollback();
+    if (faltam.isEmpty())
+        return {};
+    QString lista = faltam.mid(0, kNomeadas).join(QStringLiteral(", "));
+    if (faltam.size() > kNomeadas)
+        lista += QStringLiteral(" E MAIS %1").arg(faltam.size() - kNomeadas);
+    return QStringLiteral("O BANCO DE DADOS DO BACKUP NÃO TEM A ESTRUTURA DESTE PROGRAMA (%1 %2).")
+        .arg(faltam.size() == 1 ? QStringLiteral("FALTA A COLUNA") : QStringLiteral("FALTAM AS COLUNAS"), lista);
+}
+
+// ... an operator who can log in and reach everything, and a processing
+// month that reads as one: without them nobody could work on it again.
+QString motivoDeConteudo(db::Connection &c)
+{
+    const bool operador = ExisteOperadorComTodosOsDireitos(c);
+    const Controle ctr = LerControle(c);
+    c.rollback();
+    if (!operador)
+        return QStringLiteral("NENHUM OPERADOR DO BACKUP TEM ACESSO A TODAS AS OPÇÕES DO SISTEMA.");
+    if (!ctr.exists || !CompetenciaLegivel(ctr.mvm))
+        return QStringLiteral("A COMPETÊNCIA DE PROCESSAMENTO DO BACKUP (%1) NÃO É VÁLIDA.").arg(ctr.mvm.trimmed());
+    return {};
 }
 
 }  // namespace
@@ -205,7 +238,7 @@ ResultadoRestauracao RestaurarBackup(DmPrincipal &dm, const QString &arquivo, ba
     }
 
     // (a) The backup becomes a new database beside the live one.
-    const QString novo = nomeAoLado(pasta, QStringLiteral("Quiral-restauracao-"), QStringLiteral(".GDB"));
+    const QString novo = nomeAoLado(pasta, kPrefixoRestauracao, kSufixoRestauracao);
     const QString nomeNovo = QFileInfo(novo).fileName();
     QStringList linhas;
     try {
@@ -257,9 +290,14 @@ ResultadoRestauracao RestaurarBackup(DmPrincipal &dm, const QString &arquivo, ba
                                 .arg(TextoVersao(versao), TextoVersao(kVersaoEsquema));
                     } else {
                         Schema esquema(outro);
-                        if (!esquema.ReestruturarBanco() || !esquema.AtualizarBancoDeDados())
+                        const bool atualizado = esquema.ReestruturarBanco() && esquema.AtualizarBancoDeDados();
+                        // A missing table tells more than the step it broke.
+                        motivo = motivoDeEstrutura(c);
+                        if (motivo.isEmpty() && !atualizado)
                             motivo = silencio.messages.isEmpty() ? QStringLiteral("ERRO AO ATUALIZAR O BANCO DE DADOS")
                                                                  : silencio.messages.last().text;
+                        if (motivo.isEmpty())
+                            motivo = motivoDeConteudo(c);
                     }
                 }
             } catch (const db::DbError &e) {
@@ -273,9 +311,11 @@ ResultadoRestauracao RestaurarBackup(DmPrincipal &dm, const QString &arquivo, ba
         }
     }
 
-    // (c) The swap: the live file aside, the new one in its place, opened;
-    // only then the old one goes. Any failure puts the old one back.
-    const QString aparte = nomeAoLado(pasta, QFileInfo(banco).fileName() + QStringLiteral(".anterior-"), QString());
+    // (c) The swap: the live file aside, the new one in its place, opened.
+    // Any failure puts the old one back; after success it stays beside the
+    // new one until the next start (which also puts it back should this
+    // process die between the two renames).
+    const QString aparte = nomeAoLado(pasta, QFileInfo(banco).fileName() + kMarcaAnterior, QString());
     bool desligado = false;
     auto voltar = [&](const QString &motivo) {
         dm.DesconectarBanco();
@@ -309,7 +349,6 @@ ResultadoRestauracao RestaurarBackup(DmPrincipal &dm, const QString &arquivo, ba
         return voltar(erro);
     if (!dm.ConectarBanco())
         return voltar(dm.lastError());
-    QFile::remove(aparte);
     try {
         GravarPastaBackup(dm, fi.absolutePath());
     } catch (const std::exception &) {

@@ -2,6 +2,8 @@
 
 #include "core/db/Statement.h"
 
+#include <QRegularExpression>
+
 namespace app {
 
 Controle LerControle(db::Connection &c)
@@ -23,6 +25,12 @@ Controle LerControle(db::Connection &c)
     if (s.column(QStringLiteral("CTR_IBGE")) >= 0)
         out.ibge = s.text("CTR_IBGE").trimmed();
     return out;
+}
+
+bool CompetenciaLegivel(const QString &mvm)
+{
+    static const QRegularExpression re(QStringLiteral("^\\d{4}(0[1-9]|1[0-2])$"));
+    return re.match(mvm.trimmed()).hasMatch();
 }
 
 QString FormatarCompetenciaAbreviada(const QString &mvm)

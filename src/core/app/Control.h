@@ -13,6 +13,9 @@ struct Controle {
 };
 Controle LerControle(db::Connection &c);
 
+// Whether a processing month reads as "YYYYMM" with a month of 01..12.
+bool CompetenciaLegivel(const QString &mvm);
+
 // "JAN/2024" style; "XXX/XXXX" when the month is not a number; a month out of
 // 1..12 gives no abbreviation ("/2013").
 QString FormatarCompetenciaAbreviada(const QString &mvm);

@@ -59,14 +59,21 @@ int iteracoesDoHash(const QString &armazenada)
     return ok && n >= 1 && n <= 10000000 ? n : 0;
 }
 
-// Operators whose rights reach the operators window.
-QSet<QString> gerentes(db::Connection &c)
+// Every operator's rights.
+QHash<QString, QList<Direito>> direitosPorOperador(db::Connection &c)
 {
     QHash<QString, QList<Direito>> porUsuario;
     db::Statement s(c, QStringLiteral("SELECT USERNAME, MODULO, ROTINA, FUNCAO FROM ACESSO"));
     s.execute();
     while (s.next())
         porUsuario[s.text(0).trimmed()].append({s.text(1).trimmed(), s.text(2).trimmed(), s.text(3).trimmed()});
+    return porUsuario;
+}
+
+// Operators whose rights reach the operators window.
+QSet<QString> gerentes(db::Connection &c)
+{
+    const QHash<QString, QList<Direito>> porUsuario = direitosPorOperador(c);
     QSet<QString> out;
     for (auto it = porUsuario.cbegin(); it != porUsuario.cend(); ++it)
         if (PodeGerenciarOperadores(it.value()))
@@ -194,6 +201,9 @@ void registrarSucesso(db::Connection &c, const QString &usuario, const QString &
 ResultadoLogin VerificarLogin(db::Connection &c, const QString &usuario, const QString &senha)
 {
     const QString u = NormalizarUsuario(usuario);
+    // Bound as it is, a longer name would fail the query instead.
+    if (u.size() > kTamanhoUsuario)
+        return ResultadoLogin::UsuarioNaoCadastrado;
     db::Statement s(c, QStringLiteral("SELECT * FROM Sysuaf\nWHERE Username =:Username"));
     s.bind(QStringLiteral("Username"), u).execute();
     if (!s.next())
@@ -211,7 +221,7 @@ ResultadoLogin VerificarLogin(db::Connection &c, const QString &usuario, const Q
 
 int EsperaDeLogin(db::Connection &c, const QString &usuario)
 {
-    if (!temFalhasGuardadas(c))
+    if (NormalizarUsuario(usuario).size() > kTamanhoUsuario || !temFalhasGuardadas(c))
         return 0;
     db::Statement s(c, QStringLiteral("SELECT NU_FALHAS, DATEDIFF(MILLISECOND FROM DT_ULTIMA TO CURRENT_TIMESTAMP) "
                                       "FROM SYSUAF_FALHAS WHERE USERNAME = :vUSERNAME"));
@@ -253,6 +263,17 @@ bool MestreComSenhaInicial(db::Connection &c)
     } catch (const db::DbError &) {
         return false;
     }
+}
+
+bool ExisteOperadorComTodosOsDireitos(db::Connection &c)
+{
+    const QHash<QString, QList<Direito>> porUsuario = direitosPorOperador(c);
+    db::Statement s(c, QStringLiteral("SELECT USERNAME FROM SYSUAF WHERE TRIM(SENHA) <> ''"));
+    s.execute();
+    while (s.next())
+        if (TemTodosOsDireitos(porUsuario.value(s.text(0).trimmed())))
+            return true;
+    return false;
 }
 
 QString AvisoSenhaInicial()
@@ -336,7 +357,7 @@ base::Resultado IncluirOperador(db::Connection &c, const QString &usuario, const
 {
     return protegido([&] {
         const QString u = NormalizarUsuario(usuario);
-        if (u.isEmpty() || u.size() > 15)
+        if (u.isEmpty() || u.size() > kTamanhoUsuario)
             return base::Resultado::Recusado(QStringLiteral("Usuário inválido."));
         if (normalizarSenha(senha).isEmpty())
             return base::Resultado::Recusado(QStringLiteral("Senha inválida."));
@@ -419,6 +440,8 @@ base::Resultado TrocarSenha(db::Connection &c, const QString &usuario, const QSt
         if (novaN != normalizarSenha(confirmacao))
             return base::Resultado::Recusado(QStringLiteral("Nova Senha diferente da Verificação."));
         const QString u = NormalizarUsuario(usuario);
+        if (u.size() > kTamanhoUsuario)
+            return base::Resultado::Recusado(QStringLiteral("Usuário não cadastrado !"));
         db::Statement s(c, QStringLiteral("select senha from sysuaf \nwhere username =:parametro0"));
         s.bind(QStringLiteral("parametro0"), u).execute();
         if (!s.next())

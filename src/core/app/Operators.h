@@ -31,6 +31,9 @@ QString GerarHashSenha(const QString &senha);
 bool SenhaEmHash(const QString &armazenada);
 bool ConferirSenha(const QString &armazenada, const QString &senha);
 
+// The length of SYSUAF.USERNAME: a longer name is no operator's.
+constexpr int kTamanhoUsuario = 15;
+
 // User names are compared trimmed and in upper case; passwords trimmed.
 QString NormalizarUsuario(const QString &usuario);
 
@@ -52,6 +55,10 @@ bool UsaSenhaInicialDoMestre(const QString &usuario, const QString &senha);
 QString AvisoSenhaInicial();
 // Whether the master operator's stored password is still its first one.
 bool MestreComSenhaInicial(db::Connection &c);
+
+// Whether some operator with a password can reach every menu item (see
+// TemTodosOsDireitos): a database without one can never be managed again.
+bool ExisteOperadorComTodosOsDireitos(db::Connection &c);
 
 // --- Operators window -------------------------------------------------------
 

@@ -42,6 +42,15 @@ bool OperacaoLiberada(const QList<Direito> &direitos, const QString &componente)
     return true;
 }
 
+bool TemTodosOsDireitos(const QList<Direito> &direitos)
+{
+    static const QList<Direito> tudo{{QStringLiteral("TUDO"), {}, {}}};
+    for (const ItemMenu &item : ItensMenuPrincipal())
+        if (!item.separador() && OperacaoLiberada(tudo, item.nome) && !OperacaoLiberada(direitos, item.nome))
+            return false;
+    return true;
+}
+
 bool PodeGerenciarOperadores(const QList<Direito> &direitos)
 {
     return OperacaoLiberada(direitos, QStringLiteral("OPEUSU"));

@@ -24,6 +24,9 @@ bool DireitoLibera(const QList<Direito> &direitos, const QString &componente, in
 // Used for the toolbar buttons and the command line.
 bool OperacaoLiberada(const QList<Direito> &direitos, const QString &componente);
 
+// Whether the rights reach every menu item the right "TUDO" reaches.
+bool TemTodosOsDireitos(const QList<Direito> &direitos);
+
 // Whether the rights reach the operators window ("TUDO", or the operators item).
 bool PodeGerenciarOperadores(const QList<Direito> &direitos);
 

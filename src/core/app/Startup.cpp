@@ -1,6 +1,7 @@
 #include "core/app/Startup.h"
 
 #include "core/app/DataModule.h"
+#include "core/app/Leftovers.h"
 #include "core/app/Schema.h"
 
 #include <QFile>
@@ -60,9 +61,12 @@ StartupResult IniciarBanco(DmPrincipal &dm, Session &session, const StartupHooks
     base::Notifier &n = dm.notifier();
     const DatabaseSettings settings = dm.settings();
 
-    // What a creation cut short left behind is no database.
+    // What a creation cut short left behind is no database; what killed
+    // backups and restores left is removed, and a database a restore left
+    // aside without a replacement is put back.
     if (settings.server.isEmpty())
         QFile::remove(settings.folder + kArquivoBancoEmCriacao);
+    LimparSobras(dm);
     dm.DefinirCaminhoBanco(settings.folder);
     if (!dm.ConectarBanco()) {
         const QString engineText = dm.lastError();
@@ -131,6 +135,8 @@ StartupResult IniciarBanco(DmPrincipal &dm, Session &session, const StartupHooks
         base::MsgErro(n, result.message);
         return result;
     }
+    // The database a finished restore replaced is kept until now.
+    RemoverBancosAnteriores(dm);
     result.outcome = StartupOutcome::Ready;
     return result;
 }

@@ -25,6 +25,9 @@ private:
     int m_sqlCode;
 };
 
+// What the operator reads when another program holds the database.
+inline const QString kBancoEmUso = QStringLiteral("O banco de dados está em uso por outro programa.");
+
 // Kind of failure, as the registry windows react to it.
 enum class ErrorClass {
     Validation = 0,    // a value broke a column rule (null, check)
@@ -50,6 +53,9 @@ constexpr qint64 foreignKey = 335544466;
 constexpr qint64 uniqueKeyViolation = 335544665;
 constexpr qint64 nullViolation = 335544347;  // reported as a validation error
 constexpr qint64 checkConstraint = 335544558;
+// Another process's engine holds the database file (the embedded engine
+// opens it for one process only).
+constexpr qint64 alreadyOpened = 335545107;
 }  // namespace code
 
 }  // namespace db

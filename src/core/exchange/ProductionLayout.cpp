@@ -193,6 +193,49 @@ int ModuloControle(QByteArrayView valor)
     return r;
 }
 
+void ControleRemessa::acrescentar(QByteArrayView linha)
+{
+    if (linha.size() < 2)
+        return;
+    const QByteArrayView tipo = linha.first(2);
+    if (tipo == "04" || tipo == "15") {
+        ++m_registros;
+        return;
+    }
+    const bool ad = tipo == "05";
+    if (!ad && tipo != "16")
+        return;
+    auto campo = [&linha](int de, int n) {
+        const qsizetype i = de - 1;
+        return i >= linha.size() ? QByteArrayView() : linha.sliced(i, qMin<qsizetype>(n, linha.size() - i));
+    };
+    auto somar = [this](QByteArrayView v) {
+        const int m = ModuloControle(v);
+        if (m >= 0)
+            m_soma = (m_soma + m) % 1111;
+    };
+    // Establishment (11-17) and CNS (18-32) side by side.
+    const QByteArrayView par = campo(11, 22);
+    if (!m_algumPar || par != m_par) {
+        m_algumPar = true;
+        m_par.resize(0);
+        m_par.append(par);
+        somar(campo(11, 7));
+        somar(campo(18, 15));
+    }
+    somar(campo(41, 10));
+    somar(ad ? campo(98, 6) : campo(86, 6));
+}
+
+QByteArray ControleRemessa::campoRegistros() const
+{
+    QByteArray out;
+    contagem(out, m_registros, 6);
+    return out;
+}
+
+QByteArray ControleRemessa::controle() const { return QByteArray::number(m_soma + 1111); }
+
 QByteArray LinhaCabecalho(const CabecalhoArquivo &cab, qint64 registros, const QString &dataGeracao,
                           const QString &versao, const QString &versaoTabelas)
 {

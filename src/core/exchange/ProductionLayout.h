@@ -76,4 +76,29 @@ QByteArray ControleDaLinha(QByteArrayView linha);
 // length); -1 for anything else, which adds nothing to a control.
 int ModuloControle(QByteArrayView valor);
 
+// The header's record count and batch control, taken over the lines of a
+// file: the writer feeds it every line it writes and the import every line
+// it reads, so a file cut short or changed on the way no longer matches its
+// header. Records are the "04" and "15" lines. The control walks the action
+// lines in the file's order: each time the pair (establishment, patient CNS)
+// changes, and for the first, it adds both; for every action it adds the
+// procedure and the quantity; each read as a number, a text that is not one
+// adding nothing; then (sum mod 1111) + 1111. Constant memory.
+class ControleRemessa {
+public:
+    // Any line, without its end; lines of other types count for nothing.
+    void acrescentar(QByteArrayView linha);
+    qint64 registros() const { return m_registros; }
+    // The header's fields as the writer puts them: the count (positions
+    // 14-19) and the control (20-23).
+    QByteArray campoRegistros() const;
+    QByteArray controle() const;
+
+private:
+    qint64 m_registros = 0;
+    int m_soma = 0;  // mod 1111
+    QByteArray m_par;
+    bool m_algumPar = false;
+};
+
 }  // namespace exchange

@@ -681,6 +681,9 @@ void TstCli::importProduction()
 
     // A line the file cannot hold: refused by its number, nothing kept.
     QFile f(arquivo);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray cabecalho = f.readLine();
+    f.close();
     QVERIFY(f.open(QIODevice::Append));
     f.write("04 linha curta\r\n");
     f.close();
@@ -688,6 +691,17 @@ void TstCli::importProduction()
     r = cli(base + QStringList{arquivo});
     QCOMPARE(r.code, 1);
     QVERIFY2(r.err.startsWith("Erro ao ler a linha: 4\r04 linha curta\n"), qPrintable(r.err));
+    QCOMPARE(contar(destino.path(), "SELECT COUNT(*) FROM S_QOX_AD"), 0);
+
+    // Cut after its header: it announces a record it does not hold.
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(cabecalho);
+    f.close();
+    r = cli(base + QStringList{arquivo});
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.startsWith(QStringLiteral("ARQUIVO INCOMPLETO OU ALTERADO: NADA FOI IMPORTADO.\n"
+                                             "O CABEÇALHO ANUNCIA 000001 ATENDIMENTOS E O ARQUIVO TRAZ 0.")),
+             qPrintable(r.err));
     QCOMPARE(contar(destino.path(), "SELECT COUNT(*) FROM S_QOX_AD"), 0);
     QCOMPARE(cli(base).code, 2);
 }

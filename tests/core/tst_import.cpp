@@ -25,6 +25,13 @@
 #include <QTest>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace exchange;
 
@@ -48,13 +55,29 @@ QString cnsD() { return CnsDeTeste(4); }
 
 // --- Files --------------------------------------------------------------------------------
 
-QByteArray juntar(const QList<QByteArray> &l, const QByteArray &fim = "\r\n")
+// The lines as they stand, whatever their header says.
+QByteArray juntarCru(const QList<QByteArray> &l, const QByteArray &fim = "\r\n")
 {
     QByteArray out;
     for (const QByteArray &linha : l)
         out += linha + fim;
     return out;
 }
+
+// The header's count and control (positions 14-23) as a writer of these lines puts them.
+QList<QByteArray> selar(QList<QByteArray> l)
+{
+    if (l.isEmpty() || !l[0].startsWith("01") || l[0].size() < 23)
+        return l;
+    ControleRemessa c;
+    for (const QByteArray &linha : l)
+        c.acrescentar(linha);
+    l[0].replace(13, 10, c.campoRegistros() + c.controle());
+    return l;
+}
+
+// A file edited by a test, its header stating what its lines hold.
+QByteArray juntar(const QList<QByteArray> &l, const QByteArray &fim = "\r\n") { return juntarCru(selar(l), fim); }
 
 // `texto` over a line from its 1-based position.
 QByteArray trocar(QByteArray linha, int posicao, const QByteArray &texto)
@@ -133,17 +156,39 @@ QByteArray listagemEsperada(const QList<QByteArray> &itens)
     return out;
 }
 
-// Items of January 2024, started on the 5th, at the slice's establishment.
-QByteArray jaExiste(const QString &cns, const QString &cpf)
+// Items of January 2024, started on the 5th, at the slice's establishment;
+// each ends with the patient.
+const QByteArray kMaria = "MARIA DA SILVA", kJoao = "JOAO DA SILVA";  // A's, written in plain letters
+const QByteArray kSemDocumento = "SEM DOCUMENTO, NASC. 01/01/1950";
+
+QByteArray documento(const QString &cns, const QString &cpf)
 {
-    return "  01/2024   " + kEstab.toLatin1() + ' ' + cns.toLatin1() + "  " + cpf.toLatin1()
-           + " 05/01/2024-JA EXISTE NO BANCO";
+    if (cpf != domain::kCpfZerado)
+        return "CPF " + cpf.toLatin1();
+    return cns != domain::kCnsZerado ? "CNS " + cns.toLatin1() : kSemDocumento;
 }
 
-QByteArray naoPermitido(const QString &cns, const QString &procedimento)
+QByteArray itemRegistro(const QString &cns, const QString &cpf, const QByteArray &motivo, const QByteArray &nome)
+{
+    return "  01/2024   " + kEstab.toLatin1() + ' ' + cns.toLatin1() + "  " + cpf.toLatin1() + " 05/01/2024-" + motivo
+           + "  PACIENTE: " + nome + "  " + documento(cns, cpf);
+}
+
+QByteArray jaExiste(const QString &cns, const QString &cpf, const QByteArray &nome = kMaria)
+{
+    return itemRegistro(cns, cpf, "JA EXISTE NO BANCO", nome);
+}
+
+QByteArray repetido(const QString &cns, const QString &cpf, const QByteArray &nome = kMaria)
+{
+    return itemRegistro(cns, cpf, "REPETIDO NO ARQUIVO", nome);
+}
+
+QByteArray naoPermitido(const QString &cns, const QString &procedimento, const QByteArray &nome)
 {
     return "  01/2024   " + kEstab.toLatin1() + ' ' + cns.toLatin1() + " 05/01/2024-PROCEDIMENTO "
-           + procedimento.toLatin1() + " NAO PERMITIDO PARA O QUIRAL";
+           + procedimento.toLatin1() + " NAO PERMITIDO PARA O QUIRAL  PACIENTE: " + nome + "  "
+           + documento(cns, domain::kCpfZerado);
 }
 
 QString resumoNaoImportados(const QString &listagem)
@@ -294,10 +339,11 @@ void gravarOrigem(db::Connection &c, const QString &mes)
 {
     NovoAtendimento a = AtendimentoLimpo(QStringLiteral("901"), QStringLiteral("AD"), false, 1);
     a.com(QStringLiteral("NM_PACIENTE"), kNomeAcentuado).com(QStringLiteral("NM_RESPONSAVEL"), kResponsavel);
-    Colunas segunda = a.acoes[0], psi = a.acoes[0];
+    // Every action admitted: the header's control, taken over the month's
+    // rows, is then the one the file's lines give.
+    Colunas segunda = a.acoes[0];
     segunda.insert(QStringLiteral("NO_QUANTIDADE"), QStringLiteral("2"));
-    psi.insert(QStringLiteral("CO_ACAO"), kProcPsi);  // not admitted for home care: the writer leaves it out
-    a.acao(segunda).acao(psi);
+    a.acao(segunda);
     NovoAtendimento d = AtendimentoLimpo(QStringLiteral("904"), QStringLiteral("PSI"), false, 4);
     d.com(QStringLiteral("FL_SITUACAO_RUA"), QStringLiteral("S"))
         .com(QStringLiteral("NO_TEL_RES"), QStringLiteral("1144445555"));
@@ -382,6 +428,14 @@ private slots:
     void documentsMonthsAndLineEnds();
     void malformedFiles_data();
     void malformedFiles();
+    void headerTotals_data();
+    void headerTotals();
+    void notARegularFile_data();
+    void notARegularFile();
+    void changedBetweenPasses_data();
+    void changedBetweenPasses();
+    void patientsWithoutDocument_data();
+    void patientsWithoutDocument();
     void failuresKeepNothing_data();
     void failuresKeepNothing();
     void headerCheck_data();
@@ -533,7 +587,7 @@ void TstImport::sameFileTwice()
     QCOMPARE(primeira.acoes, qint64(5));
     QCOMPARE(primeira.listados, qint64(1));
     QCOMPARE(primeira.listagem, listagem);
-    QCOMPARE(ler(listagem), listagemEsperada({naoPermitido(cnsA(), kProcPsi)}));
+    QCOMPARE(ler(listagem), listagemEsperada({naoPermitido(cnsA(), kProcPsi, kJoao)}));
     QCOMPARE(contar(c,
                     QStringLiteral("SELECT COUNT(*) FROM S_QOX_AD_ACOES WHERE CO_ACAO = :p AND TP_INSTRUMENTO = 'AD'"),
                     {{"p", kProcPsi}}),
@@ -552,7 +606,7 @@ void TstImport::sameFileTwice()
     QCOMPARE(segundaVez.listagem, listagem);
     QCOMPARE(estado(c), depois);
     const QByteArray esperada =
-        listagemEsperada({jaExiste(domain::kCnsZerado, domain::kCpfZerado), jaExiste(cnsA(), domain::kCpfZerado),
+        listagemEsperada({jaExiste(domain::kCnsZerado, domain::kCpfZerado), jaExiste(cnsA(), domain::kCpfZerado, kJoao),
                           jaExiste(domain::kCnsZerado, cpfB()), jaExiste(cnsD(), domain::kCpfZerado)});
     QCOMPARE(ler(listagem), esperada);
     QCOMPARE(conteudo(dir.path()).keys(), (QStringList{kArquivo, kListagem}));
@@ -701,6 +755,258 @@ void TstImport::malformedFiles()
     QCOMPARE(estado(c), antes);
     QCOMPARE(conteudo(dir.path()), arquivos);
     QVERIFY(home.notifier.messages.isEmpty());
+}
+
+void TstImport::headerTotals_data()
+{
+    QTest::addColumn<QByteArray>("arquivo");
+    QTest::addColumn<QString>("frase");  // what the header says against what was read
+
+    const QList<QByteArray> &l = m_linhas;
+    const QByteArray controle = l[0].mid(19, 4);
+    auto cabecalho = [&](int posicao, const QByteArray &valor) {
+        QList<QByteArray> m = l;
+        m[0] = trocar(m[0], posicao, valor);
+        return juntarCru(m);
+    };
+    auto contagem = [](const char *cabecalho, int lidos) {
+        return QStringLiteral("O CABEÇALHO ANUNCIA %1 ATENDIMENTOS E O ARQUIVO TRAZ %2.")
+            .arg(QLatin1String(cabecalho))
+            .arg(lidos);
+    };
+    auto deControle = [](const QByteArray &cabecalho, const QList<QByteArray> &lidas) {
+        return QStringLiteral("O CAMPO DE CONTROLE DO CABEÇALHO É %1 E O DOS REGISTROS LIDOS É %2.")
+            .arg(QString::fromLatin1(cabecalho), QString::fromLatin1(selar(lidas)[0].mid(19, 4)));
+    };
+    const qsizetype a = achar(l, "04", cnsA());
+    const QList<QByteArray> semUltimaAcao = l.mid(0, l.size() - 1);
+    const QByteArray outro = QByteArray::number(controle.toInt() == 2221 ? 2220 : controle.toInt() + 1);
+
+    // clang-format off
+    QTest::newRow("cut at a line end: two records of four") << juntarCru(l.mid(0, fimDoRegistro(l, a))) << contagem("000004", 2);
+    QTest::newRow("cut before the last action line") << juntarCru(semUltimaAcao) << deControle(controle, semUltimaAcao);
+    QTest::newRow("a record line added") << juntarCru(l + QList<QByteArray>{l[a]}) << contagem("000004", 5);
+    QTest::newRow("count 999999") << cabecalho(14, "999999") << contagem("999999", 4);
+    QTest::newRow("count 000000") << cabecalho(14, "000000") << contagem("000000", 4);
+    QTest::newRow("count one short") << cabecalho(14, "000003") << contagem("000003", 4);
+    QTest::newRow("count not a number") << cabecalho(14, "00000A") << contagem("00000A", 4);
+    QTest::newRow("control 9999") << cabecalho(20, "9999") << deControle("9999", l);
+    QTest::newRow("control one off") << cabecalho(20, outro) << deControle(outro, l);
+    // clang-format on
+}
+
+void TstImport::headerTotals()
+{
+    QFETCH(QByteArray, arquivo);
+    QFETCH(QString, frase);
+    TestHome home;
+    db::Connection &c = home.db();
+    QTemporaryDir dir;
+    prepararDestino(home, dir.path());
+    const QString caminho = QDir(dir.path()).filePath(kArquivo);
+    gravarArquivo(caminho, arquivo);
+    const QStringList antes = estado(c);
+    const QMap<QString, QByteArray> arquivos = conteudo(dir.path());
+    c.commit();
+    home.notifier.messages.clear();
+
+    const ResultadoImportacao r = importar(home, caminho);
+    QVERIFY2(r.recusado(), qPrintable(r.mensagem));
+    QCOMPARE(r.motivo, int(ArquivoIncompleto));
+    QVERIFY2(r.mensagem.startsWith(QStringLiteral("ARQUIVO INCOMPLETO OU ALTERADO: NADA FOI IMPORTADO.\n")),
+             qPrintable(r.mensagem));
+    QVERIFY2(r.mensagem.contains(frase), qPrintable(r.mensagem));
+    QCOMPARE(r.registros, qint64(0));
+    QCOMPARE(estado(c), antes);
+    QCOMPARE(ContarNoBancoDaPasta(home.path(), QStringLiteral("SELECT COUNT(*) FROM S_QOX_AD")), 1);
+    QCOMPARE(conteudo(dir.path()), arquivos);
+    QVERIFY(home.notifier.messages.isEmpty());
+}
+
+void TstImport::notARegularFile_data()
+{
+    QTest::addColumn<QString>("tipo");
+    QTest::newRow("FIFO") << "fifo";
+    QTest::newRow("folder") << "pasta";
+    QTest::newRow("device") << "dispositivo";
+}
+
+void TstImport::notARegularFile()
+{
+    QFETCH(QString, tipo);
+    TestHome home;
+    db::Connection &c = home.db();
+    QTemporaryDir dir;
+    prepararDestino(home, dir.path());
+    QString caminho = QDir(dir.path()).filePath(kArquivo);
+    if (tipo == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(caminho).constData(), 0600), 0);
+    else if (tipo == QLatin1String("pasta"))
+        QVERIFY(QDir(dir.path()).mkdir(kArquivo));
+    else
+        caminho = QStringLiteral("/dev/null");
+    const QStringList antes = estado(c);
+    const QMap<QString, QByteArray> arquivos = conteudo(dir.path());
+    c.commit();
+    home.notifier.messages.clear();
+
+    // Should a FIFO be opened after all, its open would wait for a writer:
+    // one comes after a while, so the test fails instead of hanging.
+    std::mutex m;
+    std::condition_variable cv;
+    bool feito = false;
+    std::thread guarda([&] {
+        std::unique_lock trava(m);
+        if (!cv.wait_for(trava, std::chrono::seconds(5), [&] { return feito; })) {
+            const int fd = ::open(QFile::encodeName(caminho).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        }
+    });
+    const ResultadoImportacao r = importar(home, caminho);
+    const ArquivoEscolhido escolhido = LerArquivoEscolhido(caminho);
+    {
+        std::lock_guard trava(m);
+        feito = true;
+    }
+    cv.notify_one();
+    guarda.join();
+
+    QVERIFY2(r.recusado(), qPrintable(r.mensagem));
+    QCOMPARE(r.motivo, int(ArquivoNaoComum));
+    QCOMPARE(r.mensagem, MensagemArquivoNaoComum(caminho));
+    QVERIFY2(escolhido.recusado(), qPrintable(escolhido.mensagem));
+    QCOMPARE(escolhido.mensagem, MensagemArquivoNaoComum(caminho));
+    QCOMPARE(estado(c), antes);
+    QCOMPARE(conteudo(dir.path()), arquivos);
+    QVERIFY(home.notifier.messages.isEmpty());
+}
+
+namespace {
+
+// Rewrites the file in place when the import, its check done, sets the
+// progress's total for storing.
+class Mudanca : public base::Progress {
+public:
+    QString caminho;
+    QByteArray novo;
+    bool feita = false;
+
+    void setTotal(qint64) override
+    {
+        if (feita)
+            return;
+        feita = true;
+        QFile f(caminho);
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            f.write(novo);
+    }
+};
+
+}  // namespace
+
+void TstImport::changedBetweenPasses_data()
+{
+    QTest::addColumn<QByteArray>("novo");
+    const QList<QByteArray> &l = m_linhas;
+    const qsizetype a = achar(l, "04", cnsA()), b = achar(l, "15", domain::kCnsZerado);
+    QList<QByteArray> nome = l, desgarrada = l;
+    nome[a] = trocar(l[a], 49, "JOAO DE SOUZA");
+    desgarrada[b + 1] = trocar(l[b + 1], 96, CpfDeTeste(9).toLatin1());
+    // clang-format off
+    QTest::newRow("a name changed in place") << juntarCru(nome);
+    QTest::newRow("lines still arriving") << m_arquivo + juntarCru(l.mid(a, fimDoRegistro(l, a) - a));
+    QTest::newRow("cut short") << juntarCru(l.mid(0, fimDoRegistro(l, a)));
+    QTest::newRow("an action line that strays") << juntarCru(desgarrada);
+    // clang-format on
+}
+
+void TstImport::changedBetweenPasses()
+{
+    QFETCH(QByteArray, novo);
+    TestHome home;
+    db::Connection &c = home.db();
+    QTemporaryDir dir;
+    prepararDestino(home, dir.path());
+    const QString caminho = QDir(dir.path()).filePath(kArquivo);
+    gravarArquivo(caminho, m_arquivo);
+    const QStringList antes = estado(c);
+    c.commit();
+    home.notifier.messages.clear();
+
+    Mudanca mudanca;
+    mudanca.caminho = caminho;
+    mudanca.novo = novo;
+    tClsImportar importador(c, home.dm->params(), home.notifier, QStringLiteral("202401"), &mudanca);
+    const ResultadoImportacao r = importador.ImportarArquivo(caminho);
+    QVERIFY(mudanca.feita);
+    QVERIFY2(r.recusado(), qPrintable(r.mensagem));
+    QCOMPARE(r.motivo, int(ArquivoMudou));
+    QCOMPARE(r.mensagem, MensagemArquivoMudou(caminho));
+    QCOMPARE(estado(c), antes);
+    QCOMPARE(ContarNoBancoDaPasta(home.path(), QStringLiteral("SELECT COUNT(*) FROM S_QOX_AD")), 1);
+    QCOMPARE(conteudo(dir.path()), (QMap<QString, QByteArray>{{kArquivo, novo}, {kListagem, kListagemAntiga}}));
+    QVERIFY(home.notifier.messages.isEmpty());
+}
+
+void TstImport::patientsWithoutDocument_data()
+{
+    QTest::addColumn<QByteArray>("arquivo");
+    QTest::addColumn<qint64>("registros");
+    QTest::addColumn<QList<QByteArray>>("listados");
+
+    // C: a home-care patient known by CPF only, whose line carries no document.
+    const QList<QByteArray> &l = m_linhas;
+    const qsizetype c = achar(l, "04", domain::kCnsZerado), a = achar(l, "04", cnsA());
+    const QList<QByteArray> registroC = l.mid(c, fimDoRegistro(l, c) - c),
+                            registroA = l.mid(a, fimDoRegistro(l, a) - a);
+    auto depoisDe = [&](qsizetype i, QList<QByteArray> outro) {
+        QList<QByteArray> m = l;
+        for (qsizetype k = 0; k < outro.size(); ++k)
+            m.insert(fimDoRegistro(l, i) + k, outro[k]);
+        return juntar(m);
+    };
+    QList<QByteArray> rosa = registroC, nascida = registroC;
+    rosa[0] = trocar(rosa[0], 49, QByteArray("ROSA DE SOUZA").leftJustified(30));
+    nascida[0] = trocar(nascida[0], 179, "19600202");
+
+    // clang-format off
+    QTest::newRow("two patients of one day") << depoisDe(c, rosa) << qint64(5) << QList<QByteArray>{};
+    QTest::newRow("the same name, born another day") << depoisDe(c, nascida) << qint64(5) << QList<QByteArray>{};
+    QTest::newRow("a repeat") << depoisDe(c, registroC) << qint64(4)
+                              << QList<QByteArray>{repetido(domain::kCnsZerado, domain::kCpfZerado)};
+    QTest::newRow("a repeat, accents and case aside") << depoisDe(c, QList<QByteArray>{trocar(registroC[0], 49, "mar\xED" "a")} + registroC.mid(1))
+                                                      << qint64(4) << QList<QByteArray>{repetido(domain::kCnsZerado, domain::kCpfZerado, "mar\xED" "a DA SILVA")};
+    QTest::newRow("a repeat with a CNS") << depoisDe(a, registroA) << qint64(4)
+                                         << QList<QByteArray>{repetido(cnsA(), domain::kCpfZerado, kJoao)};
+    // clang-format on
+}
+
+void TstImport::patientsWithoutDocument()
+{
+    QFETCH(QByteArray, arquivo);
+    QFETCH(qint64, registros);
+    QFETCH(QList<QByteArray>, listados);
+    TestHome home;
+    db::Connection &c = home.db();
+    SemearFatiaKit(c);
+    QTemporaryDir dir;
+    const QDir pasta(dir.path());
+    gravarArquivo(pasta.filePath(kArquivo), arquivo);
+
+    const ResultadoImportacao r = importar(home, pasta.filePath(kArquivo));
+    QVERIFY2(r.concluido(), qPrintable(r.mensagem));
+    QCOMPARE(r.registros, registros);
+    QCOMPARE(r.listados, qint64(listados.size()));
+    QCOMPARE(ler(pasta.filePath(kListagem)), listados.isEmpty() ? QByteArray("missing") : listagemEsperada(listados));
+    // Every record stored came with its own action, under its own number.
+    QCOMPARE(contar(c,
+                    QStringLiteral("SELECT COUNT(*) FROM S_QOX_AD H WHERE (SELECT COUNT(*) FROM S_QOX_AD_ACOES A "
+                                   "WHERE A.NU_ATENDIMENTO = H.NU_ATENDIMENTO "
+                                   "AND A.CO_QUEX_EXECUTANTE = H.CO_QUEX_EXECUTANTE) = "
+                                   "IIF(H.CO_CNS_PACIENTE = :cns, 2, 1)"),
+                    {{"cns", cnsA()}}),
+             registros);
 }
 
 void TstImport::failuresKeepNothing_data()

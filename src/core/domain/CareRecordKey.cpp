@@ -21,6 +21,19 @@ QString CondicaoPaciente(const QString &cns, const QString &cpf, QList<db::Param
     return p + QStringLiteral("CO_CNS_PACIENTE = :vCNS_PACIENTE");
 }
 
+QString CondicaoPacienteDaLinha(const QString &cns, const QString &cpf, const QString &nome, const QString &nascimento,
+                                QList<db::Param> &params, const QString &alias)
+{
+    const QString condicao = CondicaoPaciente(cns, cpf, params, alias);
+    if (CnsCanonico(cns) != kCnsZerado || CpfCanonico(cpf) != kCpfZerado)
+        return condicao;
+    const QString p = alias.isEmpty() ? QString() : alias + u'.';
+    params.append({QStringLiteral("vNM_PACIENTE"), nome.trimmed()});
+    params.append({QStringLiteral("vDT_NASC"), nascimento.trimmed()});
+    return condicao + QStringLiteral(" AND ") + SemAcentosNoBanco(p + QStringLiteral("NM_PACIENTE"))
+           + QStringLiteral(" = :vNM_PACIENTE AND ") + p + QStringLiteral("DT_NASC = :vDT_NASC");
+}
+
 ChaveAtendimento ChaveAtendimento::de(const QString &numero, const QString &competencia, const QString &estabelecimento,
                                       const QString &cns, const QString &cpf, const QString &inicio,
                                       const QString &instrumento)

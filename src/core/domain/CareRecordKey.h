@@ -25,6 +25,13 @@ QString CpfCanonico(const QString &cpf);
 QString CondicaoPaciente(const QString &cns, const QString &cpf, QList<db::Param> &params, const QString &alias = {},
                          RegraPaciente regra = RegraPaciente::CpfPrimeiro);
 
+// The same for a record that came in a file line naming its patient by no
+// document (a home-care line of the production file carries no CPF): both
+// documents zero is then no identity, so the name (accents and case aside, as
+// the file writes names in plain letters) and the birth date narrow it.
+QString CondicaoPacienteDaLinha(const QString &cns, const QString &cpf, const QString &nome, const QString &nascimento,
+                                QList<db::Param> &params, const QString &alias = {});
+
 // The identity of a care record, in stored forms.
 struct ChaveAtendimento {
     QString numero;           // NU_ATENDIMENTO

@@ -296,8 +296,7 @@ qint64 tClsExportar::ContarAtendimentos()
 
 QString tClsExportar::CalcularControleRemessa()
 {
-    // Ordered by establishment and patient, the pair is added where it
-    // changes: once per pair. Exact, reduced as it goes.
+    // The same sum the import takes over the file's lines.
     db::Statement s(m_c, QStringLiteral("SELECT AD.CO_QUEX_EXECUTANTE, AD.CO_CNS_PACIENTE, AC.CO_ACAO, AC.NO_QUANTIDADE"
                                         " FROM S_QOX_AD AD JOIN S_QOX_AD_ACOES AC"
                                         " ON AD.DT_COMPETENCIA = AC.DT_COMPETENCIA"
@@ -308,27 +307,10 @@ QString tClsExportar::CalcularControleRemessa()
                                         " WHERE AD.DT_COMPETENCIA = :vDT_COMPETENCIA AND AD.FL_ERRO = :vFL_ERRO"));
     s.bind({{QStringLiteral("vDT_COMPETENCIA"), m_movimento}, {QStringLiteral("vFL_ERRO"), kNaoErro}});
     s.execute();
-    QSet<QByteArray> pares;
-    int soma = 0;
-    auto somar = [&soma](QByteArrayView v) {
-        const int m = ModuloControle(v);
-        if (m >= 0)
-            soma = (soma + m) % 1111;
-    };
-    QByteArray par;
-    while (s.next()) {
-        const QByteArrayView estab = s.bytes(0), cns = s.bytes(1);
-        par.clear();
-        par.append(estab).append('|').append(cns);
-        if (!pares.contains(par)) {
-            pares.insert(par);
-            somar(estab);
-            somar(cns);
-        }
-        somar(s.bytes(2));
-        somar(s.bytes(3));
-    }
-    return QString::number(soma + 1111);
+    ControleRemessa controle;
+    while (s.next())
+        controle.somarAcao(s.bytes(0), s.bytes(1), s.bytes(2), s.bytes(3));
+    return QString::fromLatin1(controle.controle());
 }
 
 QByteArray tClsExportar::MontarCabecalho(const QString &versao, const QDateTime &agora)

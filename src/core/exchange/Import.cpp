@@ -13,6 +13,7 @@
 #include "core/domain/ValueRules.h"
 #include "core/exchange/ProductionLayout.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -31,6 +32,12 @@ struct LinhaRecusadaErro {
     QByteArray linha;
     QString motivo;
 };
+// The bytes stored are not the bytes checked; the import keeps nothing.
+struct ArquivoMudouErro {};
+
+// Tells whether the file read for storing is the one checked: a 256-bit
+// digest, the quickest of those at hand (about three times SHA-256's speed).
+constexpr QCryptographicHash::Algorithm kResumo = QCryptographicHash::Blake2b_256;
 
 QString sqlInsercao(const char *tabela, const Colunas &colunas)
 {
@@ -110,17 +117,36 @@ QString inicioItem(const ChaveLida &k)
            + u' ' + domain::CompletarADireita(k.cns, 15, QStringLiteral(" "));
 }
 
-QString linhaJaExiste(const ChaveLida &k)
+// Every item ends with the patient as the record line names it, after the
+// columns the listing has always had: the name, then the document the line
+// carries or, with none, the birth date that told the patient apart.
+QString paciente(const ChaveLida &k)
+{
+    QString documento;
+    if (k.cpf != domain::kCpfZerado)
+        documento = QStringLiteral("CPF ") + k.cpf;
+    else if (k.cns != domain::kCnsZerado)
+        documento = QStringLiteral("CNS ") + k.cns;
+    else
+        documento = QStringLiteral("SEM DOCUMENTO, NASC. ") + domain::DataParaDiaMesAno(k.nascimento);
+    return QStringLiteral("  PACIENTE: ") + k.nome + QStringLiteral("  ") + documento;
+}
+
+QString linhaRegistro(const ChaveLida &k, const QString &motivo)
 {
     return inicioItem(k) + QStringLiteral("  ") + domain::CompletarADireita(k.cpf, 11, QStringLiteral(" ")) + u' '
-           + domain::DataParaDiaMesAno(k.inicio) + QStringLiteral("-JA EXISTE NO BANCO");
+           + domain::DataParaDiaMesAno(k.inicio) + u'-' + motivo + paciente(k);
 }
+
+QString linhaJaExiste(const ChaveLida &k) { return linhaRegistro(k, QStringLiteral("JA EXISTE NO BANCO")); }
+// A second line of a record this import stored from the same file.
+QString linhaRepetido(const ChaveLida &k) { return linhaRegistro(k, QStringLiteral("REPETIDO NO ARQUIVO")); }
 
 QString linhaNaoPermitido(const ChaveLida &k, QByteArrayView acao)
 {
     const QByteArrayView p = BytesNaPosicao(acao, 41, 10);
     return inicioItem(k) + u' ' + domain::DataParaDiaMesAno(k.inicio) + QStringLiteral("-PROCEDIMENTO ")
-           + win1252::decode(p.data(), p.size()) + QStringLiteral(" NAO PERMITIDO PARA O QUIRAL");
+           + win1252::decode(p.data(), p.size()) + QStringLiteral(" NAO PERMITIDO PARA O QUIRAL") + paciente(k);
 }
 
 }  // namespace
@@ -131,6 +157,27 @@ QString MensagemNaoImportados(const QString &listagem)
 {
     return QStringLiteral("Alguns registros não foram importados \rVerifique o arquivo : ") + listagem
            + QStringLiteral(".\rExecute a rotina de consistência !!!");
+}
+
+QString ConferirTotais(QByteArrayView cabecalho, const ControleRemessa &lido)
+{
+    const QByteArrayView registros = BytesNaPosicao(cabecalho, 14, 6), controle = BytesNaPosicao(cabecalho, 20, 4);
+    QString m;
+    if (registros != lido.campoRegistros())
+        m += QStringLiteral("\nO CABEÇALHO ANUNCIA %1 ATENDIMENTOS E O ARQUIVO TRAZ %2.")
+                 .arg(win1252::decode(registros.data(), registros.size()))
+                 .arg(lido.registros());
+    if (controle != lido.controle())
+        m += QStringLiteral("\nO CAMPO DE CONTROLE DO CABEÇALHO É %1 E O DOS REGISTROS LIDOS É %2.")
+                 .arg(win1252::decode(controle.data(), controle.size()), QString::fromLatin1(lido.controle()));
+    return m.isEmpty() ? m : QStringLiteral("ARQUIVO INCOMPLETO OU ALTERADO: NADA FOI IMPORTADO.") + m;
+}
+
+QString MensagemArquivoMudou(const QString &arquivo)
+{
+    return QStringLiteral("O ARQUIVO ") + arquivo
+           + QStringLiteral(" MUDOU DURANTE A IMPORTAÇÃO (A CÓPIA AINDA NÃO TERMINOU?): NADA FOI IMPORTADO.\n"
+                            "IMPORTE-O DE NOVO QUANDO ELE ESTIVER COMPLETO.");
 }
 
 // --- The import ---------------------------------------------------------------------------
@@ -155,6 +202,21 @@ struct tClsImportar::Estado {
     };
     QHash<QString, Bloco> blocos;
     QHash<QString, int> restantes;
+    // Every block drawn, by establishment and year: a record found with a
+    // number among them was stored by this import, from an earlier line.
+    QHash<QString, QList<Bloco>> tirados;
+
+    bool desteArquivo(const QString &chaveNum, const QString &numero) const
+    {
+        bool ok = false;
+        const int n = numero.trimmed().toInt(&ok);
+        if (!ok)
+            return false;
+        for (const Bloco &b : tirados.value(chaveNum))
+            if (n >= b.proximo && n < b.fim)
+                return true;
+        return false;
+    }
 };
 
 tClsImportar::tClsImportar(db::Connection &c, const db::ConnectionParams &banco, base::Notifier &n,
@@ -168,9 +230,15 @@ tClsImportar::~tClsImportar() = default;
 
 bool tClsImportar::AtendimentoNaoExiste(const ChaveLida &chave, const QString &instrumento)
 {
+    return NumeroExistente(chave, instrumento).isEmpty();
+}
+
+QString tClsImportar::NumeroExistente(const ChaveLida &chave, const QString &instrumento)
+{
     QList<db::Param> params;
-    const QString paciente = domain::CondicaoPaciente(chave.cns, chave.cpf, params);
-    db::Comando s(m_c, QStringLiteral("SELECT 1 FROM S_QOX_AD WHERE DT_COMPETENCIA = :vDT_COMPETENCIA"
+    const QString paciente =
+        domain::CondicaoPacienteDaLinha(chave.cns, chave.cpf, chave.nome, chave.nascimento, params);
+    db::Comando s(m_c, QStringLiteral("SELECT NU_ATENDIMENTO FROM S_QOX_AD WHERE DT_COMPETENCIA = :vDT_COMPETENCIA"
                                       " AND CO_QUEX_EXECUTANTE = :vCO_QUEX_EXECUTANTE AND ")
                            + paciente
                            + QStringLiteral(" AND DT_INICIO = :vDT_INICIO AND TP_INSTRUMENTO = :vTP_INSTRUMENTO"
@@ -180,7 +248,11 @@ bool tClsImportar::AtendimentoNaoExiste(const ChaveLida &chave, const QString &i
     params.append({QStringLiteral("vDT_INICIO"), chave.inicio});
     params.append({QStringLiteral("vTP_INSTRUMENTO"), instrumento});
     s->bind(params).execute();
-    return !s->next();
+    if (!s->next())
+        return {};
+    const QString numero = s->text(0).trimmed();
+    // Never empty for a row that is there.
+    return numero.isEmpty() ? QStringLiteral("?") : numero;
 }
 
 void tClsImportar::ImportarAtendimento(QByteArrayView linha, const AtendimentoLido &registro, const QString &numero)
@@ -220,16 +292,25 @@ ResultadoImportacao tClsImportar::ImportarArquivo(const QString &arquivo)
         return r;
     }
     QFile f(arquivo);
-    if (!f.open(QIODevice::ReadOnly)) {
-        r.falhar(QStringLiteral("Não foi possível ler o arquivo ") + arquivo + u'.', FalhaNaImportacao);
+    bool comum = true;
+    if (!AbrirArquivoComum(f, arquivo, comum)) {
+        if (comum)
+            r.falhar(QStringLiteral("Não foi possível ler o arquivo ") + arquivo + u'.', FalhaNaImportacao);
+        else
+            r.recusar(MensagemArquivoNaoComum(arquivo), ArquivoNaoComum);
         return r;
     }
 
-    // Every line is checked before anything is written.
+    // Every line is checked before anything is written, and the bytes checked
+    // are the bytes stored: both passes digest what they read, and the
+    // storing is kept only when the digests agree.
     Conferencia conf;
+    QByteArray resumoConferido;
     {
-        LeitorLinhas leitor(f);
-        QByteArray linha;
+        QCryptographicHash resumo(kResumo);
+        LeitorLinhas leitor(f, &resumo);
+        ControleRemessa lido;
+        QByteArray linha, cabecalho;
         bool longa = false;
         while (leitor.proxima(linha, longa)) {
             const qint64 n = leitor.numero();
@@ -245,6 +326,9 @@ ResultadoImportacao tClsImportar::ImportarArquivo(const QString &arquivo)
                 r.detalhe = problema;
                 return r;
             }
+            if (n == 1)
+                cabecalho = linha;
+            lido.acrescentar(linha);
             const QString t = TipoDaLinha(linha);
             if (t == QLatin1String("04") || t == QLatin1String("15"))
                 ++conf.registros[chaveNumeracao(TextoNaPosicao(linha, 11, 7), TextoNaPosicao(linha, 5, 4))];
@@ -255,6 +339,14 @@ ResultadoImportacao tClsImportar::ImportarArquivo(const QString &arquivo)
             r.linha = 1;
             return r;
         }
+        // A file cut at a line's end, or lines added or changed, no longer
+        // match what the header says of them.
+        const QString totais = ConferirTotais(cabecalho, lido);
+        if (!totais.isEmpty()) {
+            r.recusar(totais, ArquivoIncompleto);
+            return r;
+        }
+        resumoConferido = resumo.result();
     }
     if (!f.seek(0)) {
         r.falhar(QStringLiteral("Não foi possível ler o arquivo ") + arquivo + u'.', FalhaNaImportacao);
@@ -268,7 +360,17 @@ ResultadoImportacao tClsImportar::ImportarArquivo(const QString &arquivo)
     progresso.total(conf.linhas);
     progresso.avancar(0, {}, true);
 
-    LeitorLinhas leitor(f);
+    QCryptographicHash resumo(kResumo);
+    LeitorLinhas leitor(f, &resumo);
+    // Whether what the storing pass read differs from what was checked: the
+    // rest of the file is digested too, so a refusal on the way can tell a
+    // file that changed under it.
+    auto mudou = [&] {
+        QByteArray bloco;
+        while (!(bloco = f.read(1 << 16)).isEmpty())
+            resumo.addData(bloco);
+        return resumo.result() != resumoConferido;
+    };
     QByteArray linha;
     try {
         db::ReusoDeComandos reuso(m_c);
@@ -283,7 +385,8 @@ ResultadoImportacao tClsImportar::ImportarArquivo(const QString &arquivo)
                 const AtendimentoLido registro = LerAtendimento(linha);
                 const QString chaveNum = chaveNumeracao(registro.chave.estabelecimento, TextoNaPosicao(linha, 5, 4));
                 int &restantes = e.restantes[chaveNum];
-                if (AtendimentoNaoExiste(registro.chave, registro.instrumento)) {
+                const QString existente = NumeroExistente(registro.chave, registro.instrumento);
+                if (existente.isEmpty()) {
                     Estado::Bloco &bloco = e.blocos[chaveNum];
                     if (bloco.proximo >= bloco.fim) {
                         if (!e.numeracao) {
@@ -294,6 +397,7 @@ ResultadoImportacao tClsImportar::ImportarArquivo(const QString &arquivo)
                         bloco.proximo = domain::ReservarSequenciais(*e.numeracao, registro.chave.estabelecimento,
                                                                     TextoNaPosicao(linha, 5, 4), n);
                         bloco.fim = bloco.proximo + n;
+                        e.tirados[chaveNum].append(bloco);
                     }
                     numero = QString::number(bloco.proximo++);
                     ImportarAtendimento(linha, registro, numero);
@@ -301,7 +405,8 @@ ResultadoImportacao tClsImportar::ImportarArquivo(const QString &arquivo)
                     aposExistente = false;
                     ++r.registros;
                 } else {
-                    listagem.escrever(linhaJaExiste(registro.chave));
+                    listagem.escrever(e.desteArquivo(chaveNum, existente) ? linhaRepetido(registro.chave)
+                                                                          : linhaJaExiste(registro.chave));
                     atual = {};
                     aposExistente = true;
                 }
@@ -326,14 +431,24 @@ ResultadoImportacao tClsImportar::ImportarArquivo(const QString &arquivo)
             }
             progresso.avancar(leitor.numero());
         }
+        if (mudou())
+            throw ArquivoMudouErro{};
         if (!listagem.integra())
             throw std::runtime_error("listagem");
         work.commit();
+    } catch (const ArquivoMudouErro &) {
+        r = {};
+        r.recusar(MensagemArquivoMudou(arquivo), ArquivoMudou);
+        return r;
     } catch (const LinhaRecusadaErro &x) {
+        r = {};
+        if (mudou()) {
+            r.recusar(MensagemArquivoMudou(arquivo), ArquivoMudou);
+            return r;
+        }
         r.recusar(MensagemErroLinha(x.numero, x.linha), LinhaRecusada);
         r.linha = x.numero;
         r.detalhe = x.motivo;
-        r.registros = r.acoes = 0;
         return r;
     } catch (const base::Interrompido &) {
         r = {};
@@ -342,6 +457,10 @@ ResultadoImportacao tClsImportar::ImportarArquivo(const QString &arquivo)
     } catch (const db::DbError &x) {
         const qint64 n = leitor.numero();
         r = {};
+        if (mudou()) {
+            r.recusar(MensagemArquivoMudou(arquivo), ArquivoMudou);
+            return r;
+        }
         r.falhar(MensagemErroLinha(n, linha), FalhaNaImportacao);
         r.linha = n;
         r.detalhe = x.text();

@@ -7,6 +7,7 @@
 
 #include "core/base/Outcome.h"
 #include "core/db/Connection.h"
+#include "core/exchange/ProductionLayout.h"
 #include "core/exchange/ProductionReader.h"
 
 #include <QByteArray>
@@ -42,7 +43,24 @@ QString MensagemNaoImportados(const QString &listagem);
 
 // --- The import -----------------------------------------------------------------------
 
-enum MotivoImportacao { SemKit = 1, CabecalhoInvalido, LinhaRecusada, FalhaNaImportacao };
+// Whether the header line (without its end) states what the lines read
+// hold: its count of records and its batch control against those taken over
+// the lines (the writer's own ControleRemessa). Empty when both agree;
+// otherwise the refusal, naming what the header says and what was read.
+QString ConferirTotais(QByteArrayView cabecalho, const ControleRemessa &lido);
+
+// The file changed between its check and its storing (a copy still arriving).
+QString MensagemArquivoMudou(const QString &arquivo);
+
+enum MotivoImportacao {
+    SemKit = 1,
+    CabecalhoInvalido,
+    LinhaRecusada,
+    FalhaNaImportacao,
+    ArquivoNaoComum,    // a folder, a FIFO, a device: never opened
+    ArquivoIncompleto,  // count or control differ from the header's
+    ArquivoMudou,       // changed between the check and the storing
+};
 
 struct ResultadoImportacao : base::Resultado {
     qint64 registros = 0, acoes = 0, listados = 0;
@@ -65,6 +83,10 @@ public:
     ResultadoImportacao ImportarArquivo(const QString &arquivo);
 
     bool AtendimentoNaoExiste(const ChaveLida &chave, const QString &instrumento);
+    // The number of the stored record the line's key finds (its patient by
+    // document, or by name and birth date when the line carries none);
+    // empty when there is none.
+    QString NumeroExistente(const ChaveLida &chave, const QString &instrumento);
     void ImportarAtendimento(QByteArrayView linha, const AtendimentoLido &registro, const QString &numero);
     void ImportarAcao(const AcaoLida &acao, const QString &numero);
 

@@ -193,6 +193,68 @@ int ModuloControle(QByteArrayView valor)
     return r;
 }
 
+void ControleRemessa::somarAcao(QByteArrayView estabelecimento, QByteArrayView cns, QByteArrayView procedimento,
+                                QByteArrayView quantidade)
+{
+    auto somar = [this](QByteArrayView v) {
+        const int m = ModuloControle(v);
+        if (m >= 0)
+            m_soma = (m_soma + m) % 1111;
+    };
+    // Each pair once, whatever the order of the rows.
+    const QByteArrayView e = aparar(estabelecimento), c = aparar(cns);
+    bool novo;
+    if (!e.isEmpty() && !c.isEmpty() && soDigitos(e) && soDigitos(c) && e.size() <= 9 && c.size() <= 18) {
+        novo = m_paresNumericos.insert({c.toULongLong(), e.toUInt()}).second;
+    } else {
+        const QByteArray par = e.toByteArray() + '|' + c.toByteArray();
+        novo = !m_paresTexto.contains(par);
+        if (novo)
+            m_paresTexto.insert(par);
+    }
+    if (novo) {
+        somar(estabelecimento);
+        somar(cns);
+    }
+    somar(procedimento);
+    somar(quantidade);
+}
+
+void ControleRemessa::acrescentar(QByteArrayView linha)
+{
+    if (linha.size() < 2)
+        return;
+    auto campo = [&linha](int de, int n) {
+        const qsizetype i = de - 1;
+        return i >= linha.size() ? QByteArrayView() : linha.sliced(i, qMin<qsizetype>(n, linha.size() - i));
+    };
+    const QByteArrayView tipo = linha.first(2);
+    if (tipo == "01") {
+        m_mes = campo(8, 6).toByteArray();
+        return;
+    }
+    if (tipo == "04" || tipo == "15") {
+        ++m_registros;
+        return;
+    }
+    const bool ad = tipo == "05";
+    if (!ad && tipo != "16")
+        return;
+    // The writer's join takes the actions of the header's month only.
+    if (campo(5, 6) != m_mes)
+        return;
+    somarAcao(campo(11, 7), campo(18, 15), campo(41, 10), ad ? campo(98, 6) : campo(86, 6));
+}
+
+QByteArray ControleRemessa::campoRegistros() const
+{
+    QByteArray out;
+    contagem(out, m_registros, 6);
+    return out;
+}
+
+QByteArray ControleRemessa::controle() const { return QByteArray::number(m_soma + 1111); }
+
 QByteArray LinhaCabecalho(const CabecalhoArquivo &cab, qint64 registros, const QString &dataGeracao,
                           const QString &versao, const QString &versaoTabelas)
 {

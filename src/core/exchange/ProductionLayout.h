@@ -7,7 +7,9 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QSet>
 #include <QString>
+#include <unordered_set>
 
 namespace exchange {
 
@@ -75,5 +77,42 @@ QByteArray ControleDaLinha(QByteArrayView linha);
 // A trimmed text of digits only, as a number reduced mod 1111 (exact for any
 // length); -1 for anything else, which adds nothing to a control.
 int ModuloControle(QByteArrayView valor);
+
+// The header's batch control, and the count of records a file holds. The
+// writer feeds it the rows of its join (every action of a record without
+// errors whose work month is the processing month, both instruments); the
+// import feeds it every line it reads, of which the action lines of the
+// header's month are the same rows, so a file cut short or changed on the
+// way no longer matches its header. Each pair (establishment, patient CNS)
+// adds both once; every action adds its procedure and quantity; each read
+// as a number, a text that is not one adding nothing; then (sum mod 1111) +
+// 1111. The order of the rows does not matter.
+class ControleRemessa {
+public:
+    void somarAcao(QByteArrayView estabelecimento, QByteArrayView cns, QByteArrayView procedimento,
+                   QByteArrayView quantidade);
+    // Any line of a file, without its end: the header gives the month, "04"
+    // and "15" lines are counted, "05" and "16" lines of that month summed.
+    void acrescentar(QByteArrayView linha);
+    qint64 registros() const { return m_registros; }
+    // The count as the header's positions 14-19 hold it, and the control (20-23).
+    QByteArray campoRegistros() const;
+    QByteArray controle() const;
+
+private:
+    struct ParNumerico {
+        quint64 cns;
+        quint32 estabelecimento;
+        bool operator==(const ParNumerico &o) const { return cns == o.cns && estabelecimento == o.estabelecimento; }
+    };
+    struct HashPar {
+        size_t operator()(const ParNumerico &p) const { return std::hash<quint64>()(p.cns * 31 + p.estabelecimento); }
+    };
+    qint64 m_registros = 0;
+    int m_soma = 0;  // mod 1111
+    QByteArray m_mes;
+    std::unordered_set<ParNumerico, HashPar> m_paresNumericos;
+    QSet<QByteArray> m_paresTexto;
+};
 
 }  // namespace exchange

@@ -5,9 +5,13 @@
 #include "core/domain/ValueRules.h"
 #include "core/exchange/ProductionLayout.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace exchange {
 namespace {
@@ -87,6 +91,8 @@ bool LeitorLinhas::proxima(QByteArray &linha, bool &longa)
     const qint64 n = m_f.readLine(buf, sizeof buf);
     if (n <= 0)
         return false;
+    if (m_resumo)
+        m_resumo->addData(QByteArrayView(buf, n));
     ++m_numero;
     linha = QByteArray(buf, n);
     longa = false;
@@ -119,12 +125,50 @@ QString NomeListagemErros(const QString &arquivo)
 
 // --- The file chosen ------------------------------------------------------------------
 
+bool AbrirArquivoComum(QFile &f, const QString &arquivo, bool &comum)
+{
+    comum = true;
+    const QByteArray nome = QFile::encodeName(arquivo);
+    struct stat st;
+    if (::stat(nome.constData(), &st) != 0)
+        return false;
+    comum = S_ISREG(st.st_mode);
+    if (!comum)
+        return false;
+    // Should the name change hands after the look, the open still does not
+    // wait, and what it opened is judged again.
+    const int fd = ::open(nome.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        comum = false;
+        ::close(fd);
+        return false;
+    }
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
+QString MensagemArquivoNaoComum(const QString &arquivo)
+{
+    return arquivo
+           + QStringLiteral(" NÃO É UM ARQUIVO COMUM (É UMA PASTA, UM DISPOSITIVO OU UMA FILA).\n"
+                            "NÃO HÁ NADA A IMPORTAR!");
+}
+
 ArquivoEscolhido LerArquivoEscolhido(const QString &arquivo)
 {
     ArquivoEscolhido r;
     QFile f(arquivo);
-    if (!f.open(QIODevice::ReadOnly)) {
-        r.falhar(QStringLiteral("Não foi possível ler o arquivo ") + arquivo + u'.');
+    bool comum = true;
+    if (!AbrirArquivoComum(f, arquivo, comum)) {
+        if (comum)
+            r.falhar(QStringLiteral("Não foi possível ler o arquivo ") + arquivo + u'.');
+        else
+            r.recusar(MensagemArquivoNaoComum(arquivo));
         return r;
     }
     LeitorLinhas leitor(f);
@@ -215,15 +259,17 @@ AtendimentoLido LerAtendimento(QByteArrayView l)
     k = chaveDaLinha(l);
     const bool bloco = comBloco(k.competencia);
     k.cpf = psi && bloco ? zeros(l, 392, 11) : kZerosCpf;
+    k.nome = aparado(l, 49, 30);
+    k.nascimento = texto(l, 179, 8);
 
     Colunas &c = r.colunas;
     // clang-format off
     c = {{"DT_COMPETENCIA", k.competencia}, {"CO_QUEX_EXECUTANTE", k.estabelecimento}, {"CO_CNS_PACIENTE", k.cns},
-         {"DT_INICIO", k.inicio}, {"DT_FIM", texto(l, 41, 8)}, {"NM_PACIENTE", aparado(l, 49, 30)},
+         {"DT_INICIO", k.inicio}, {"DT_FIM", texto(l, 41, 8)}, {"NM_PACIENTE", k.nome},
          {"NO_PRONTUARIO", aparado(l, 79, 10)}, {"NM_MAE", aparado(l, 89, 30)}, {"DS_LOGRADOURO", aparado(l, 119, 30)},
          {"NO_LOGRADOURO", texto(l, 149, 5)}, {"DS_COMPLEMENTO", texto(l, 154, 10)}, {"CO_CEP", texto(l, 164, 8)},
          // A home-care line's municipality is read with six characters, a psychosocial one's with seven.
-         {"CO_MUNICIPIO", texto(l, 172, psi ? 7 : 6)}, {"DT_NASC", texto(l, 179, 8)}, {"SG_SEXO", texto(l, 187, 1)},
+         {"CO_MUNICIPIO", texto(l, 172, psi ? 7 : 6)}, {"DT_NASC", k.nascimento}, {"SG_SEXO", texto(l, 187, 1)},
          {"CO_RACA_COR", texto(l, 188, 2)}, {"NM_RESPONSAVEL", aparado(l, 190, 30)},
          {"CO_NACIONALIDADE", texto(l, 220, 3)}, {"CO_ETNIA", texto(l, 223, 4)}, {"NO_TEL_RES", texto(l, 227, 11)},
          {"NO_TEL_CEL", texto(l, 238, 11)}, {"CO_MOTIVO_SAIDA_PERMANENCIA", texto(l, 249, 2)},
@@ -305,6 +351,8 @@ AcaoLida LerAcao(QByteArrayView l)
     c << std::pair{"CO_CPF_PACIENTE", k.cpf} << std::pair{"TP_INSTRUMENTO", a.instrumento};
     return a;
 }
+
+bool ChaveLida::semDocumento() const { return cns == kZerosCns && cpf == kZerosCpf; }
 
 bool AcaoDoRegistro(const ChaveLida &registro, const ChaveLida &acao)
 {

@@ -13,6 +13,7 @@
 #include <QString>
 #include <utility>
 
+class QCryptographicHash;
 class QFile;
 
 namespace exchange {
@@ -21,6 +22,13 @@ namespace exchange {
 inline constexpr int kMaximoLinha = 408;
 
 // --- The file chosen --------------------------------------------------------------
+
+// Opens a regular file for reading. Anything else (a folder, a FIFO, a
+// device) is never opened: a FIFO's open waits for a writer and a device may
+// never end. False when it cannot be opened; `comum` false when it is no
+// regular file.
+bool AbrirArquivoComum(QFile &f, const QString &arquivo, bool &comum);
+QString MensagemArquivoNaoComum(const QString &arquivo);
 
 // What the window shows of a file before importing it.
 struct ArquivoEscolhido : base::Resultado {
@@ -49,9 +57,15 @@ QString NomeListagemErros(const QString &arquivo);
 QString ConferirLinha(QByteArrayView linha, bool primeira);
 
 // The identity a record line sets and an action line must match: stored forms
-// (CNS 15 digits, CPF 11, zeros when absent).
+// (CNS 15 digits, CPF 11, zeros when absent). A record line also brings the
+// patient's name and birth date, which tell apart the patients its line
+// carries no document for.
 struct ChaveLida {
     QString competencia, estabelecimento, cns, cpf, inicio;
+    QString nome, nascimento;  // record lines only
+
+    // A record line without a document: neither CNS nor CPF.
+    bool semDocumento() const;
 };
 
 // A record line ("04" or "15") as the columns it fills, and the registry
@@ -80,10 +94,11 @@ AcaoLida LerAcao(QByteArrayView linha);
 // CNS, else by CPF, else (no document on the line either) by the zeros.
 bool AcaoDoRegistro(const ChaveLida &registro, const ChaveLida &acao);
 
-// Reads a file a line at a time, never more than a line's bytes.
+// Reads a file a line at a time, never more than a line's bytes; with a
+// `resumo`, every byte read goes through it too.
 class LeitorLinhas {
 public:
-    explicit LeitorLinhas(QFile &f) : m_f(f) {}
+    explicit LeitorLinhas(QFile &f, QCryptographicHash *resumo = nullptr) : m_f(f), m_resumo(resumo) {}
     // The next line without its end (CRLF or LF); false at the end of the
     // file. A line longer than the longest type comes back cut, with `longa`.
     bool proxima(QByteArray &linha, bool &longa);
@@ -91,6 +106,7 @@ public:
 
 private:
     QFile &m_f;
+    QCryptographicHash *m_resumo;
     qint64 m_numero = 0;
 };
 

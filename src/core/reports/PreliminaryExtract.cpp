@@ -12,7 +12,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <iterator>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace reports {
 
@@ -229,8 +231,11 @@ public:
         }
         m_planilha->proximaLinha();
     }
-    bool concluir() { return m_texto ? m_texto->concluir() : m_planilha->concluir(); }
+    // Finished and checked; put in place with the others through saida().
+    bool terminar() { return m_texto ? m_texto->terminar() : m_planilha->fechar(); }
+    base::SaidaSegura &saida() { return m_texto ? m_texto->saida() : m_planilha->saida(); }
     QString erro() const { return m_texto ? m_texto->erro() : m_planilha->erro(); }
+    bool recusado() const { return m_texto ? m_texto->recusado() : m_planilha->recusado(); }
 
 private:
     std::optional<ArquivoDelimitado> m_texto;
@@ -323,20 +328,22 @@ ResultadoPrevia GerarPrevia(db::Connection &c, base::Notifier &n, const FiltroPr
         s.bind(params);
         s.execute();
         Descricoes d(c);
-        std::optional<Saida> saida;
+        // The month's files go together: each is finished as its month ends,
+        // and all take their names only when every one was written whole.
+        std::vector<std::unique_ptr<Saida>> prontas;
+        std::unique_ptr<Saida> saida;
         ArquivoPrevia arquivo;
+        QList<ArquivoPrevia> arquivos;
         qint64 total = 0;
         auto fechar = [&]() -> bool {
             if (!saida)
                 return true;
-            const bool ok = saida->concluir();
-            if (!ok) {
+            if (!saida->terminar()) {
                 r.falhar(FalhaAoGravar(dir.filePath(arquivo.nome), saida->erro()));
-                saida.reset();
                 return false;
             }
-            saida.reset();
-            r.arquivos << arquivo;
+            prontas.push_back(std::move(saida));
+            arquivos << arquivo;
             return true;
         };
         while (s.next()) {
@@ -346,10 +353,13 @@ ResultadoPrevia GerarPrevia(db::Connection &c, base::Notifier &n, const FiltroPr
                     return r;
                 atual = mes;
                 arquivo = ArquivoPrevia{NomeArquivoPrevia(ibge, mes, formato), 0};
-                saida.emplace(dir.filePath(arquivo.nome), formato);
+                saida = std::make_unique<Saida>(dir.filePath(arquivo.nome), formato);
                 if (!saida->abrir()) {
-                    r.falhar(FalhaAoGravar(dir.filePath(arquivo.nome), saida->erro()));
-                    saida.reset();
+                    const QString texto = FalhaAoGravar(dir.filePath(arquivo.nome), saida->erro());
+                    if (saida->recusado())
+                        r.recusar(texto);
+                    else
+                        r.falhar(texto);
                     return r;
                 }
             }
@@ -359,6 +369,14 @@ ResultadoPrevia GerarPrevia(db::Connection &c, base::Notifier &n, const FiltroPr
         }
         if (!fechar())
             return r;
+        for (const auto &pronta : prontas)
+            if (!pronta->saida().colocar()) {
+                r.falhar(FalhaAoGravar(pronta->saida().alvo(), pronta->saida().erro()));
+                return r;
+            }
+        for (const auto &pronta : prontas)
+            pronta->saida().confirmar();
+        r.arquivos = arquivos;
     } catch (const db::DbError &e) {
         r.falhar(e.text());
         return r;

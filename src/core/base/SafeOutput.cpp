@@ -107,8 +107,8 @@ bool SaidaSegura::criar(bool manterAberto)
         // The target's own name must not be a link; a folder reached through
         // one is the operator's choice and is used as it is.
         if (S_ISLNK(st.st_mode) || !S_ISREG(st.st_mode)) {
-            m_recusado = true;
-            return falhar(S_ISLNK(st.st_mode) ? kAtalho : kNaoComum);
+            m_recusado = S_ISLNK(st.st_mode);
+            return falhar(m_recusado ? kAtalho : kNaoComum);
         }
         haAnterior = true;
     } else if (errno != ENOENT) {
@@ -238,9 +238,9 @@ bool SaidaSegura::colocarNoLugar(bool guardarAnterior)
     struct stat st {};
     const bool haAnterior = ::lstat(alvo.constData(), &st) == 0;
     if (haAnterior && (S_ISLNK(st.st_mode) || !S_ISREG(st.st_mode))) {
-        m_recusado = true;
+        m_recusado = S_ISLNK(st.st_mode);
         desfazer();
-        return falhar(S_ISLNK(st.st_mode) ? kAtalho : kNaoComum);
+        return falhar(m_recusado ? kAtalho : kNaoComum);
     }
     bool anteriorRenomeado = false;
     if (guardarAnterior && haAnterior) {

@@ -29,8 +29,8 @@ public:
     SaidaSegura &operator=(const SaidaSegura &) = delete;
 
     // Creates the aside file `.NOME.<pid>-<hex>.parcial` open for writing.
-    // False with erro() when the target is a link or no regular file
-    // (recusado() then), or the file cannot be created.
+    // False with erro() when the target is a link (recusado() then) or no
+    // regular file, or the file cannot be created.
     bool abrir();
     // The same, for writers that open the file by its name themselves
     // (nomeParcial()); the file is created empty and closed.
@@ -61,7 +61,7 @@ public:
     // Why a step failed, with the system's reason; also a failed write made
     // straight on dispositivo().
     QString erro() const;
-    // The target is a link or not a regular file: nothing was written.
+    // The target is a link: nothing was written (a refusal, not a failure).
     bool recusado() const { return m_recusado; }
     // Bytes of the finished file (after terminar()).
     qint64 tamanho() const { return m_tamanho; }

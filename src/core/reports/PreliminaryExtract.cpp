@@ -328,22 +328,22 @@ ResultadoPrevia GerarPrevia(db::Connection &c, base::Notifier &n, const FiltroPr
         s.bind(params);
         s.execute();
         Descricoes d(c);
-        // The month's files go together: each is finished as its month ends,
-        // and all take their names only when every one was written whole.
-        std::vector<std::unique_ptr<Saida>> prontas;
+        // Each month's file is whole or absent: finished, checked and put in
+        // place as its month ends.
         std::unique_ptr<Saida> saida;
         ArquivoPrevia arquivo;
-        QList<ArquivoPrevia> arquivos;
         qint64 total = 0;
         auto fechar = [&]() -> bool {
             if (!saida)
                 return true;
-            if (!saida->terminar()) {
-                r.falhar(FalhaAoGravar(dir.filePath(arquivo.nome), saida->erro()));
+            if (!saida->terminar() || !saida->saida().concluir()) {
+                r.falhar(FalhaAoGravar(dir.filePath(arquivo.nome),
+                                       saida->saida().erro().isEmpty() ? saida->erro() : saida->saida().erro()));
+                saida.reset();
                 return false;
             }
-            prontas.push_back(std::move(saida));
-            arquivos << arquivo;
+            saida.reset();
+            r.arquivos << arquivo;
             return true;
         };
         while (s.next()) {
@@ -369,14 +369,6 @@ ResultadoPrevia GerarPrevia(db::Connection &c, base::Notifier &n, const FiltroPr
         }
         if (!fechar())
             return r;
-        for (const auto &pronta : prontas)
-            if (!pronta->saida().colocar()) {
-                r.falhar(FalhaAoGravar(pronta->saida().alvo(), pronta->saida().erro()));
-                return r;
-            }
-        for (const auto &pronta : prontas)
-            pronta->saida().confirmar();
-        r.arquivos = arquivos;
     } catch (const db::DbError &e) {
         r.falhar(e.text());
         return r;

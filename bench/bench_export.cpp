@@ -26,6 +26,7 @@
 #include "kit_generator.h"
 
 #include "core/app/DataModule.h"
+#include "core/base/SafeOutput.h"
 #include "core/db/Statement.h"
 #include "core/domain/CareRecordKey.h"
 #include "core/domain/ValueRules.h"
@@ -37,7 +38,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QSaveFile>
 #include <cstdio>
 #include <memory>
 #include <unistd.h>
@@ -129,24 +129,27 @@ struct Exportacao {
 };
 
 // What the export does once the month is checked: the file written aside,
-// the records stamped, the file put in place and the stamps committed.
+// the records stamped, the file flushed, synced and put in place, and the
+// stamps committed.
 Exportacao exportar(TestHome &inst, const QString &arquivo)
 {
     Exportacao e;
     exchange::tClsExportar exportador(inst.db(), inst.notifier, kMes);
-    QSaveFile saida(arquivo);
-    if (!saida.open(QIODevice::WriteOnly))
+    base::SaidaSegura saida(arquivo);
+    if (!saida.abrir())
         qFatal("cannot write %s", qPrintable(arquivo));
     QElapsedTimer t;
     t.start();
     db::Work work(inst.db());
     const QDateTime agora = QDateTime::currentDateTime();
-    exportador.GerarArquivo(saida, app::kVersaoPrograma, agora, agora.toString(QStringLiteral("yyyyMMdd")));
+    exportador.GerarArquivo(saida.dispositivo(), app::kVersaoPrograma, agora,
+                            agora.toString(QStringLiteral("yyyyMMdd")));
     e.escrita = t.nsecsElapsed() / 1e9;
-    e.bytes = saida.size();
-    if (!saida.commit())
-        qFatal("the file could not take its name");
+    if (!saida.terminar() || !saida.colocar())
+        qFatal("the file could not take its name: %s", qPrintable(saida.erro()));
+    e.bytes = saida.tamanho();
     work.commit();
+    saida.confirmar();
     e.gravacao = t.nsecsElapsed() / 1e9 - e.escrita;
     e.totais = exportador.Totais();
     return e;

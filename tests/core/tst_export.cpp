@@ -764,6 +764,8 @@ void TstExport::failedExportLeavesNothing_data()
     QTest::newRow("folder is a file") << 0;
     QTest::newRow("stop through the progress") << 1;
     QTest::newRow("database error on the stamps") << 2;
+    // Both files already in place when the commit fails: the earlier ones come back.
+    QTest::newRow("the stamps' commit fails") << 3;
 }
 
 void TstExport::failedExportLeavesNothing()
@@ -790,6 +792,13 @@ void TstExport::failedExportLeavesNothing()
             progresso.parar = true;
         else if (caso == 2)
             FalharEm(c, "S_QOX_AD", "UPDATE");
+        else if (caso == 3) {
+            c.execute("CREATE EXCEPTION E_TESTE_COMMIT 'falha de teste'");
+            c.commit();
+            c.execute("CREATE TRIGGER T_TESTE_COMMIT ACTIVE ON TRANSACTION COMMIT AS BEGIN IF (EXISTS(SELECT 1 "
+                      "FROM S_QOX_AD WHERE DT_EXPORTACAO IS NOT NULL)) THEN EXCEPTION E_TESTE_COMMIT; END");
+            c.commit();
+        }
     };
     const ResultadoExportacao r = ExportarProducao(c, home.notifier, "202401", p, &progresso);
     QVERIFY(r.falhou());

@@ -262,7 +262,7 @@ void TstExportWindow::pastaSemGravacao()
     home.notifier.script = {Answer::No};
     // A folder inside a regular file: nothing can be created there, whoever runs the test.
     j.exportar(dir.filePath("arquivo/pasta"), "123456");
-    QCOMPARE(home.notifier.texts().last(), exchange::kMsgNaoGerou);
+    QVERIFY(home.notifier.texts().last().startsWith(exchange::kMsgNaoGerou));
     QCOMPARE(home.notifier.messages.last().caption, QStringLiteral("ERRO"));
     QCOMPARE(home.notifier.messages.last().icon, base::Icon::Error);
     QVERIFY(!home.notifier.contains(exchange::kMsgSucesso));

@@ -8,6 +8,7 @@
 #include "core/app/SchemaShape.h"
 #include "core/base/IniFile.h"
 #include "core/base/Notifier.h"
+#include "core/base/SafeOutput.h"
 #include "core/db/EngineWatch.h"
 #include "core/db/Services.h"
 #include "core/db/Statement.h"
@@ -155,30 +156,42 @@ ResultadoBackup FazerBackup(DmPrincipal &dm, const QString &arquivo, base::Progr
                   BackupRecusado);
         return r;
     }
-    // Written aside: an earlier backup of that name is replaced only by a
-    // finished one.
-    const QString parcial = nomeAoLado(pasta, QStringLiteral(".") + alvo.fileName() + u'.', QStringLiteral(".parcial"));
+    // Written aside, owner only (every patient and the password hashes are
+    // in it): an earlier backup of that name is replaced only by a finished
+    // one. The service writes the file by its name.
+    base::SaidaSegura saida(alvo.absoluteFilePath(), /*privado=*/true);
+    if (!saida.reservar()) {
+        const QString texto =
+            kBackupNaoConcluido + u'\n' + alvo.absoluteFilePath() + QStringLiteral(": ") + saida.erro();
+        if (saida.recusado())
+            r.recusar(texto, BackupRecusado);
+        else
+            r.falhar(texto, BackupFalhou);
+        return r;
+    }
     try {
-        db::BackupPorServico(db::ParametrosServico(vivo), banco, parcial, progresso);
+        db::BackupPorServico(db::ParametrosServico(vivo), banco, saida.nomeParcial(), progresso);
     } catch (const base::Interrompido &) {
-        QFile::remove(parcial);
+        saida.desfazer();
         r.recusar(kBackupNaoConcluido + u'\n' + base::Interrompido::texto(), BackupRecusado);
         return r;
     } catch (const db::DbError &e) {
-        QFile::remove(parcial);
+        saida.desfazer();
         r.falhar(kBackupNaoConcluido + u'\n' + e.text(), BackupFalhou);
         return r;
     }
-    const qint64 bytes = QFileInfo(parcial).size();
-    QString erro;
+    if (!saida.terminar()) {
+        r.falhar(kBackupNaoConcluido + u'\n' + saida.erro(), BackupFalhou);
+        return r;
+    }
+    const qint64 bytes = saida.tamanho();
     if (bytes <= 0) {
-        QFile::remove(parcial);
+        saida.desfazer();
         r.falhar(kBackupNaoConcluido + u'\n' + QStringLiteral("O SERVIÇO NÃO GRAVOU O ARQUIVO."), BackupFalhou);
         return r;
     }
-    if (!renomear(parcial, alvo.absoluteFilePath(), &erro)) {
-        QFile::remove(parcial);
-        r.falhar(kBackupNaoConcluido + u'\n' + erro, BackupFalhou);
+    if (!saida.concluir()) {
+        r.falhar(kBackupNaoConcluido + u'\n' + saida.erro(), BackupFalhou);
         return r;
     }
     try {

@@ -132,6 +132,10 @@ void DmPrincipal::CriarArquivoBanco(const QString &folder, const QString &arquiv
     DefinirCaminhoBanco(folder, arquivo);
     QDir().mkpath(NormalizarPasta(folder));
     m_connection.create(m_params, progresso);
+    // Every patient is in it: owner only, whatever the umask. A server's file
+    // belongs to the server's account and is its business.
+    if (m_params.embutido)
+        QFile::setPermissions(m_params.database, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 void DmPrincipal::GravarPastaBanco(const QString &folder)

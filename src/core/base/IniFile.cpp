@@ -1,11 +1,11 @@
 #include "core/base/IniFile.h"
 
+#include "core/base/SafeOutput.h"
 #include "core/base/Win1252.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <stdexcept>
 
 namespace base {
@@ -42,42 +42,15 @@ void IniFile::load()
         m_lines.removeLast();
 }
 
-namespace {
-
-// Our words for the common failures; the system's text follows any other.
-[[noreturn]] void falhaAoGravar(const QString &caminho, const QFileDevice &f)
-{
-    QString motivo;
-    switch (f.error()) {
-    case QFileDevice::PermissionsError: motivo = QStringLiteral("sem permissão de gravação na pasta."); break;
-    case QFileDevice::ResourceError: motivo = QStringLiteral("disco cheio ou sem recursos para gravar."); break;
-    case QFileDevice::OpenError:
-        motivo = QFileInfo(caminho).dir().exists()
-                     ? QStringLiteral("o arquivo não pôde ser aberto (%1).").arg(f.errorString())
-                     : QStringLiteral("a pasta não existe.");
-        break;
-    default: motivo = QStringLiteral("%1.").arg(f.errorString()); break;
-    }
-    throw std::runtime_error(QStringLiteral("Não foi possível gravar %1: %2").arg(caminho, motivo).toStdString());
-}
-
-}  // namespace
-
 void IniFile::save(bool ownerOnly) const
 {
     QByteArray out;
     for (const Line &l : m_lines)
         out += win1252::encode(l.text) + "\r\n";
-    QSaveFile f(m_path);
-    if (!f.open(QIODevice::WriteOnly))
-        falhaAoGravar(m_path, f);
-    if (ownerOnly)
-        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    f.write(out);
-    if (!f.commit())
-        falhaAoGravar(m_path, f);
-    if (ownerOnly)
-        QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // Owner-only when it holds the server password.
+    SaidaSegura f(m_path, ownerOnly);
+    if (!f.abrir() || !f.gravar(out) || !f.concluir())
+        throw std::runtime_error(QStringLiteral("Não foi possível gravar %1: %2.").arg(m_path, f.erro()).toStdString());
 }
 
 int IniFile::find(const QString &section, const QString &key) const

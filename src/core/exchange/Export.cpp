@@ -4,6 +4,7 @@
 #include "core/app/DataModule.h"
 #include "core/base/Interrupcao.h"
 #include "core/base/Notifier.h"
+#include "core/base/SafeOutput.h"
 #include "core/base/Win1252.h"
 #include "core/consistency/Engine.h"
 #include "core/consistency/References.h"
@@ -18,7 +19,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
-#include <QSaveFile>
 #include <QSet>
 #include <algorithm>
 #include <stdexcept>
@@ -556,39 +556,68 @@ ResultadoExportacao ExportarProducao(db::Connection &c, base::Notifier &n, const
     const QDir pasta(pedido.pasta);
     const QString arquivo = QFileInfo(pasta.filePath(NomeArquivoProducao(nome, mvm))).absoluteFilePath();
     const QString protocolo = QFileInfo(pasta.filePath(NomeArquivoProtocolo(nome, mvm))).absoluteFilePath();
-    QSaveFile saida(arquivo), saidaProtocolo(protocolo);
-    bool arquivoNoLugar = false, protocoloNoLugar = false;
+    if (pedido.pasta.trimmed().isEmpty() || !QFileInfo(pedido.pasta).isDir()) {
+        r.falhar(kMsgNaoGerou, GravacaoFalhou);
+        r.detalhe = QStringLiteral("a pasta não pode receber os arquivos");
+        return r;
+    }
+    // Both files are written aside and finished before either takes its
+    // name; the earlier files of those names are kept under other names
+    // until the stamps are committed, and come back if the commit fails.
+    base::SaidaSegura saida(arquivo), saidaProtocolo(protocolo);
+    for (base::SaidaSegura *s : {&saida, &saidaProtocolo}) {
+        if (!s->abrir()) {
+            if (s->recusado())
+                r.recusar(kMsgNaoGerou, GravacaoFalhou);
+            else
+                r.falhar(kMsgNaoGerou, GravacaoFalhou);
+            r.detalhe = s->alvo() + QStringLiteral(": ") + s->erro();
+            return r;
+        }
+    }
     QByteArray textoProtocolo;
+    const base::SaidaSegura *falhou = nullptr;
     try {
-        if (pedido.pasta.trimmed().isEmpty() || !QFileInfo(pedido.pasta).isDir() || !saida.open(QIODevice::WriteOnly)
-            || !saidaProtocolo.open(QIODevice::WriteOnly))
-            throw std::runtime_error("a pasta não pode receber os arquivos");
         db::Work work(c);
-        exportador.GerarArquivo(saida, app::kVersaoPrograma, agora, agora.toString(QStringLiteral("yyyyMMdd")));
+        exportador.GerarArquivo(saida.dispositivo(), app::kVersaoPrograma, agora,
+                                agora.toString(QStringLiteral("yyyyMMdd")));
         if (progresso && progresso->stopRequested())
             throw base::Interrompido();
         textoProtocolo =
             MontarProtocolo(exportador.Cabecalho(), exportador.Totais(), arquivo, agora, app::kVersaoPrograma);
-        if (saidaProtocolo.write(textoProtocolo) != textoProtocolo.size())
-            throw std::runtime_error("o arquivo não pôde ser gravado");
-        arquivoNoLugar = saida.commit();
-        if (!arquivoNoLugar)
-            throw std::runtime_error("o arquivo não pôde tomar o seu nome");
-        protocoloNoLugar = saidaProtocolo.commit();
-        if (!protocoloNoLugar)
-            throw std::runtime_error("o arquivo não pôde tomar o seu nome");
+        saidaProtocolo.gravar(textoProtocolo);
+        for (base::SaidaSegura *s : {&saida, &saidaProtocolo})
+            if (!s->terminar()) {
+                falhou = s;
+                throw std::runtime_error("o arquivo não pôde ser gravado");
+            }
+        for (base::SaidaSegura *s : {&saida, &saidaProtocolo})
+            if (!s->colocar()) {
+                falhou = s;
+                throw std::runtime_error("o arquivo não pôde tomar o seu nome");
+            }
         work.commit();
     } catch (const std::exception &e) {
-        // Whatever was put in place goes: the stamps were not kept.
-        if (arquivoNoLugar)
-            QFile::remove(arquivo);
-        if (protocoloNoLugar)
-            QFile::remove(protocolo);
         const auto *banco = dynamic_cast<const db::DbError *>(&e);
+        if (!falhou)
+            for (base::SaidaSegura *s : {&saida, &saidaProtocolo})
+                if (!falhou && !s->erro().isEmpty())
+                    falhou = s;
         r.falhar(kMsgNaoGerou, GravacaoFalhou);
-        r.detalhe = banco ? banco->text() : QString::fromUtf8(e.what());
+        if (banco)
+            r.detalhe = banco->text();
+        else if (falhou)
+            r.detalhe = falhou->alvo() + QStringLiteral(": ") + falhou->erro();
+        else
+            r.detalhe = QString::fromUtf8(e.what());
+        // Nothing new stays and the earlier files are back: the stamps were
+        // not kept.
+        saida.desfazer();
+        saidaProtocolo.desfazer();
         return r;
     }
+    saida.confirmar();
+    saidaProtocolo.confirmar();
 
     r.arquivo = arquivo;
     r.protocolo = protocolo;

@@ -2,9 +2,10 @@
 
 // The month's production leaves as one fixed-width file with its delivery
 // protocol beside it. The file, the protocol and the export stamps are one
-// unit: both files are written aside and take their names only when whole,
-// and the stamps are committed right after; a failure anywhere leaves no
-// new file, no stamp, and an earlier file of the same name as it was.
+// unit: both files are written aside, flushed and checked, take their names
+// only when both are whole (the earlier files kept under other names), and
+// the stamps are committed after; a failure anywhere, the commit included,
+// leaves no new file, no stamp, and an earlier file of the same name as it was.
 
 #include "core/base/Outcome.h"
 #include "core/exchange/ProductionLayout.h"

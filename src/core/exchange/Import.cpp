@@ -2,6 +2,7 @@
 
 #include "core/base/Interrupcao.h"
 #include "core/base/Notifier.h"
+#include "core/base/SafeOutput.h"
 #include "core/base/Win1252.h"
 #include "core/consistency/References.h"
 #include "core/db/Connection.h"
@@ -17,7 +18,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <optional>
 #include <stdexcept>
 
@@ -68,7 +68,10 @@ void executar(db::Connection &c, QHash<QByteArray, QString> &textos, const char 
     s->execute();
 }
 
-// The listing of what was not imported, created at its first line.
+// The listing of what was not imported, created at its first line. It takes
+// its name before the import commits (an earlier listing kept aside) and is
+// confirmed after: rows are never kept without the listing that names what
+// was left out.
 class Listagem {
 public:
     explicit Listagem(QString arquivo) : m_arquivo(std::move(arquivo)) {}
@@ -77,7 +80,7 @@ public:
     {
         if (!m_saida) {
             m_saida.emplace(m_arquivo);
-            if (!m_saida->open(QIODevice::WriteOnly))
+            if (!m_saida->abrir())
                 throw std::runtime_error("listagem");
             for (const char *l : {"LISTAGEM DOS ATENDIMENTOS QUE NÃO FORAM IMPORTADOS", "",
                                   "COMPETENCIA QUEX    CNS PACIENTE    DT.INICIO", ""})
@@ -87,27 +90,29 @@ public:
         ++m_itens;
     }
     qint64 itens() const { return m_itens; }
-    // Written whole so far (checked before the import commits).
-    bool integra() const { return !m_saida || m_saida->error() == QFileDevice::NoError; }
-    // Takes its name (after the commit); an import with nothing to list
-    // removes the listing of an earlier one.
-    bool concluir()
+    QString erro() const { return m_saida ? m_saida->erro() : QString(); }
+    bool recusado() const { return m_saida && m_saida->recusado(); }
+    // Written whole, flushed and in place (before the commit).
+    bool colocar() { return !m_saida || (m_saida->terminar() && m_saida->colocar()); }
+    // After the commit; an import with nothing to list removes the listing
+    // of an earlier one.
+    bool confirmar()
     {
         if (!m_saida)
             return !QFileInfo::exists(m_arquivo) || QFile::remove(m_arquivo);
-        return m_saida->commit();
+        m_saida->confirmar();
+        return true;
     }
 
 private:
     void gravar(const QString &l)
     {
-        const QByteArray b = win1252::encode(l) + "\r\n";
-        if (m_saida->write(b) != b.size())
+        if (!m_saida->gravar(win1252::encode(l) + "\r\n"))
             throw std::runtime_error("listagem");
     }
 
     QString m_arquivo;
-    std::optional<QSaveFile> m_saida;
+    std::optional<base::SaidaSegura> m_saida;
     qint64 m_itens = 0;
 };
 
@@ -433,7 +438,7 @@ ResultadoImportacao tClsImportar::ImportarArquivo(const QString &arquivo)
         }
         if (mudou())
             throw ArquivoMudouErro{};
-        if (!listagem.integra())
+        if (!listagem.colocar())
             throw std::runtime_error("listagem");
         work.commit();
     } catch (const ArquivoMudouErro &) {
@@ -467,15 +472,19 @@ ResultadoImportacao tClsImportar::ImportarArquivo(const QString &arquivo)
         return r;
     } catch (const std::exception &) {
         r = {};
-        r.falhar(QStringLiteral("NÃO FOI POSSÍVEL GRAVAR A LISTAGEM ") + NomeListagemErros(arquivo) + u'.',
-                 FalhaNaImportacao);
+        const QString texto = QStringLiteral("NÃO FOI POSSÍVEL GRAVAR A LISTAGEM ") + NomeListagemErros(arquivo) + u'.';
+        if (listagem.recusado())
+            r.recusar(texto, FalhaNaImportacao);
+        else
+            r.falhar(texto, FalhaNaImportacao);
+        r.detalhe = listagem.erro();
         return r;
     }
 
     r.listados = listagem.itens();
     if (r.listados > 0)
         r.listagem = NomeListagemErros(arquivo);
-    const bool listagemNoLugar = listagem.concluir();
+    const bool listagemNoLugar = listagem.confirmar();
     progresso.avancar(conf.linhas, {}, true);
     r.concluir();
     if (!listagemNoLugar)

@@ -319,7 +319,10 @@ ResultadoArquivo gravarTexto(Cursor &cursor, Linha46 &l, const FiltroAtendimento
     ResultadoArquivo r;
     ArquivoDelimitado saida(arquivo);
     if (!saida.abrir()) {
-        r.falhar(FalhaAoGravar(arquivo, saida.erro()));
+        if (saida.recusado())
+            r.recusar(FalhaAoGravar(arquivo, saida.erro()));
+        else
+            r.falhar(FalhaAoGravar(arquivo, saida.erro()));
         return r;
     }
     const bool p = psi(f.instrumento);
@@ -356,7 +359,10 @@ ResultadoArquivo gravarPlanilha(Cursor &cursor, Linha46 &l, const FiltroAtendime
     ResultadoArquivo r;
     Planilha planilha(arquivo, NomeAbaRelacao(f.instrumento));
     if (!planilha.abrir()) {
-        r.falhar(FalhaAoGravar(arquivo, planilha.erro()));
+        if (planilha.recusado())
+            r.recusar(FalhaAoGravar(arquivo, planilha.erro()));
+        else
+            r.falhar(FalhaAoGravar(arquivo, planilha.erro()));
         return r;
     }
     const bool p = psi(f.instrumento);

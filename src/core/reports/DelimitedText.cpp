@@ -58,15 +58,15 @@ ArquivoDelimitado::ArquivoDelimitado(const QString &arquivo) : m_arquivo(arquivo
 bool ArquivoDelimitado::abrir()
 {
     m_buffer.reserve(kBloco + 4096);
-    return m_arquivo.open(QIODevice::WriteOnly);
+    return m_arquivo.abrir();
 }
 
 void ArquivoDelimitado::esvaziar(bool tudo)
 {
     if (m_buffer.isEmpty() || (!tudo && m_buffer.size() < kBloco))
         return;
-    if (!m_falhou && m_arquivo.write(m_buffer) != m_buffer.size())
-        m_falhou = true;
+    // A failed write is kept by the output and ends the file at concluir().
+    m_arquivo.gravar(m_buffer);
     m_buffer.clear();
 }
 
@@ -100,20 +100,17 @@ void ArquivoDelimitado::linhaDeCampos(const QStringList &campos)
 bool ArquivoDelimitado::concluir()
 {
     esvaziar(true);
-    if (m_falhou) {
-        m_arquivo.cancelWriting();
-        m_arquivo.commit();
-        return false;
-    }
-    return m_arquivo.commit();
+    return m_arquivo.concluir();
 }
 
-void ArquivoDelimitado::descartar()
+bool ArquivoDelimitado::terminar()
 {
-    m_arquivo.cancelWriting();
-    m_arquivo.commit();
+    esvaziar(true);
+    return m_arquivo.terminar();
 }
 
-QString ArquivoDelimitado::erro() const { return m_arquivo.errorString(); }
+void ArquivoDelimitado::descartar() { m_arquivo.desfazer(); }
+
+QString ArquivoDelimitado::erro() const { return m_arquivo.erro(); }
 
 }  // namespace reports

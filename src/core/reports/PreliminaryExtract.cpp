@@ -12,7 +12,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <iterator>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace reports {
 
@@ -229,8 +231,11 @@ public:
         }
         m_planilha->proximaLinha();
     }
-    bool concluir() { return m_texto ? m_texto->concluir() : m_planilha->concluir(); }
+    // Finished and checked; put in place with the others through saida().
+    bool terminar() { return m_texto ? m_texto->terminar() : m_planilha->fechar(); }
+    base::SaidaSegura &saida() { return m_texto ? m_texto->saida() : m_planilha->saida(); }
     QString erro() const { return m_texto ? m_texto->erro() : m_planilha->erro(); }
+    bool recusado() const { return m_texto ? m_texto->recusado() : m_planilha->recusado(); }
 
 private:
     std::optional<ArquivoDelimitado> m_texto;
@@ -323,15 +328,17 @@ ResultadoPrevia GerarPrevia(db::Connection &c, base::Notifier &n, const FiltroPr
         s.bind(params);
         s.execute();
         Descricoes d(c);
-        std::optional<Saida> saida;
+        // Each month's file is whole or absent: finished, checked and put in
+        // place as its month ends.
+        std::unique_ptr<Saida> saida;
         ArquivoPrevia arquivo;
         qint64 total = 0;
         auto fechar = [&]() -> bool {
             if (!saida)
                 return true;
-            const bool ok = saida->concluir();
-            if (!ok) {
-                r.falhar(FalhaAoGravar(dir.filePath(arquivo.nome), saida->erro()));
+            if (!saida->terminar() || !saida->saida().concluir()) {
+                r.falhar(FalhaAoGravar(dir.filePath(arquivo.nome),
+                                       saida->saida().erro().isEmpty() ? saida->erro() : saida->saida().erro()));
                 saida.reset();
                 return false;
             }
@@ -346,10 +353,13 @@ ResultadoPrevia GerarPrevia(db::Connection &c, base::Notifier &n, const FiltroPr
                     return r;
                 atual = mes;
                 arquivo = ArquivoPrevia{NomeArquivoPrevia(ibge, mes, formato), 0};
-                saida.emplace(dir.filePath(arquivo.nome), formato);
+                saida = std::make_unique<Saida>(dir.filePath(arquivo.nome), formato);
                 if (!saida->abrir()) {
-                    r.falhar(FalhaAoGravar(dir.filePath(arquivo.nome), saida->erro()));
-                    saida.reset();
+                    const QString texto = FalhaAoGravar(dir.filePath(arquivo.nome), saida->erro());
+                    if (saida->recusado())
+                        r.recusar(texto);
+                    else
+                        r.falhar(texto);
                     return r;
                 }
             }

@@ -2,12 +2,12 @@
 
 #include "core/base/Interrupcao.h"
 #include "core/base/Notifier.h"
+#include "core/base/SafeOutput.h"
 
 #include <QFontMetricsF>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QTextLayout>
 #include <memory>
 #include <vector>
@@ -433,25 +433,29 @@ ResultadoPdf GravarPdf(const Relatorio &relatorio, FonteDeLinhas &fonte, const Q
 {
     ResultadoPdf out;
     // Written aside and put in place only when complete.
-    QSaveFile arq(arquivo);
-    if (!arq.open(QIODevice::WriteOnly)) {
-        out.falhar(QStringLiteral("NÃO FOI POSSÍVEL GRAVAR O ARQUIVO %1: %2").arg(arquivo, arq.errorString()));
+    base::SaidaSegura arq(arquivo);
+    if (!arq.abrir()) {
+        const QString texto = QStringLiteral("NÃO FOI POSSÍVEL GRAVAR O ARQUIVO %1: %2").arg(arquivo, arq.erro());
+        if (arq.recusado())
+            out.recusar(texto);
+        else
+            out.falhar(texto);
         return out;
     }
     {
-        QPdfWriter pdf(&arq);
+        QPdfWriter pdf(&arq.dispositivo());
         pdf.setResolution(600);
         pdf.setTitle(relatorio.titulo);
         pdf.setCreator(QStringLiteral("Quiral"));
         out.impressao = Imprimir(relatorio, fonte, pdf, progresso);
     }
     if (out.impressao.interrompida) {
-        arq.cancelWriting();
+        arq.desfazer();
         out.falhar(QStringLiteral("Relatório interrompido pelo operador. Nenhum arquivo foi gravado."));
         return out;
     }
-    if (!arq.commit()) {
-        out.falhar(QStringLiteral("NÃO FOI POSSÍVEL GRAVAR O ARQUIVO %1: %2").arg(arquivo, arq.errorString()));
+    if (!arq.concluir()) {
+        out.falhar(QStringLiteral("NÃO FOI POSSÍVEL GRAVAR O ARQUIVO %1: %2").arg(arquivo, arq.erro()));
         return out;
     }
     out.concluir();

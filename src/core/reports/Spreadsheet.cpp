@@ -1,41 +1,34 @@
 #include "core/reports/Spreadsheet.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <xlsxwriter.h>
 
-#include <cstdio>
-
 namespace reports {
 
-Planilha::Planilha(const QString &arquivo, const QString &nomeAba) : m_arquivo(arquivo), m_aba(nomeAba) {}
+Planilha::Planilha(const QString &arquivo, const QString &nomeAba)
+    : m_arquivo(arquivo), m_aba(nomeAba), m_saida(arquivo)
+{
+}
 
 Planilha::~Planilha() { descartar(); }
 
 bool Planilha::abrir()
 {
-    // A free name beside the file, so the rename stays on one file system.
-    const QFileInfo info(m_arquivo);
-    {
-        QTemporaryFile reserva(info.absoluteDir().filePath(info.fileName() + QStringLiteral(".XXXXXX")));
-        reserva.setAutoRemove(false);
-        if (!reserva.open()) {
-            m_erro = reserva.errorString();
-            return false;
-        }
-        m_temporario = reserva.fileName();
+    // The library writes the file by its name: the aside name is reserved
+    // for it, and checked and put in place by us at the end.
+    if (!m_saida.reservar()) {
+        m_erro = m_saida.erro();
+        return false;
     }
     lxw_workbook_options opcoes{};
     opcoes.constant_memory = LXW_TRUE;
     opcoes.use_zip64 = LXW_TRUE;
-    const QByteArray nome = QFile::encodeName(m_temporario);
+    const QByteArray nome = QFile::encodeName(m_saida.nomeParcial());
     m_livro = workbook_new_opt(nome.constData(), &opcoes);
     if (!m_livro) {
         m_erro = QStringLiteral("não foi possível criar a planilha");
-        QFile::remove(m_temporario);
+        m_saida.desfazer();
         return false;
     }
     m_folha = workbook_add_worksheet(m_livro, m_aba.toUtf8().constData());
@@ -81,7 +74,7 @@ void Planilha::data(int coluna, const QDate &valor, const QString &formato)
     worksheet_write_datetime(m_folha, lxw_row_t(m_linha), lxw_col_t(coluna), &d, f);
 }
 
-bool Planilha::concluir()
+bool Planilha::fechar()
 {
     if (!m_livro)
         return false;
@@ -90,22 +83,30 @@ bool Planilha::concluir()
     m_folha = nullptr;
     if (e != LXW_NO_ERROR) {
         m_erro = QString::fromUtf8(lxw_strerror(e));
-        QFile::remove(m_temporario);
-        m_temporario.clear();
+        m_saida.desfazer();
         return false;
     }
-    // The reserved name was private; the file is as readable as any other.
-    QFile::setPermissions(m_temporario, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser
-                                            | QFile::ReadGroup | QFile::ReadOther);
-    // Put in place only now, in one step: an earlier file of the name is
-    // replaced whole or not at all.
-    if (std::rename(QFile::encodeName(m_temporario).constData(), QFile::encodeName(m_arquivo).constData()) != 0) {
-        m_erro = QStringLiteral("não foi possível gravar %1").arg(m_arquivo);
-        QFile::remove(m_temporario);
-        m_temporario.clear();
+    if (!m_saida.terminar()) {
+        m_erro = m_saida.erro();
         return false;
     }
-    m_temporario.clear();
+    // An empty file is no workbook: the library's last write failed unseen.
+    if (m_saida.tamanho() == 0) {
+        m_erro = QStringLiteral("a planilha ficou vazia");
+        m_saida.desfazer();
+        return false;
+    }
+    return true;
+}
+
+bool Planilha::concluir()
+{
+    if (!fechar())
+        return false;
+    if (!m_saida.concluir()) {
+        m_erro = m_saida.erro();
+        return false;
+    }
     return true;
 }
 
@@ -117,10 +118,7 @@ void Planilha::descartar()
         m_livro = nullptr;
         m_folha = nullptr;
     }
-    if (!m_temporario.isEmpty()) {
-        QFile::remove(m_temporario);
-        m_temporario.clear();
-    }
+    m_saida.desfazer();
 }
 
 }  // namespace reports

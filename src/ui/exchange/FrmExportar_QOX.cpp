@@ -156,11 +156,13 @@ void TFrmExportar_QOX::ExportarClick()
 
     ocupar(false);
     base::Notifier &n = m_dm.notifier();
+    // A file that could not be written says which and why (a full disk, a link).
+    const QString motivo = r.motivo == exchange::GravacaoFalhou && !r.detalhe.isEmpty() ? u'\n' + r.detalhe : QString();
     if (r.recusado()) {
         // No to the question about records with errors comes back without a
         // message: the operator has already answered.
         if (!r.mensagem.isEmpty())
-            base::MostrarMensagem(n, r.mensagem, QStringLiteral("AVISO"), 1);
+            base::MostrarMensagem(n, r.mensagem + motivo, QStringLiteral("AVISO"), 1);
         if (r.motivo == exchange::NomeInvalido)
             ui->EdtNomeArquivo->setFocus();
     } else if (r.motivo == exchange::ConsistenciaFalhou) {
@@ -168,7 +170,7 @@ void TFrmExportar_QOX::ExportarClick()
         if (!r.mensagem.isEmpty())
             base::MostrarMensagem(n, r.mensagem, QStringLiteral("AVISO"), 1);
     } else {
-        base::MostrarMensagem(n, exchange::kMsgNaoGerou, QStringLiteral("ERRO"), 2);
+        base::MostrarMensagem(n, exchange::kMsgNaoGerou + motivo, QStringLiteral("ERRO"), 2);
     }
 }
 

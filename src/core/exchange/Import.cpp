@@ -133,6 +133,13 @@ QString MensagemNaoImportados(const QString &listagem)
            + QStringLiteral(".\rExecute a rotina de consistência !!!");
 }
 
+QString MensagemImportadoPorOutroPosto(qint64 linha)
+{
+    return QStringLiteral("LINHA %1: ").arg(linha) + domain::kMsgAtendimentoRepetido
+           + QStringLiteral("\rNADA FOI IMPORTADO. IMPORTE O ARQUIVO DE NOVO QUANDO O OUTRO POSTO TERMINAR: O QUE "
+                            "ELE JÁ GRAVOU SERÁ LISTADO COMO EXISTENTE.");
+}
+
 // --- The import ---------------------------------------------------------------------------
 
 namespace {
@@ -342,7 +349,8 @@ ResultadoImportacao tClsImportar::ImportarArquivo(const QString &arquivo)
     } catch (const db::DbError &x) {
         const qint64 n = leitor.numero();
         r = {};
-        r.falhar(MensagemErroLinha(n, linha), FalhaNaImportacao);
+        r.falhar(domain::AtendimentoRepetido(x) ? MensagemImportadoPorOutroPosto(n) : MensagemErroLinha(n, linha),
+                 FalhaNaImportacao);
         r.linha = n;
         r.detalhe = x.text();
         return r;

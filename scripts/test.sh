@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian 12 machine, builds Quiral and runs every test: the
 # embedded-engine suites, the window suites offscreen, and the server suite
-# against a Firebird server started here on 127.0.0.1.
+# against a Firebird server started here on 127.0.0.1; then the README's
+# steps for several seats on that server (scripts/server-check.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh firebird3.0-server
@@ -25,5 +26,5 @@ export QUIRAL_TEST_SERVER=127.0.0.1
 export QUIRAL_TEST_SERVER_PASSWORD="$ISC_PASSWORD"
 export QT_QPA_PLATFORM=offscreen
 
-cd build
-ctest --output-on-failure --timeout 300 -j1
+(cd build && ctest --output-on-failure --timeout 300 -j1)
+bash scripts/server-check.sh build/src/cli/quiral-cli

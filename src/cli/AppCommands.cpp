@@ -8,7 +8,6 @@
 #include "core/app/Session.h"
 #include "core/app/Startup.h"
 
-#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace cli {
@@ -32,13 +31,16 @@ int atualizar(app::DmPrincipal &dm, bool novo = false)
     }
     if (!schema.ReestruturarBanco() || !schema.AtualizarBancoDeDados())
         return Failure;
-    out() << "schema " << app::TextoVersao(schema.LerVersaoBanco()) << Qt::endl;
-    return Done;
+    const int versao = schema.LerVersaoBanco();
+    out() << "schema " << app::TextoVersao(versao) << Qt::endl;
+    // A step that waits for the operator (it said why) leaves the database older.
+    return versao < app::kVersaoEsquema ? Refused : Done;
 }
 
 // Creates the database where the settings say, with the initial month, as
 // the desktop's first start does. An existing database is only reported, and
-// none is made where a configured one cannot be reached.
+// none is made where a configured one cannot be reached; through a server it
+// is made in the server's folder that BANCO names.
 int init(Contexto &ctx, const QStringList &args)
 {
     const QString mes = args[1];
@@ -58,8 +60,11 @@ int init(Contexto &ctx, const QStringList &args)
         err() << "O banco de dados " << s.connectionString() << " já existe: use upgrade para atualizá-lo." << Qt::endl;
         return Refused;
     }
-    const bool podeCriar = !s.folderConfigured && s.server.isEmpty() && !QFileInfo::exists(s.filePath());
-    if (!podeCriar) {
+    if (const QString recusa = app::RecusaCriacaoNoServidor(s); !recusa.isEmpty()) {
+        err() << recusa << Qt::endl;
+        return Refused;
+    }
+    if (!dm.PodeCriarBanco()) {
         err() << "Não foi possível conectar ao banco de dados " << s.connectionString() << "\n"
               << dm.lastError() << Qt::endl;
         return Failure;

@@ -135,12 +135,12 @@ void TstCli::initStatusUpgrade()
     QTemporaryDir dir;
     Run r = cli({"--home", dir.path(), "init", "--month", "202403"});
     QCOMPARE(r.code, 0);
-    QCOMPARE(r.out, QStringLiteral("schema 0112\n"));
+    QCOMPARE(r.out, QStringLiteral("schema 0113\n"));
     QVERIFY(QFileInfo::exists(dir.path() + "/Quiral.GDB"));
 
     r = cli({"--home", dir.path(), "--user", "quiral", "status"});
     QCOMPARE(r.code, 0);
-    QCOMPARE(r.out, QStringLiteral("competencia: 202403\nschema: 0112\nkit: ***\nAD: N\nPSI: N\n"));
+    QCOMPARE(r.out, QStringLiteral("competencia: 202403\nschema: 0113\nkit: ***\nAD: N\nPSI: N\n"));
 
     // A second init only reports the database; an upgrade of a current one changes nothing quietly.
     r = cli({"--home", dir.path(), "init", "--month", "202501"});
@@ -558,7 +558,7 @@ void TstCli::backupAndRestore()
     executarSql(dir.path(), {"DELETE FROM S_QOX_AD"});
     r = cli(base + QStringList{"restore", arquivo});
     QCOMPARE(r.code, 0);
-    QCOMPARE(r.out, QStringLiteral("schema: 0112\ncompetencia: 202401\n"));
+    QCOMPARE(r.out, QStringLiteral("schema: 0113\ncompetencia: 202401\n"));
     QCOMPARE(contar(dir.path(), "SELECT COUNT(*) FROM S_QOX_AD"), 1);
     // The replaced database waits beside the new one until the next start.
     const QStringList anteriores{"Quiral.GDB.anterior-*"};

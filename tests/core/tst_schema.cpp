@@ -2,6 +2,7 @@
 #include "core/app/Schema.h"
 #include "core/app/Startup.h"
 #include "core/db/Statement.h"
+#include "core/domain/CareRecordKey.h"
 #include "support/CareRecords.h"
 #include "support/Golden.h"
 #include "support/TestHome.h"
@@ -59,7 +60,7 @@ void makeLegacy(TestHome &home)
     db::Connection &c = home.db();
     const char *const drops[] = {
         // clang-format off
-        "DROP INDEX S_QOX_AD_LISTA", "DROP INDEX S_QOX_AD_CHAVE", "DROP INDEX S_QOX_AD03", "DROP INDEX S_QOX_AD04", "DROP INDEX S_QOX_AD05", "DROP INDEX S_QOX_AD_ACOES02",
+        "DROP INDEX S_QOX_AD_UNICO", "DROP INDEX S_QOX_AD_LISTA", "DROP INDEX S_QOX_AD_CHAVE", "DROP INDEX S_QOX_AD03", "DROP INDEX S_QOX_AD04", "DROP INDEX S_QOX_AD05", "DROP INDEX S_QOX_AD_ACOES02",
         "DROP INDEX S_QOX_AD_ACOES03", "DROP INDEX CADCNS03",
         "DROP INDEX S_PA03", "DROP INDEX S_PACBO02", "DROP INDEX S_EQESF02", "DROP INDEX S_EQESF03",
         "DROP INDEX S_EQESF04", "DROP INDEX S_EQESF05",
@@ -162,6 +163,7 @@ private slots:
     void versionStepsUpdateEveryControlRow();
     void newerDatabaseIsRefusedUntouched();
     void failingStepIsReported();
+    void repeatedRecordsHoldTheUniqueStep();
 };
 
 void TstSchema::newDatabaseHasTheCurrentShape()
@@ -195,7 +197,7 @@ void TstSchema::seedsOfANewDatabase()
                           "BANCO DE DADOS ATUALIZADO COM SUCESSO!", "BANCO DE DADOS ATUALIZADO COM SUCESSO!",
                           "BANCO DE DADOS ATUALIZADO COM SUCESSO!", "BANCO DE DADOS ATUALIZADO COM SUCESSO!",
                           "BANCO DE DADOS ATUALIZADO COM SUCESSO!", "BANCO DE DADOS ATUALIZADO COM SUCESSO!",
-                          "BANCO DE DADOS ATUALIZADO COM SUCESSO!"}));
+                          "BANCO DE DADOS ATUALIZADO COM SUCESSO!", "BANCO DE DADOS ATUALIZADO COM SUCESSO!"}));
 }
 
 void TstSchema::legacyDatabaseUpgradesToTheSameShape()
@@ -308,7 +310,7 @@ void TstSchema::versionStepsUpdateEveryControlRow()
     c.execute("UPDATE S_CTR SET CTR_TAB = '0103'");
     c.commit();
     QVERIFY(upgrade(home));
-    QCOMPARE(count(c, "SELECT COUNT(*) FROM S_CTR WHERE CTR_TAB = '0112'"), 2);
+    QCOMPARE(count(c, "SELECT COUNT(*) FROM S_CTR WHERE CTR_TAB = '0113'"), 2);
 }
 
 void TstSchema::newerDatabaseIsRefusedUntouched()
@@ -343,6 +345,81 @@ void TstSchema::failingStepIsReported()
     QVERIFY(home.notifier.contains("ATENÇÃO: ERRO AO ATUALIZAR BANCO DE DADOS!\nFAVOR REFAZER O PROCESSO."));
     QVERIFY(home.notifier.contains("ERRO AO ATUALIZAR O BANCO DE DADOS!\nO PROGRAMA SERÁ FINALIZADO."));
     QCOMPARE(text(home.db(), "SELECT CTR_TAB FROM S_CTR"), QStringLiteral("0102"));
+}
+
+// Records stored more than once before the key was unique: listed, kept,
+// and the step waits (nothing changed) until the copies are gone.
+void TstSchema::repeatedRecordsHoldTheUniqueStep()
+{
+    TestHome home;
+    db::Connection &c = home.db();
+    c.execute("DROP INDEX S_QOX_AD_UNICO");
+    c.execute("UPDATE S_CTR SET CTR_TAB = '0112'");
+    c.commit();
+    const QString cpf = "52998224725";
+    for (const NovoAtendimento &a : {
+             // A CNS patient's record twice, and a CPF patient's three times.
+             AtendimentoChave("1", "202401", "1234567", "700000000000000", "20240105"),
+             AtendimentoChave("12", "202401", "1234567", "700000000000000", "20240105"),
+             AtendimentoChave("3", "202401", "1234567", domain::kCnsZerado, "20240105", "PSI")
+                 .com("CO_CPF_PACIENTE", cpf),
+             AtendimentoChave("4", "202401", "1234567", domain::kCnsZerado, "20240105", "PSI")
+                 .com("CO_CPF_PACIENTE", cpf),
+             AtendimentoChave("5", "202401", "1234567", domain::kCnsZerado, "20240105", "PSI")
+                 .com("CO_CPF_PACIENTE", cpf),
+             // Not copies: another instrument; patients with no document, told apart by name and birth.
+             AtendimentoChave("6", "202401", "1234567", "700000000000000", "20240105", "PSI"),
+             AtendimentoChave("7", "202401", "1234567", domain::kCnsZerado, "20240105")
+                 .com("NM_PACIENTE", "ANA")
+                 .com("DT_NASC", "19800101"),
+             AtendimentoChave("8", "202401", "1234567", domain::kCnsZerado, "20240105")
+                 .com("NM_PACIENTE", "ANA")
+                 .com("DT_NASC", "19810101"),
+             // A patient with no document, twice.
+             AtendimentoChave("9", "202401", "1234567", domain::kCnsZerado, "20240105")
+                 .com("NM_PACIENTE", "BIA")
+                 .com("DT_NASC", "19800101"),
+             AtendimentoChave("10", "202401", "1234567", domain::kCnsZerado, "20240105")
+                 .com("NM_PACIENTE", "BIA")
+                 .com("DT_NASC", "19800101"),
+         })
+        GravarAtendimento(c, a);
+    const QStringList antes = home.rows("SELECT * FROM S_QOX_AD");
+
+    const app::StartupResult r = app::IniciarBanco(*home.dm, home.session, {});
+    // The start goes on: the copies are removed in the program itself.
+    QCOMPARE(int(r.outcome), int(app::StartupOutcome::Ready));
+    QCOMPARE(home.notifier.texts().size(), 1);
+    const QString aviso = home.notifier.texts().constFirst();
+    QVERIFY2(aviso.startsWith("ATENÇÃO: HÁ 3 ATENDIMENTO(S) GRAVADO(S) MAIS DE UMA VEZ NO BANCO DE DADOS.\n"
+                              "O BANCO DE DADOS NÃO FOI ATUALIZADO PARA A VERSÃO 0113"),
+             qPrintable(aviso));
+    QVERIFY2(aviso.endsWith("\n\nCOMPETÊNCIA 01/2024 QUEX 1234567 CNS 000000000000000 CPF 00000000000 INÍCIO "
+                            "05/01/2024 AD BIA: 2 CÓPIAS (NÚMEROS 9, 10)\n"
+                            "COMPETÊNCIA 01/2024 QUEX 1234567 CNS 000000000000000 CPF 52998224725 INÍCIO "
+                            "05/01/2024 PSI: 3 CÓPIAS (NÚMEROS 3, 4, 5)\n"
+                            "COMPETÊNCIA 01/2024 QUEX 1234567 CNS 700000000000000 CPF 00000000000 INÍCIO "
+                            "05/01/2024 AD: 2 CÓPIAS (NÚMEROS 1, 12)"),
+             qPrintable(aviso));
+    QCOMPARE(home.notifier.messages.constFirst().icon, base::Icon::Warning);
+    QCOMPARE(text(c, "SELECT CTR_TAB FROM S_CTR"), QStringLiteral("0112"));
+    QVERIFY(!home.dm->IndiceExiste("S_QOX_AD_UNICO"));
+    QCOMPARE(home.rows("SELECT * FROM S_QOX_AD"), antes);
+
+    // The extra copies removed, the next start finishes the step.
+    c.execute("DELETE FROM S_QOX_AD WHERE NU_ATENDIMENTO IN ('12', '4', '5', '10')");
+    c.commit();
+    home.notifier.messages.clear();
+    QCOMPARE(int(app::IniciarBanco(*home.dm, home.session, {}).outcome), int(app::StartupOutcome::Ready));
+    QCOMPARE(text(c, "SELECT CTR_TAB FROM S_CTR"), QStringLiteral("0113"));
+    COMPARE_SHAPE(home.schemaShape(), expectedShape());
+    try {
+        GravarAtendimento(c, AtendimentoChave("13", "202401", "1234567", "700000000000000", "20240105"));
+        QFAIL("a second copy was stored");
+    } catch (const db::DbError &e) {
+        QVERIFY2(domain::AtendimentoRepetido(e), qPrintable(e.text()));
+        c.rollback();
+    }
 }
 
 QTEST_GUILESS_MAIN(TstSchema)

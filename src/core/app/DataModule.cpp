@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <cerrno>
 
 namespace app {
 
@@ -69,6 +70,16 @@ DatabaseSettings DatabaseSettings::read(const QString &home)
     return s;
 }
 
+QString RecusaCriacaoNoServidor(const DatabaseSettings &s)
+{
+    if (s.server.isEmpty() || s.folderConfigured)
+        return {};
+    return QStringLiteral("COM UM SERVIDOR FIREBIRD (SERVIDOR=%1 NO Quiral.INI), BANCO DEVE INFORMAR A PASTA DO "
+                          "SERVIDOR ONDE FICA O BANCO DE DADOS, UMA PASTA EM QUE A CONTA %2 DO SERVIDOR POSSA "
+                          "ESCREVER.")
+        .arg(s.server, kContaServidor);
+}
+
 DmPrincipal::DmPrincipal(QString home, base::Notifier &notifier) : m_home(std::move(home)), m_notifier(notifier)
 {
     // The embedded engine's lock files live in a folder of this installation
@@ -105,6 +116,7 @@ void DmPrincipal::DefinirCaminhoBanco(const QString &folder, const QString &arqu
 bool DmPrincipal::ConectarBanco()
 {
     m_lastError.clear();
+    m_bancoAusente = false;
     if (m_connection.isConnected() && !m_connection.ping())
         m_connection.detach();
     if (m_connection.isConnected())
@@ -114,11 +126,20 @@ bool DmPrincipal::ConectarBanco()
         return true;
     } catch (const db::DbError &e) {
         m_lastError = e.text();
+        m_bancoAusente = e.erroSistema() == ENOENT;
         return false;
     } catch (const base::Interrompido &) {
         m_lastError = base::Interrompido::texto();
         return false;
     }
+}
+
+bool DmPrincipal::PodeCriarBanco() const
+{
+    const DatabaseSettings s = settings();
+    if (s.server.isEmpty())
+        return !s.folderConfigured && !QFileInfo::exists(s.filePath());
+    return s.folderConfigured && m_bancoAusente;
 }
 
 bool DmPrincipal::DesconectarBanco()
@@ -130,12 +151,46 @@ bool DmPrincipal::DesconectarBanco()
 void DmPrincipal::CriarArquivoBanco(const QString &folder, const QString &arquivo, base::Progress *progresso)
 {
     DefinirCaminhoBanco(folder, arquivo);
-    QDir().mkpath(NormalizarPasta(folder));
-    m_connection.create(m_params, progresso);
-    // Every patient is in it: owner only, whatever the umask. A server's file
-    // belongs to the server's account and is its business.
-    if (m_params.embutido)
+    const DatabaseSettings s = settings();
+    if (s.server.isEmpty()) {
+        QDir().mkpath(NormalizarPasta(folder));
+        m_connection.create(m_params, progresso);
+        // Every patient is in it: owner only, whatever the umask. A server's
+        // file belongs to the server's account and is its business.
         QFile::setPermissions(m_params.database, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        return;
+    }
+    // The server makes the file with its own account, in a folder of its
+    // machine: nothing here can make the folder or hand it over.
+    try {
+        m_connection.create(m_params, progresso);
+    } catch (const db::DbError &e) {
+        const QString pasta = NormalizarPasta(folder);
+        QString texto;
+        switch (e.erroSistema()) {
+        case ENOENT:
+            texto = QStringLiteral("A PASTA %1 NÃO EXISTE NO SERVIDOR %2.\nCRIE-A NO SERVIDOR, DÊ À CONTA %3 O DIREITO "
+                                   "DE ESCREVER NELA E TENTE DE NOVO.")
+                        .arg(pasta, s.server, kContaServidor);
+            break;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            texto = QStringLiteral("O SERVIDOR %1 NÃO PODE ESCREVER NA PASTA %2.\nA PASTA PRECISA PERTENCER À CONTA "
+                                   "%3 DO SERVIDOR (OU PERMITIR QUE ELA ESCREVA NELA) PARA QUE O BANCO DE DADOS SEJA "
+                                   "CRIADO ALI.")
+                        .arg(s.server, pasta, kContaServidor);
+            break;
+        case EEXIST:
+            texto = QStringLiteral("JÁ EXISTE UM ARQUIVO %1 NA PASTA %2 DO SERVIDOR %3; ELE NÃO SERÁ SUBSTITUÍDO.")
+                        .arg(arquivo, pasta, s.server);
+            break;
+        default: throw;
+        }
+        db::DbError traduzido(texto + u'\n' + e.text(), e.codes(), e.sqlCode());
+        traduzido.definirErroSistema(e.erroSistema());
+        throw traduzido;
+    }
 }
 
 void DmPrincipal::GravarPastaBanco(const QString &folder)

@@ -14,6 +14,9 @@ inline const QString kArquivoBanco = QStringLiteral("Quiral.GDB");
 // A database being created: it takes the name above only once it is whole.
 inline const QString kArquivoBancoEmCriacao = QStringLiteral("Quiral.GDB.novo");
 inline const QString kDefaultServerPassword = QStringLiteral("masterkey");
+// The account a Debian Firebird server runs under: it makes and opens the
+// database files, so a folder that holds one must be writable by it.
+inline const QString kContaServidor = QStringLiteral("firebird");
 
 // The installation's home: QUIRAL_HOME when set, else the per-user data
 // folder. Holds Quiral.INI, QOX.INI and, unless configured elsewhere, the
@@ -42,6 +45,11 @@ struct DatabaseSettings {
     static DatabaseSettings read(const QString &home);
 };
 
+// Why no database can be made through the configured server with these
+// settings (BANCO must name the folder on the server's machine: the home is a
+// folder of this seat); empty when it can, or when there is no server.
+QString RecusaCriacaoNoServidor(const DatabaseSettings &s);
+
 // The data module: the one connection every query and window goes through,
 // and the small services around it.
 class DmPrincipal {
@@ -64,12 +72,24 @@ public:
     bool ConectarBanco();
     bool DesconectarBanco();
     const QString &lastError() const { return m_lastError; }
+    // The last failed open found no database file there (the engine, on
+    // this machine or on the server, said the file does not exist).
+    bool bancoAusente() const { return m_bancoAusente; }
+    // Whether the database that could not be opened may be made now: on this
+    // machine only in a home that never named a database folder (a configured
+    // one that is missing is reported, never replaced); through a server in
+    // the folder BANCO names, when the server found no file there (it never
+    // writes over one).
+    bool PodeCriarBanco() const;
     const db::ConnectionParams &params() const { return m_params; }
 
     // Creates folder + `arquivo` and leaves the connection on it (schema
-    // not yet created). Throws db::DbError (db::MotorSemResposta when the
-    // engine does not answer in time), or base::Interrompido on a stop asked
-    // for through `progresso` or by a signal while it waits.
+    // not yet created). Through a server the folder is the server's and must
+    // already exist, writable by its account. Throws db::DbError, whose text
+    // says in Portuguese what to do when the folder is missing or not writable
+    // (db::MotorSemResposta when the engine does not answer in time), or
+    // base::Interrompido on a stop asked for through `progresso` or by a
+    // signal while it waits.
     void CriarArquivoBanco(const QString &folder, const QString &arquivo = kArquivoBanco,
                            base::Progress *progresso = nullptr);
     // Records the database folder in Quiral.INI.
@@ -87,6 +107,7 @@ private:
     db::Connection m_connection;
     db::ConnectionParams m_params;
     QString m_lastError;
+    bool m_bancoAusente = false;
 };
 
 }  // namespace app

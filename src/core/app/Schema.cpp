@@ -5,6 +5,10 @@
 #include "core/app/Operators.h"
 #include "core/app/SchemaDdl.h"
 #include "core/db/Statement.h"
+#include "core/domain/CareRecordKey.h"
+#include "core/domain/ValueRules.h"
+
+#include <algorithm>
 
 namespace app {
 namespace {
@@ -540,6 +544,61 @@ void Schema::AtualizarVersao0112()
     anunciarProprio(QStringLiteral("0112"));
 }
 
+void Schema::AtualizarVersao0113()
+{
+    db::Connection &c = m_dm.connection();
+    c.startTransaction();
+    if (!m_dm.IndiceExiste(domain::kIndiceAtendimentoUnico)) {
+        // The copies are the operator's to choose between: name them all and
+        // change nothing, rather than fail half-way through the index.
+        db::Statement repetidos(
+            c, QStringLiteral(
+                   "SELECT MIN(DT_COMPETENCIA), MIN(CO_QUEX_EXECUTANTE), MIN(CO_CNS_PACIENTE), "
+                   "MIN(COALESCE(CO_CPF_PACIENTE, '00000000000')), MIN(DT_INICIO), MIN(TP_INSTRUMENTO), COUNT(*), "
+                   "LIST(TRIM(NU_ATENDIMENTO), ', '), MIN(NM_PACIENTE) FROM S_QOX_AD GROUP BY %1 HAVING COUNT(*) > 1 "
+                   "ORDER BY 1, 2, 5, 3, 4")
+                   .arg(domain::kExpressaoAtendimentoUnico));
+        repetidos.execute();
+        constexpr int kListados = 20;
+        QStringList linhas;
+        int chaves = 0;
+        while (repetidos.next()) {
+            if (++chaves > kListados)
+                continue;
+            QStringList numeros = repetidos.text(7).split(QStringLiteral(", "));
+            std::sort(numeros.begin(), numeros.end(),
+                      [](const QString &a, const QString &b) { return a.toLongLong() < b.toLongLong(); });
+            const QString nome = repetidos.text(8).trimmed();
+            linhas << QStringLiteral("COMPETÊNCIA %1 QUEX %2 CNS %3 CPF %4 INÍCIO %5 %6%7: %8 CÓPIAS (NÚMEROS %9)")
+                          .arg(domain::FormatarCompetencia(repetidos.text(0).trimmed()), repetidos.text(1).trimmed(),
+                               repetidos.text(2).trimmed(), repetidos.text(3).trimmed(),
+                               domain::DataParaDiaMesAno(repetidos.text(4).trimmed()), repetidos.text(5).trimmed(),
+                               nome.isEmpty() ? QString() : QStringLiteral(" ") + nome,
+                               QString::number(repetidos.integer(6)), numeros.join(QStringLiteral(", ")));
+        }
+        c.commit();
+        if (chaves > 0) {
+            if (chaves > kListados)
+                linhas << QStringLiteral("E MAIS %1 ATENDIMENTOS.").arg(chaves - kListados);
+            m_dm.notifier().show(
+                {QStringLiteral("ATENÇÃO"),
+                 QStringLiteral("ATENÇÃO: HÁ %1 ATENDIMENTO(S) GRAVADO(S) MAIS DE UMA VEZ NO BANCO DE DADOS.\n"
+                                "O BANCO DE DADOS NÃO FOI ATUALIZADO PARA A VERSÃO 0113, QUE IMPEDE CÓPIAS DE UM "
+                                "MESMO ATENDIMENTO; NADA FOI ALTERADO.\nEXCLUA AS CÓPIAS A MAIS (FICA UMA DE CADA) E "
+                                "ABRA O PROGRAMA DE NOVO:\n\n")
+                         .arg(chaves)
+                     + linhas.join(u'\n'),
+                 base::Icon::Warning, base::Buttons::Ok, false});
+            return;
+        }
+        c.execute(QStringLiteral("CREATE UNIQUE INDEX %1 ON S_QOX_AD COMPUTED BY (%2)")
+                      .arg(domain::kIndiceAtendimentoUnico, domain::kExpressaoAtendimentoUnico));
+        c.commit();
+    }
+    gravarVersao(QStringLiteral("0113"));
+    anunciarProprio(QStringLiteral("0113"));
+}
+
 bool Schema::AtualizarBancoDeDados()
 {
     db::Connection &c = m_dm.connection();
@@ -569,6 +628,8 @@ bool Schema::AtualizarBancoDeDados()
             AtualizarVersao0111();
         if (versao <= 111)
             AtualizarVersao0112();
+        if (versao <= 112)
+            AtualizarVersao0113();
         return true;
     } catch (const db::DbError &e) {
         try {

@@ -10,7 +10,7 @@ namespace app {
 class DmPrincipal;
 
 // The newest schema version this program knows.
-constexpr int kVersaoEsquema = 112;
+constexpr int kVersaoEsquema = 113;
 
 // A schema version as stored and shown: "0109".
 QString TextoVersao(int versao);
@@ -66,6 +66,10 @@ public:
     void AtualizarVersao0110();
     void AtualizarVersao0111();
     void AtualizarVersao0112();
+    // One copy of each care record. Records already stored more than once
+    // are listed and kept, and the step waits (nothing changed, the version
+    // stays) until the operator has removed the extra copies.
+    void AtualizarVersao0113();
 
 private:
     void addColumn(const QString &table, const QString &column, const QString &type);

@@ -54,8 +54,9 @@ QStringList FormaDoBanco(db::Connection &c)
     db::Statement idx(
         c,
         QStringLiteral(
-            "SELECT I.RDB$INDEX_NAME, I.RDB$RELATION_NAME, S.RDB$FIELD_NAME, I.RDB$UNIQUE_FLAG, C.RDB$CONSTRAINT_TYPE "
-            "FROM RDB$INDICES I JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = I.RDB$INDEX_NAME "
+            "SELECT I.RDB$INDEX_NAME, I.RDB$RELATION_NAME, S.RDB$FIELD_NAME, I.RDB$UNIQUE_FLAG, C.RDB$CONSTRAINT_TYPE, "
+            "I.RDB$EXPRESSION_SOURCE "
+            "FROM RDB$INDICES I LEFT JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = I.RDB$INDEX_NAME "
             "LEFT JOIN RDB$RELATION_CONSTRAINTS C ON C.RDB$INDEX_NAME = I.RDB$INDEX_NAME "
             "WHERE COALESCE(I.RDB$SYSTEM_FLAG, 0) = 0 ORDER BY I.RDB$INDEX_NAME, S.RDB$FIELD_POSITION"));
     idx.execute();
@@ -71,6 +72,10 @@ QStringList FormaDoBanco(db::Connection &c)
                                  : idx.integer(3) == 1                                 ? QStringLiteral("UNIQUE")
                                                                                        : QStringLiteral("INDEX");
             line = QStringLiteral("%1 %2 ON %3(").arg(kind, name, idx.text(1).trimmed());
+            // An index over an expression has no columns: its text stands for them.
+            if (const QString expressao = idx.text(5).trimmed(); !expressao.isEmpty())
+                line = QStringLiteral("%1 %2 ON %3 COMPUTED BY %4")
+                           .arg(kind, name, idx.text(1).trimmed(), expressao.chopped(1));
         } else {
             line += u',';
         }

@@ -8,6 +8,22 @@
 #include <QFileInfo>
 
 namespace app {
+namespace {
+
+// A database this run began to make and will not finish: on this machine the
+// file is removed; a server's file is dropped through the engine that made it.
+void DescartarBancoNovo(DmPrincipal &dm, bool local, const QString &arquivo)
+{
+    if (local) {
+        dm.DesconectarBanco();
+        QFile::remove(arquivo);
+    } else {
+        dm.connection().drop();
+    }
+}
+
+}  // namespace
+
 void CriarBanco(DmPrincipal &dm, const QString &folder, const std::optional<QString> &competenciaInicial,
                 base::Progress *progress)
 {
@@ -34,12 +50,16 @@ void CriarBanco(DmPrincipal &dm, const QString &folder, const std::optional<QStr
         Schema(dm, progress).CriarEstrutura(competenciaInicial);
     } catch (const db::DbError &) {
         // A half-made database would be taken for a good one next time.
-        dm.DesconectarBanco();
-        QFile::remove(pasta + arquivo);
+        DescartarBancoNovo(dm, local, pasta + arquivo);
         throw;
     }
-    if (!local)
+    if (!local) {
+        if (progress && progress->stopRequested()) {
+            DescartarBancoNovo(dm, local, pasta + arquivo);
+            throw base::Interrompido();
+        }
         return;
+    }
     dm.DesconectarBanco();
     // Asked to stop while it was being made: nothing is left behind.
     if (progress && progress->stopRequested()) {
@@ -70,14 +90,14 @@ StartupResult IniciarBanco(DmPrincipal &dm, Session &session, const StartupHooks
     dm.DefinirCaminhoBanco(settings.folder);
     if (!dm.ConectarBanco()) {
         const QString engineText = dm.lastError();
-        // Only a home that never named a database folder gets one made for it;
-        // a configured database that cannot be opened is reported, never replaced.
-        const bool canCreate =
-            !settings.folderConfigured && settings.server.isEmpty() && !QFileInfo::exists(settings.filePath());
-        if (!canCreate) {
+        // A database is made only where nothing can be replaced (see
+        // PodeCriarBanco); any other that cannot be opened is reported.
+        if (!dm.PodeCriarBanco()) {
             result.outcome = StartupOutcome::ChooseDatabase;
             result.message = QStringLiteral("Não foi possível conectar ao banco de dados ")
                              + settings.connectionString() + QStringLiteral("\n") + engineText;
+            if (const QString recusa = RecusaCriacaoNoServidor(settings); !recusa.isEmpty())
+                result.message += u'\n' + recusa;
             base::MsgErro(n, result.message);
             return result;
         }

@@ -37,8 +37,8 @@ struct StartupResult {
 void CriarBanco(DmPrincipal &dm, const QString &folder, const std::optional<QString> &competenciaInicial,
                 base::Progress *progress = nullptr);
 
-// Connects (creating the database only in a home where no database folder
-// was ever configured), then creates or upgrades the schema.
+// Connects (creating the database only where DmPrincipal::PodeCriarBanco
+// allows), then creates or upgrades the schema.
 StartupResult IniciarBanco(DmPrincipal &dm, Session &session, const StartupHooks &hooks,
                            base::Progress *progress = nullptr);
 

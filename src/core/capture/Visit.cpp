@@ -93,7 +93,16 @@ ResultadoGravacao VisitaAtendimento::Gravar(const domain::RegistroAtendimento &r
     // stays as it was for the operator to try again or give up.
     const base::Resultado cabecalho = naVisita(QStringLiteral("ERRO AO GRAVAR ATENDIMENTO!\r\n"), [&] {
         if (novo) {
-            domain::IncluirAtendimento(m_c, registro, movimento, hoje);
+            try {
+                domain::IncluirAtendimento(m_c, registro, movimento, hoje);
+            } catch (const db::DbError &e) {
+                // Another seat saved the same record first.
+                if (!domain::AtendimentoRepetido(e))
+                    throw;
+                return base::Resultado::Recusado(QStringLiteral("ERRO AO GRAVAR ATENDIMENTO!\r\n")
+                                                 + domain::kMsgAtendimentoRepetido
+                                                 + QStringLiteral("\r\nNADA FOI GRAVADO."));
+            }
             return base::Resultado::Concluido();
         }
         return domain::AlterarAtendimento(m_c, registro, movimento, marca)

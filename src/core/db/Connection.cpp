@@ -13,19 +13,47 @@
 #include <firebird/Interface.h>
 #include <ibase.h>
 
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
 using namespace Firebird;
 
 namespace db {
 namespace detail {
 
+// A server passes the operating system's error on as its text (the number
+// stays behind): the few a caller acts on are known again by their words.
+int erroDoTexto(const char *texto)
+{
+    if (!texto)
+        return 0;
+    for (const int numero : {ENOENT, EACCES, EPERM, EROFS, EEXIST, ENOSPC})
+        if (std::strcmp(texto, std::strerror(numero)) == 0)
+            return numero;
+    static const std::pair<int, const char *> ingles[] = {
+        {ENOENT, "No such file or directory"}, {EACCES, "Permission denied"}, {EPERM, "Operation not permitted"},
+        {EROFS, "Read-only file system"},      {EEXIST, "File exists"},       {ENOSPC, "No space left on device"},
+    };
+    for (const auto &[numero, frase] : ingles)
+        if (std::strcmp(texto, frase) == 0)
+            return numero;
+    return 0;
+}
+
 void raise(IStatus *status)
 {
     QVector<qint64> codes;
+    int erroSistema = 0;
     const intptr_t *v = status->getErrors();
     for (const intptr_t *p = v; p && *p != isc_arg_end;) {
         const intptr_t tag = *p++;
         if (tag == isc_arg_gds)
             codes.append(qint64(*p));
+        if (tag == isc_arg_unix && erroSistema == 0)
+            erroSistema = int(*p);
+        if (tag == isc_arg_interpreted && erroSistema == 0)
+            erroSistema = erroDoTexto(reinterpret_cast<const char *>(*p));
         if (tag == isc_arg_cstring)
             p += 2;
         else
@@ -34,7 +62,9 @@ void raise(IStatus *status)
     char buffer[2048];
     Connection::util()->formatStatus(buffer, sizeof buffer, status);
     const int sqlCode = v ? int(isc_sqlcode(v)) : 0;
-    throw DbError(win1252::decode(QByteArray(buffer)).trimmed(), codes, sqlCode);
+    DbError erro(win1252::decode(QByteArray(buffer)).trimmed(), codes, sqlCode);
+    erro.definirErroSistema(erroSistema);
+    throw erro;
 }
 
 void raise(const FbException &e) { raise(e.getStatus()); }
@@ -216,6 +246,31 @@ void Connection::detach() noexcept
         m_attachment->release();
     }
     m_attachment = nullptr;
+}
+
+bool Connection::drop() noexcept
+{
+    if (!m_attachment)
+        return false;
+    releaseStatements();
+    ScopedStatus st;
+    if (m_transaction) {
+        try {
+            m_transaction->rollback(&st);
+        } catch (const FbException &) {
+            m_transaction->release();
+        }
+        m_transaction = nullptr;
+        ++m_serial;
+    }
+    try {
+        m_attachment->dropDatabase(&st);
+        m_attachment = nullptr;
+        return true;
+    } catch (const FbException &) {
+        detach();
+        return false;
+    }
 }
 
 bool Connection::ping() noexcept

@@ -67,6 +67,10 @@ public:
     void create(const ConnectionParams &params, base::Progress *progresso = nullptr);
     // Drops the attachment; a pending transaction is rolled back.
     void detach() noexcept;
+    // Deletes the attached database file, wherever the engine keeps it (a
+    // server's file cannot be removed from here otherwise); detaches in any
+    // case. False when the engine refused (another attachment, say).
+    bool drop() noexcept;
     bool isConnected() const { return m_attachment != nullptr; }
     // Asks the engine whether the attachment still answers.
     bool ping() noexcept;

@@ -18,11 +18,16 @@ public:
     qint64 code() const { return m_codes.isEmpty() ? 0 : m_codes.first(); }
     bool hasCode(qint64 code) const { return m_codes.contains(code); }
     int sqlCode() const { return m_sqlCode; }
+    // The operating system's error number the engine passed on (a file it
+    // could not open or create, on this machine or on the server); 0 if none.
+    int erroSistema() const { return m_erroSistema; }
+    void definirErroSistema(int numero) { m_erroSistema = numero; }
 
 private:
     QString m_text;
     QVector<qint64> m_codes;
     int m_sqlCode;
+    int m_erroSistema = 0;
 };
 
 // What the operator reads when another program holds the database.

@@ -4,6 +4,12 @@
 
 namespace domain {
 
+bool AtendimentoRepetido(const db::DbError &erro)
+{
+    return (erro.hasCode(db::code::noDup) || erro.hasCode(db::code::uniqueKeyViolation))
+           && erro.text().contains(kIndiceAtendimentoUnico);
+}
+
 QString CnsCanonico(const QString &cns) { return CompletarComZeros(15, cns); }
 QString CpfCanonico(const QString &cpf) { return CompletarComZeros(11, cpf); }
 

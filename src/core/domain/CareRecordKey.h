@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/db/Error.h"
 #include "core/db/Value.h"
 
 #include <QList>
@@ -61,5 +62,23 @@ QString CondicaoChave(const ChaveAtendimento &chave, TabelaAtendimento tabela, Q
 // expressions, so the engine never looks up by index the zeros that every
 // other patient holds there.
 QString JuncaoPaciente(const QString &cabecalho, const QString &outra);
+
+// One copy of each care record, whichever seat saves or imports it: a unique
+// index over the record's identity as the entry window and the import test it
+// (month, establishment, start, instrument, the patient's CNS and CPF). A
+// patient with neither document (a home-care line carries no CPF) is told
+// apart by name and birth date, as the import matches such a line.
+inline const QString kIndiceAtendimentoUnico = QStringLiteral("S_QOX_AD_UNICO");
+inline const QString kExpressaoAtendimentoUnico = QStringLiteral(
+    "DT_COMPETENCIA || '|' || CO_QUEX_EXECUTANTE || '|' || DT_INICIO || '|' || COALESCE(TP_INSTRUMENTO, '') || '|' || "
+    "CO_CNS_PACIENTE || '|' || COALESCE(CO_CPF_PACIENTE, '00000000000') || CASE WHEN CO_CNS_PACIENTE = "
+    "'000000000000000' AND COALESCE(CO_CPF_PACIENTE, '00000000000') = '00000000000' THEN '|' || "
+    "COALESCE(NM_PACIENTE, '') || '|' || COALESCE(DT_NASC, '') ELSE '' END");
+
+// A write refused because the record is already in the database: another
+// seat saved or imported it first (or holds it, not yet committed).
+bool AtendimentoRepetido(const db::DbError &erro);
+inline const QString kMsgAtendimentoRepetido =
+    QStringLiteral("ESTE ATENDIMENTO JÁ ESTÁ NO BANCO DE DADOS: OUTRO POSTO ACABA DE GRAVÁ-LO OU IMPORTÁ-LO.");
 
 }  // namespace domain

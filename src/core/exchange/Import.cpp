@@ -185,6 +185,13 @@ QString MensagemArquivoMudou(const QString &arquivo)
                             "IMPORTE-O DE NOVO QUANDO ELE ESTIVER COMPLETO.");
 }
 
+QString MensagemImportadoPorOutroPosto(qint64 linha)
+{
+    return QStringLiteral("LINHA %1: ").arg(linha) + domain::kMsgAtendimentoRepetido
+           + QStringLiteral("\rNADA FOI IMPORTADO. IMPORTE O ARQUIVO DE NOVO QUANDO O OUTRO POSTO TERMINAR: O QUE "
+                            "ELE JÁ GRAVOU SERÁ LISTADO COMO EXISTENTE.");
+}
+
 // --- The import ---------------------------------------------------------------------------
 
 namespace {
@@ -466,7 +473,8 @@ ResultadoImportacao tClsImportar::ImportarArquivo(const QString &arquivo)
             r.recusar(MensagemArquivoMudou(arquivo), ArquivoMudou);
             return r;
         }
-        r.falhar(MensagemErroLinha(n, linha), FalhaNaImportacao);
+        r.falhar(domain::AtendimentoRepetido(x) ? MensagemImportadoPorOutroPosto(n) : MensagemErroLinha(n, linha),
+                 FalhaNaImportacao);
         r.linha = n;
         r.detalhe = x.text();
         return r;

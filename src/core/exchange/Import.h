@@ -40,6 +40,9 @@ inline const QString kMsgImportado =
     QStringLiteral("Arquivo importado com sucesso. \rExecute a rotina de consistência !!!");
 // The summary when something was listed.
 QString MensagemNaoImportados(const QString &listagem);
+// Another seat stored the record of that line first (the same file imported
+// on two seats at once): the whole import was undone.
+QString MensagemImportadoPorOutroPosto(qint64 linha);
 
 // --- The import -----------------------------------------------------------------------
 

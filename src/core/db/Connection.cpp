@@ -161,7 +161,6 @@ void Connection::open(const ConnectionParams &params, bool creating, base::Progr
     m_params = params;
     const QByteArray p = dpb(params, creating);
     const QByteArray name = params.database.toLocal8Bit();
-<<<<<<< HEAD
     // The engine may block on a lock another process left held: the call
     // runs watched, on a thread that owns its copies, and hands the
     // attachment over only while somebody still waits for it.
@@ -178,7 +177,14 @@ void Connection::open(const ConnectionParams &params, bool creating, base::Progr
                 provider->release();
             } catch (const FbException &e) {
                 provider->release();
-                detail::raise(e);
+                try {
+                    detail::raise(e);
+                } catch (const DbError &erro) {
+                    // The engine's text for it names a lock and an engine instance.
+                    if (erro.hasCode(code::alreadyOpened))
+                        throw DbError(kBancoEmUso, erro.codes(), erro.sqlCode());
+                    throw;
+                }
             }
             if (v.entregar()) {
                 feito->store(a);
@@ -197,26 +203,6 @@ void Connection::open(const ConnectionParams &params, bool creating, base::Progr
         },
         progresso, params.embutido);
     m_attachment = feito->load();
-=======
-    const auto *buffer = reinterpret_cast<const unsigned char *>(p.constData());
-    ScopedStatus st;
-    IProvider *provider = master()->getDispatcher();
-    try {
-        m_attachment = creating ? provider->createDatabase(&st, name.constData(), unsigned(p.size()), buffer)
-                                : provider->attachDatabase(&st, name.constData(), unsigned(p.size()), buffer);
-        provider->release();
-    } catch (const FbException &e) {
-        provider->release();
-        try {
-            detail::raise(e);
-        } catch (const DbError &erro) {
-            // The engine's text for it names a lock and an engine instance.
-            if (erro.hasCode(code::alreadyOpened))
-                throw DbError(kBancoEmUso, erro.codes(), erro.sqlCode());
-            throw;
-        }
-    }
->>>>>>> w-restore
 }
 
 void Connection::releaseStatements()

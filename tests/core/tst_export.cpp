@@ -494,14 +494,18 @@ void TstExport::selectionAndOrder()
                      .acao(acaoGravada(kProcAd, "20231020", "2"))
                      .acao(acaoGravada(kProcPsi, "20231005", "50"))  // not admitted for home care
                      .acao(acaoGravada(kProcAd, "20231003", "1")));
-        // The key of record 11 under another number.
-        g.gravar(registro("10", "202310", "202401", "AD", cns1).acao(acaoGravada(kProcAd, "20231002", "1")));
+        // Record 11's patient, month and establishment under another number
+        // (the same start date too would be the same care record twice).
+        g.gravar(registro("10", "202310", "202401", "AD", cns1, QStringLiteral("N"), QStringLiteral("20231002"))
+                     .acao(acaoGravada(kProcAd, "20231002", "1")));
         // Left out.
         g.gravar(registro("20", "202309", "202401", "AD", cns2).acao(acaoGravada(kProcAd, "20230910", "1")));
         g.gravar(registro("21", "202401", "202401", "AD", cns2, "S").acao(acaoGravada(kProcAd, "20240110", "1")));
-        g.gravar(registro("22", "202401", "202312", "AD", cns2).acao(acaoGravada(kProcAd, "20240110", "1")));
+        g.gravar(registro("22", "202401", "202312", "AD", cns2, QStringLiteral("N"), QStringLiteral("20240102"))
+                     .acao(acaoGravada(kProcAd, "20240110", "1")));
         g.gravar(registro("23", "202312", "202401", "PSI", cns2).acao(acaoGravada(kProcPsi, "20231210", "1")));
-        g.gravar(registro("24", "202401", "202401", "PSI", cns1, "S").acao(acaoGravada(kProcPsi, "20240110", "1")));
+        g.gravar(registro("24", "202401", "202401", "PSI", cns1, "S", "20240103")
+                     .acao(acaoGravada(kProcPsi, "20240110", "1")));
     }
     c.commit();
 
@@ -516,12 +520,12 @@ void TstExport::selectionAndOrder()
     for (const QByteArray &linha : l)
         obtido << resumo(linha);
     const QStringList esperado{"01",
-                               "04 AD10 00001",
-                               "05 20231002 " + kProcAd,
                                "04 AD11 00004",
                                "05 20231003 " + kProcAd,
                                "05 20231020 " + kProcAd,
                                "05 20231020 " + kProcAd2,
+                               "04 AD10 00001",
+                               "05 20231002 " + kProcAd,
                                "04 AD12 00001",
                                "05 20240110 " + kProcAd,
                                "15 PSI12 00001",
@@ -718,9 +722,10 @@ void TstExport::exportStampsExactlyTheRecordsWritten()
     prepararInstalacao(c);
     GravarAtendimento(c, AtendimentoLimpo("1", "AD", false, 1));
     GravarAtendimento(c, AtendimentoLimpo("2", "PSI", false, 2));
-    // Record 2's key under another number, with an error.
+    // Record 2's patient under another number and start, with an error.
     NovoAtendimento gemeo = AtendimentoLimpo("3", "PSI", false, 2);
     gemeo.cabecalho["SG_SEXO"] = "X";
+    gemeo.cabecalho["DT_INICIO"] = "20240103";
     GravarAtendimento(c, gemeo);
     // A clean record of another processing month.
     NovoAtendimento outro = AtendimentoLimpo("4", "AD", false, 3);

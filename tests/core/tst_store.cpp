@@ -122,7 +122,8 @@ void TstStore::deletionTakesHeaderActionsAndErrors()
     db::Connection &c = home.db();
     gravar(c, kCnsPac);
     ChaveAtendimento outro = kCnsPac;
-    outro.numero = "3";  // same patient, another attendance number
+    outro.numero = "3";  // same patient, another attendance
+    outro.inicio = "20240110";
     gravar(c, outro);
     QCOMPARE(linhas(c, kCnsPac), 3);
     ExcluirAtendimento(c, kCnsPac);

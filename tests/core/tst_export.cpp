@@ -540,8 +540,7 @@ void TstExport::selectionAndOrder()
 
     const QByteArray cab = l[0];
     QCOMPARE(cab.left(19), QByteArray("01#QOX#202401000005"));
-    QCOMPARE(cab.mid(19, 4), exportar.CalcularControleRemessa().toLatin1());
-    QCOMPARE(exportar.Cabecalho().controle, exportar.CalcularControleRemessa());
+    QCOMPARE(cab.mid(19, 4), exportar.Cabecalho().controle.toLatin1());
     QCOMPARE(cab.mid(114, 8), QByteArray("20240203"));
     QCOMPARE(cab.mid(122, 15), QByteArray("02.35").leftJustified(15));
     QCOMPARE(cab.mid(137, 7), QByteArray("    ***"));  // no kit imported
@@ -574,41 +573,73 @@ void TstExport::actionsInTheOrderOfTheirLines()
     QCOMPARE(l[4].mid(71, 8) + ' ' + l[4].mid(97, 6), QByteArray("20240110 000010"));
 }
 
+namespace {
+
+// The header's count and control describe the lines written, as a reader of
+// the file recomputes them.
+QByteArray controleLido(const QList<QByteArray> &linhas)
+{
+    ControleRemessa lido;
+    for (const QByteArray &linha : linhas)
+        lido.acrescentar(linha);
+    return lido.campoRegistros() + lido.controle();
+}
+
+}  // namespace
+
 void TstExport::batchControlByHand()
 {
     TestHome home;
     db::Connection &c = home.db();
+    prepararInstalacao(c);
     const QString cns1 = QStringLiteral("100000000000001"), cns2 = QStringLiteral("2000000002");  // blank-padded
+    const QString cns4 = QStringLiteral("400000000000004");
     {
         GravadorAtendimentos g(c);
         g.gravar(registro("1", "202401", "202401", "AD", cns1)
-                     .acao(acaoGravada("0301050074", "20240110", "2"))
-                     .acao(acaoGravada("0301080011", "20240110", "A1")));  // not a number
-        // The same establishment and patient again: the pair counts once.
-        g.gravar(registro("3", "202401", "202401", "AD", cns1, "N", "20240110")
-                     .acao(acaoGravada("0301050074", "20240111", "1")));
-        // Another processing month: only the work month counts.
-        g.gravar(registro("2", "202401", "202402", "PSI", cns2).acao(acaoGravada("0301080020", "20240112", "5")));
-        // Left out: errors, an earlier work month.
+                     .acao(acaoGravada(kProcAd, "20240110", "2"))
+                     .acao(acaoGravada(kProcAd2, "20240110", "A1"))    // not a number
+                     .acao(acaoGravada(kProcPsi, "20240111", "50")));  // not admitted: not in the file
+        // The same establishment and patient on the next action line: the pair counts once.
+        g.gravar(
+            registro("3", "202401", "202401", "AD", cns1, "N", "20240110").acao(acaoGravada(kProcAd, "20240111", "1")));
+        // An earlier work month booked to this one goes out but stays out of
+        // the control (its rows are of another work month); psychosocial care
+        // of this work month booked to the next goes out and counts.
+        g.gravar(registro("5", "202312", "202401", "AD", cns4).acao(acaoGravada(kProcAd, "20231210", "9")));
+        g.gravar(registro("2", "202401", "202402", "PSI", cns2).acao(acaoGravada(kProcPsi, "20240112", "5")));
+        // Record 5's pair, first met in this work month: it counts here.
+        g.gravar(registro("6", "202401", "202401", "PSI", cns4).acao(acaoGravada(kProcPsi, "20240113", "3")));
+        // Left out: errors.
         g.gravar(registro("4", "202401", "202401", "AD", "300000000000003", "S")
-                     .acao(acaoGravada("0301050074", "20240110", "9")));
-        g.gravar(registro("5", "202312", "202401", "AD", "400000000000004")
-                     .acao(acaoGravada("0301050074", "20231210", "9")));
+                     .acao(acaoGravada(kProcAd, "20240110", "9")));
     }
     c.commit();
-    const qint64 soma = (Q_INT64_C(1234567) + Q_INT64_C(100000000000001))    // first pair
-                        + (Q_INT64_C(301050074) + 2) + Q_INT64_C(301080011)  // its record 1
-                        + (Q_INT64_C(301050074) + 1)                         // its record 3
-                        + (Q_INT64_C(1234567) + Q_INT64_C(2000000002))       // second pair
-                        + (Q_INT64_C(301080020) + 5);
+    // Each pair once, every action of the work month: records 1, 3, 2 and 6.
+    const qint64 estab = kEstabelecimento.toLongLong(), ad = kProcAd.toLongLong(), psi = kProcPsi.toLongLong();
+    const qint64 soma = (estab + cns1.toLongLong()) + (ad + 2) + kProcAd2.toLongLong()  // record 1
+                        + (ad + 1)                                                      // record 3
+                        + (estab + cns2.toLongLong()) + (psi + 5)                       // record 2
+                        + (estab + cns4.toLongLong()) + (psi + 3);                      // record 6
     tClsExportar exportar(c, home.notifier, "202401");
-    QCOMPARE(exportar.CalcularControleRemessa(), QString::number(soma % 1111 + 1111));
+    // What the old rule counted (record 2 belongs to the next processing month): only the progress's total.
+    QCOMPARE(exportar.ContarAtendimentos(), qint64(4));
+    QBuffer buffer;
+    QVERIFY(buffer.open(QIODevice::WriteOnly));
+    exportar.GerarArquivo(buffer, kVersao, agora());
+    const QList<QByteArray> l = LinhasCrLf(buffer.data());
+    QCOMPARE(l.size(), 12);
+    const QByteArray esperado = "000005" + QByteArray::number(soma % 1111 + 1111);
+    QCOMPARE(l[0].mid(13, 10), esperado);
+    QCOMPARE(exportar.Cabecalho().controle.toLatin1(), esperado.mid(6));
+    QCOMPARE(controleLido(l), esperado);
 }
 
 void TstExport::batchControlPastSignedRange()
 {
     TestHome home;
     db::Connection &c = home.db();
+    prepararInstalacao(c);
     // Each pair adds nearly 10^15; 9,400 of them pass 2^63.
     const int n = 9400;
     quint64 soma = 0;  // exact up to 2^64
@@ -618,8 +649,8 @@ void TstExport::batchControlPastSignedRange()
         for (int i = 0; i < n; ++i) {
             const QString cns = QStringLiteral("999%1").arg(i, 12, 10, QLatin1Char('0'));
             g.gravar(registro(QString::number(i), "202401", "202401", "AD", cns)
-                         .acao(acaoGravada("0301050074", "20240110", "1")));
-            const quint64 parcela = 1234567u + cns.toULongLong() + 301050074u + 1u;
+                         .acao(acaoGravada(kProcAd, "20240110", "1")));
+            const quint64 parcela = 1234567u + cns.toULongLong() + kProcAd.toULongLong() + 1u;
             soma += parcela;
             resto = int((resto + parcela % 1111) % 1111);
         }
@@ -627,7 +658,11 @@ void TstExport::batchControlPastSignedRange()
     c.commit();
     QVERIFY(soma > quint64(std::numeric_limits<qint64>::max()));
     tClsExportar exportar(c, home.notifier, "202401");
-    QCOMPARE(exportar.CalcularControleRemessa(), QString::number(resto + 1111));
+    QBuffer buffer;
+    QVERIFY(buffer.open(QIODevice::WriteOnly));
+    exportar.GerarArquivo(buffer, kVersao, agora());
+    QCOMPARE(exportar.Cabecalho().controle, QString::number(resto + 1111));
+    QCOMPARE(buffer.data().mid(13, 10), "009400" + QByteArray::number(resto + 1111));
 }
 
 void TstExport::fileNames_data()
@@ -753,6 +788,10 @@ void TstExport::exportStampsExactlyTheRecordsWritten()
     for (const QByteArray &linha : LinhasCrLf(arquivos["AA123456.JAN"]))
         tipos << QString::fromLatin1(linha.left(2));
     QCOMPARE(tipos, (QStringList{"01", "04", "05", "15", "16"}));
+    // The header, put in place last, describes the lines as written.
+    const QList<QByteArray> linhas = LinhasCrLf(arquivos["AA123456.JAN"]);
+    QCOMPARE(linhas[0].mid(13, 10), "000002" + r.cabecalho.controle.toLatin1());
+    QCOMPARE(controleLido(linhas), linhas[0].mid(13, 10));
     QCOMPARE(arquivos["AA123456_PROTOCOLO.JAN"], MontarProtocolo(r.cabecalho, r.totais, r.arquivo, agora(), kVersao));
 
     const QStringList esperado{"1 AD 20240203", "2 PSI 20240203", "3 PSI ", "4 AD "};

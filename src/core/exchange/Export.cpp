@@ -19,7 +19,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
-#include <QSet>
 #include <algorithm>
 #include <stdexcept>
 #include <vector>
@@ -294,25 +293,6 @@ qint64 tClsExportar::ContarAtendimentos()
     return s.next() ? s.integer(0) : 0;
 }
 
-QString tClsExportar::CalcularControleRemessa()
-{
-    // The same sum the import takes over the file's lines.
-    db::Statement s(m_c, QStringLiteral("SELECT AD.CO_QUEX_EXECUTANTE, AD.CO_CNS_PACIENTE, AC.CO_ACAO, AC.NO_QUANTIDADE"
-                                        " FROM S_QOX_AD AD JOIN S_QOX_AD_ACOES AC"
-                                        " ON AD.DT_COMPETENCIA = AC.DT_COMPETENCIA"
-                                        " AND AD.NU_ATENDIMENTO = AC.NU_ATENDIMENTO"
-                                        " AND AD.CO_QUEX_EXECUTANTE = AC.CO_QUEX_EXECUTANTE"
-                                        " AND AD.CO_CNS_PACIENTE = AC.CO_CNS_PACIENTE"
-                                        " AND AD.DT_INICIO = AC.DT_INICIO"
-                                        " WHERE AD.DT_COMPETENCIA = :vDT_COMPETENCIA AND AD.FL_ERRO = :vFL_ERRO"));
-    s.bind({{QStringLiteral("vDT_COMPETENCIA"), m_movimento}, {QStringLiteral("vFL_ERRO"), kNaoErro}});
-    s.execute();
-    ControleRemessa controle;
-    while (s.next())
-        controle.somarAcao(s.bytes(0), s.bytes(1), s.bytes(2), s.bytes(3));
-    return QString::fromLatin1(controle.controle());
-}
-
 QByteArray tClsExportar::MontarCabecalho(const QString &versao, const QDateTime &agora)
 {
     const app::Controle ctr = app::LerControle(m_c);
@@ -324,11 +304,14 @@ QByteArray tClsExportar::MontarCabecalho(const QString &versao, const QDateTime 
     m_cabecalho.nmss = ctr.nmss;
     m_cabecalho.tipo = ctr.tipo;
     m_cabecalho.uf = ctr.uf;
-    m_cabecalho.controle = CalcularControleRemessa();
     m_formato.uf = win1252::encode(domain::ObterCodigoUf(ctr.uf.left(2)));
     m_registrosCabecalho = ContarAtendimentos();
-    return LinhaCabecalho(m_cabecalho, m_registrosCabecalho, agora.toString(QStringLiteral("yyyyMMdd")), versao,
-                          app::ObterVersaoTabelas(m_c));
+    m_dataGeracao = agora.toString(QStringLiteral("yyyyMMdd"));
+    m_versaoTabelas = app::ObterVersaoTabelas(m_c);
+    m_controle = {};
+    m_controle.acrescentar(LinhaCabecalho(m_cabecalho, 0, m_dataGeracao, versao, m_versaoTabelas));
+    m_cabecalho.controle = QString::fromLatin1(m_controle.controle());
+    return LinhaCabecalho(m_cabecalho, m_controle.registros(), m_dataGeracao, versao, m_versaoTabelas);
 }
 
 bool tClsExportar::admitida(const QString &instrumento, QByteArrayView procedimento)
@@ -396,13 +379,18 @@ bool tClsExportar::exportar(const QString &instrumento, QIODevice &saida, const 
             haAcao = acoes.next();
         }
         const CamposAtendimento r = camposAtendimento(registros);
+        const qsizetype inicio = m_buffer.size();
         if (psi)
             AcrescentarAtendimentoPsi(m_buffer, m_formato, r, guardadas);
         else
             AcrescentarAtendimentoAd(m_buffer, m_formato, r, guardadas);
+        m_controle.acrescentar(QByteArrayView(m_buffer).sliced(inicio).chopped(2));
         std::stable_sort(ordem.begin(), ordem.end(), OrdemAcoes(linhasAcoes, psi));
-        for (const LinhaAcao &l : ordem)
-            m_buffer.append(QByteArrayView(linhasAcoes).sliced(l.inicio, l.tamanho));
+        for (const LinhaAcao &l : ordem) {
+            const QByteArrayView linha = QByteArrayView(linhasAcoes).sliced(l.inicio, l.tamanho);
+            m_buffer.append(linha);
+            m_controle.acrescentar(linha.chopped(2));
+        }
         ++escritos;
         ++m_totais.registros;
         progresso.avancar(++m_posicao);
@@ -420,6 +408,7 @@ void tClsExportar::GerarArquivo(QIODevice &saida, const QString &versao, const Q
     m_buffer.clear();
     m_psiVazio = false;
     m_buffer.append(MontarCabecalho(versao, agora));
+    const qsizetype tamanhoCabecalho = m_buffer.size();
 
     m_posicao = 0;
     base::ProgressoLimitado progresso(m_progresso);
@@ -429,6 +418,16 @@ void tClsExportar::GerarArquivo(QIODevice &saida, const QString &versao, const Q
     exportar(kAd, saida, carimbo);
     m_psiVazio = !exportar(kPsi, saida, carimbo);
     descarregar(saida, true);
+
+    // The header states what the file holds, known only now: its count and
+    // control go in place over the provisional ones (same width).
+    m_cabecalho.controle = QString::fromLatin1(m_controle.controle());
+    const QByteArray cabecalho =
+        LinhaCabecalho(m_cabecalho, m_controle.registros(), m_dataGeracao, versao, m_versaoTabelas);
+    const qint64 fim = saida.pos();
+    if (cabecalho.size() != tamanhoCabecalho || !saida.seek(0) || saida.write(cabecalho) != cabecalho.size()
+        || !saida.seek(fim))
+        throw std::runtime_error("o arquivo não pôde ser gravado");
     progresso.avancar(m_posicao, {}, true);
 }
 

@@ -69,19 +69,22 @@ public:
     tClsExportar(db::Connection &c, base::Notifier &n, const QString &movimento, base::Progress *progresso = nullptr);
     ~tClsExportar();
 
-    // The header's count: records of the processing month, work month no more
-    // than three months earlier, without errors, both instruments.
+    // Whether there is anything to export: records of the processing month,
+    // work month no more than three months earlier, without errors, both
+    // instruments (also the progress's total).
     qint64 ContarAtendimentos();
-    // The header's batch control, "1111".."2221".
-    QString CalcularControleRemessa();
-    // The header line; fills Cabecalho() and the state code the lines carry.
+    // The header line as it starts the file, its count and control still
+    // those of no line; fills Cabecalho() and the state code the lines carry.
     QByteArray MontarCabecalho(const QString &versao, const QDateTime &agora);
 
-    // Writes the header and every record and action line to `saida`, counting
-    // them. With a `carimbo` (a date "YYYYMMDD"), stamps DT_EXPORTACAO on
-    // exactly the records written: each instrument's records are stamped
-    // before they are read, so none of them can change or go while the file
-    // is written, and one that turns up in between fails the file. Throws
+    // Writes the header and every record and action line to `saida`,
+    // counting them. The header's count of records and its batch control are
+    // taken over the lines written (ControleRemessa, as a reader of the file
+    // takes them) and put in place at the end, so `saida` must seek. With a
+    // `carimbo` (a date "YYYYMMDD"), stamps DT_EXPORTACAO on exactly the
+    // records written: each instrument's records are stamped before they are
+    // read, so none of them can change or go while the file is written, and
+    // one that turns up in between fails the file. Throws
     // db::DbError, base::Interrompido (a stop asked through the progress) or
     // std::runtime_error (the device refused a write).
     void GerarArquivo(QIODevice &saida, const QString &versao, const QDateTime &agora, const QString &carimbo = {});
@@ -109,7 +112,9 @@ private:
     TotaisExportacao m_totais;
     bool m_psiVazio = false;
     QByteArray m_buffer;
-    qint64 m_registrosCabecalho = 0;  // the header's count, also the progress's total
+    qint64 m_registrosCabecalho = 0;  // the progress's total
+    ControleRemessa m_controle;       // over the lines written
+    QString m_dataGeracao, m_versaoTabelas;
     qint64 m_posicao = 0;
 };
 

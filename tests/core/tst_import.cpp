@@ -339,11 +339,10 @@ void gravarOrigem(db::Connection &c, const QString &mes)
 {
     NovoAtendimento a = AtendimentoLimpo(QStringLiteral("901"), QStringLiteral("AD"), false, 1);
     a.com(QStringLiteral("NM_PACIENTE"), kNomeAcentuado).com(QStringLiteral("NM_RESPONSAVEL"), kResponsavel);
-    // Every action admitted: the header's control, taken over the month's
-    // rows, is then the one the file's lines give.
-    Colunas segunda = a.acoes[0];
+    Colunas segunda = a.acoes[0], psi = a.acoes[0];
     segunda.insert(QStringLiteral("NO_QUANTIDADE"), QStringLiteral("2"));
-    a.acao(segunda);
+    psi.insert(QStringLiteral("CO_ACAO"), kProcPsi);  // not admitted for home care: the writer leaves it out
+    a.acao(segunda).acao(psi);
     NovoAtendimento d = AtendimentoLimpo(QStringLiteral("904"), QStringLiteral("PSI"), false, 4);
     d.com(QStringLiteral("FL_SITUACAO_RUA"), QStringLiteral("S"))
         .com(QStringLiteral("NO_TEL_RES"), QStringLiteral("1144445555"));

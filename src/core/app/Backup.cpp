@@ -13,11 +13,9 @@
 #include "core/db/Services.h"
 #include "core/db/Statement.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -46,20 +44,6 @@ bool renomear(const QString &de, const QString &para, QString *erro = nullptr)
     if (erro)
         *erro = QString::fromLocal8Bit(std::strerror(errno));
     return false;
-}
-
-// A name beside `alvo` nobody else uses.
-QString nomeAoLado(const QString &pasta, const QString &prefixo, const QString &sufixo)
-{
-    for (;;) {
-        const QString nome = QStringLiteral("%1/%2%3-%4%5")
-                                 .arg(pasta, prefixo)
-                                 .arg(QCoreApplication::applicationPid())
-                                 .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'))
-                                 .arg(sufixo);
-        if (!QFileInfo::exists(nome))
-            return nome;
-    }
 }
 
 bool hostLocal(const QString &host)
@@ -251,7 +235,7 @@ ResultadoRestauracao RestaurarBackup(DmPrincipal &dm, const QString &arquivo, ba
     }
 
     // (a) The backup becomes a new database beside the live one.
-    const QString novo = nomeAoLado(pasta, kPrefixoRestauracao, kSufixoRestauracao);
+    const QString novo = base::NomeDoProcesso(pasta, kPrefixoRestauracao, kSufixoRestauracao);
     const QString nomeNovo = QFileInfo(novo).fileName();
     QStringList linhas;
     try {
@@ -328,7 +312,7 @@ ResultadoRestauracao RestaurarBackup(DmPrincipal &dm, const QString &arquivo, ba
     // Any failure puts the old one back; after success it stays beside the
     // new one until the next start (which also puts it back should this
     // process die between the two renames).
-    const QString aparte = nomeAoLado(pasta, QFileInfo(banco).fileName() + kMarcaAnterior, QString());
+    const QString aparte = base::NomeDoProcesso(pasta, QFileInfo(banco).fileName() + kMarcaAnterior, QString());
     bool desligado = false;
     auto voltar = [&](const QString &motivo) {
         dm.DesconectarBanco();

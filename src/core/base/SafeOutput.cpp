@@ -15,15 +15,10 @@ namespace {
 
 QByteArray local(const QString &caminho) { return QFile::encodeName(caminho); }
 
-// `.NOME.<pid>-<8 hex><sufixo>` in the target's folder: the start-up cleanup
-// knows the shape and the pid tells it whether the writer still runs.
+// `.NOME.<pid>-<8 hex><sufixo>` in the target's folder.
 QString nomeAoLado(const QFileInfo &alvo, const char *sufixo)
 {
-    return QStringLiteral("%1/.%2.%3-%4%5")
-        .arg(alvo.absolutePath(), alvo.fileName())
-        .arg(qint64(::getpid()))
-        .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'))
-        .arg(QLatin1String(sufixo));
+    return NomeDoProcesso(alvo.absolutePath(), u'.' + alvo.fileName() + u'.', QLatin1String(sufixo));
 }
 
 // The rename is durable only once the folder is synced; a file system that
@@ -316,6 +311,19 @@ void SaidaSegura::desfazer()
         sincronizarPasta(m_alvo);
     }
     m_terminado = false;
+}
+
+QString NomeDoProcesso(const QString &pasta, const QString &prefixo, const QString &sufixo)
+{
+    for (;;) {
+        const QString nome = QStringLiteral("%1/%2%3-%4%5")
+                                 .arg(pasta, prefixo)
+                                 .arg(qint64(::getpid()))
+                                 .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'))
+                                 .arg(sufixo);
+        if (!QFileInfo::exists(nome))
+            return nome;
+    }
 }
 
 }  // namespace base

@@ -86,4 +86,8 @@ private:
 // ("disco cheio (No space left on device)").
 QString MotivoDoSistema(int erro);
 
+// `<pasta>/<prefixo><pid>-<8 hex><sufixo>`, a name no file has yet: the shape
+// the start-up cleanup knows, the pid telling it whether the owner still runs.
+QString NomeDoProcesso(const QString &pasta, const QString &prefixo, const QString &sufixo);
+
 }  // namespace base

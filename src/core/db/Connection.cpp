@@ -211,21 +211,28 @@ void Connection::releaseStatements()
         s->release();
 }
 
+// What an attachment holds goes before the attachment itself.
+void Connection::abandonarTransacao() noexcept
+{
+    releaseStatements();
+    if (!m_transaction)
+        return;
+    ScopedStatus st;
+    try {
+        m_transaction->rollback(&st);
+    } catch (const FbException &) {
+        m_transaction->release();
+    }
+    m_transaction = nullptr;
+    ++m_serial;
+}
+
 void Connection::detach() noexcept
 {
     if (!m_attachment)
         return;
-    releaseStatements();
+    abandonarTransacao();
     ScopedStatus st;
-    if (m_transaction) {
-        try {
-            m_transaction->rollback(&st);
-        } catch (const FbException &) {
-            m_transaction->release();
-        }
-        m_transaction = nullptr;
-        ++m_serial;
-    }
     try {
         m_attachment->detach(&st);
     } catch (const FbException &) {
@@ -238,17 +245,8 @@ bool Connection::drop() noexcept
 {
     if (!m_attachment)
         return false;
-    releaseStatements();
+    abandonarTransacao();
     ScopedStatus st;
-    if (m_transaction) {
-        try {
-            m_transaction->rollback(&st);
-        } catch (const FbException &) {
-            m_transaction->release();
-        }
-        m_transaction = nullptr;
-        ++m_serial;
-    }
     try {
         m_attachment->dropDatabase(&st);
         m_attachment = nullptr;

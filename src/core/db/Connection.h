@@ -101,6 +101,7 @@ private:
     void unregisterStatement(Statement *s) { m_statements.erase(s); }
     void closeCursors();
     void releaseStatements();
+    void abandonarTransacao() noexcept;
     QByteArray dpb(const ConnectionParams &params, bool creating) const;
     void open(const ConnectionParams &params, bool creating, base::Progress *progresso);
 
